@@ -1,0 +1,152 @@
+#pragma once
+// TMessageLoop: the one message loop of the program. It stands in for hidden windows, registered
+// messages, PostMessage, one-shot window timers and socket notifications: event windows are
+// handles with a target, messages posted from any thread are delivered on the loop's thread in
+// posting order, timers are one-shot per (handle, id), and watched sockets post the event words
+// (event | error << 16) that the socket layer expects. Time comes from an injectable clock, so
+// tests run protocol minutes in virtual time.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "foundation/clock.h"
+
+namespace zentrel {
+
+using EventHandle = uint32_t;  // 0 = no window
+
+// Socket event words, as posted by a socket watch.
+constexpr uint32_t kFdRead = 0x01;
+constexpr uint32_t kFdWrite = 0x02;
+constexpr uint32_t kFdConnect = 0x10;
+constexpr uint32_t kFdClose = 0x20;
+constexpr uint32_t SelectEvent(uint32_t word) { return word & 0xFFFF; }
+constexpr int SelectError(uint32_t word) { return static_cast<int>(word >> 16); }
+
+class IEventTarget {
+public:
+  virtual ~IEventTarget() = default;
+  virtual void OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) = 0;
+  virtual void OnTimerExpired(uint32_t timerId) = 0;
+};
+
+class TMessageLoop {
+public:
+  // A null clock means the precise clock of the process.
+  explicit TMessageLoop(IClock* clock = nullptr);
+  ~TMessageLoop();
+  TMessageLoop(const TMessageLoop&) = delete;
+  TMessageLoop& operator=(const TMessageLoop&) = delete;
+
+  // The loop of the program's main thread. Tests install their own loop with a Scope.
+  static TMessageLoop& Current();
+  class Scope {
+  public:
+    explicit Scope(TMessageLoop& loop);
+    ~Scope();
+  private:
+    TMessageLoop* previous_;
+  };
+
+  int64_t NowMs() const { return clock_->NowMs(); }
+  IClock& Clock() const { return *clock_; }
+  // The manual clock when the loop runs in virtual time, else null.
+  TManualClock* ManualClock() const { return manual_; }
+
+  // Windows.
+  EventHandle CreateEventWindow(IEventTarget* target);
+  void DestroyEventWindow(EventHandle handle);  // queued messages and timers for it are dropped
+  bool IsWindow(EventHandle handle) const;
+
+  // Same name, same number, for the life of the process; numbers start at 0xC000.
+  static uint32_t RegisterMessage(std::string_view name);
+
+  // Thread-safe. False when the handle names no window (the message is not queued).
+  bool PostMessage(EventHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+
+  // One-shot timers: the timer is stopped before its expiry is delivered.
+  bool SetTimer(EventHandle handle, uint32_t timerId, uint32_t milliseconds);
+  bool KillTimer(EventHandle handle, uint32_t timerId);
+  bool HasTimer(EventHandle handle, uint32_t timerId) const;
+
+  // Socket notification: kFdConnect, kFdRead, kFdWrite and kFdClose as asked in events, posted as
+  // msg with wParam = fd and lParam = event | error << 16. kFdRead is posted again only after the
+  // previous kFdRead for the fd was delivered; kFdWrite is posted once after the connect and then
+  // again after each RearmWrite (call it when a send would block). events 0 ends the watch.
+  bool SelectSocket(int fd, EventHandle handle, uint32_t msg, uint32_t events);
+  void RearmWrite(int fd);
+
+  // Running.
+  void Run();  // until Quit
+  void Quit();
+  // Waits up to timeoutMs (real time) for work, then does all that is due. True if anything ran.
+  bool RunOnce(int timeoutMs);
+  // Delivers everything that is due now without waiting and without moving the clock.
+  size_t RunUntilIdle();
+  // Virtual time: moves the manual clock to the next timer's deadline and runs what is due.
+  bool AdvanceToNextTimer();
+  // Runs for ms of loop time (virtual with a manual clock, else real).
+  void RunFor(int64_t ms);
+  // Runs until pred holds or ms of loop time passed; returns pred().
+  bool RunUntil(const std::function<bool()>& pred, int64_t ms);
+
+  // For embedding in another event loop (the GUI): this fd becomes readable when work arrives;
+  // call RunUntilIdle then, and again after NextTimerDelayMs (-1: no timer).
+  int WaitFd() const { return epollFd_; }
+  int64_t NextTimerDelayMs() const;
+
+private:
+  struct Posted {
+    EventHandle handle;
+    uint32_t msg;
+    uintptr_t wParam;
+    intptr_t lParam;
+    int rearmReadFd;  // -1, or the fd whose kFdRead this message reports
+  };
+  struct Timer {
+    int64_t deadline;
+    uint64_t sequence;
+  };
+  struct Watch {
+    EventHandle handle;
+    uint32_t msg;
+    uint32_t events;
+    bool connecting;
+    bool readArmed;
+    bool writeArmed;
+    bool closed;
+    uint32_t registered;  // epoll interest currently set
+  };
+
+  bool DispatchOnePosted();
+  bool DispatchOneTimer();
+  void PollFds(int timeoutMs);
+  void OnFdReady(int fd, uint32_t revents);
+  void UpdateInterest(int fd, Watch& w);
+  void Wake();
+  IEventTarget* TargetOf(EventHandle handle) const;
+
+  std::unique_ptr<IClock> ownClock_;
+  IClock* clock_;
+  TManualClock* manual_;
+  int epollFd_ = -1;
+  int wakeFd_ = -1;
+
+  mutable std::mutex mutex_;  // guards windows_ and posted_
+  std::unordered_map<EventHandle, IEventTarget*> windows_;
+  std::deque<Posted> posted_;
+  EventHandle nextHandle_ = 1;
+
+  std::map<std::pair<EventHandle, uint32_t>, Timer> timers_;
+  uint64_t timerSequence_ = 0;
+  std::map<int, Watch> watches_;
+  bool quit_ = false;
+};
+
+}  // namespace zentrel
