@@ -1,0 +1,173 @@
+#pragma once
+// CSensor: the state machine that drives one tracker and, through it, one sensor — link set-up,
+// tracker identification and set-up, scan, BLE connect, service discovery, notifications,
+// settings read, then Ready with user commands, polling and the log download. Everything runs on
+// the message loop's thread; progress goes to the owner window as posted "Updt notify" notices.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "connections/connection_base.h"
+#include "foundation/logger.h"
+#include "foundation/ref_count.h"
+#include "sensor_control/brd_command_processor.h"
+
+namespace zentrel {
+
+class CSensor : public CBrdCommandProcessor {
+public:
+  enum StateId : int32_t {
+    Idle = 0,
+    WaitLink = 1,
+    IdentifyTracker = 2,
+    SetupTracker = 3,
+    ScanSensor = 4,
+    SensorNotFound = 5,
+    PrepareBluetooth = 6,
+    ConnectBle = 7,
+    DiscoverServices = 8,
+    EnableNotifications = 9,
+    ReadSettings = 10,
+    Ready = 11,
+    SendSensorCommand = 12,
+    ReadSensorLog = 13,
+    Finished = 14,
+  };
+  // wParam bits of the owner notices.
+  enum UpdateBits : uint32_t {
+    kUpdateStatus = 0x01,
+    kUpdateCommand = 0x02,
+    kUpdateAnswer = 0x04,
+    kUpdateValues = 0x08,
+    kUpdatePassword = 0x10,
+    kUpdateResult = 0x20,
+    kUpdateLog = 0x40,
+  };
+  static constexpr int32_t kUserCommandKind = 13;
+
+  // Makes the connection that Connect opens. The default builds a serial connection on the
+  // target or a configuration-server connection from the settings; tests and demo mode plug in
+  // the simulator here.
+  using ConnectionFactory = std::function<TRef<CConnectionBase>(const std::string& target, CLogger* relayLog)>;
+
+  CSensor();
+  ~CSensor() override;
+
+  int Initialise();
+  int Start();
+  int Stop();
+  int RetryScan();
+  int SendUserCommand(std::string_view text);
+  int SendParameterCommand(int kind, bool keepPolling);
+  int StartPolling();
+  int StartLogRead(uint32_t parameter);
+  // Write the downloaded log: the parsed entries, or the tracker's bytes as received. 1, or -1
+  // when the file cannot be written.
+  int SaveLogEntries(const std::string& path) const;
+  int SaveRawLog(const std::string& path) const;
+
+  // The port path or "host:port" the next Connect uses (set by the dialog before Start).
+  void SetTarget(std::string target) { target_ = std::move(target); }
+  const std::string& Target() const { return target_; }
+  void SetConnectionFactory(ConnectionFactory factory) { factory_ = std::move(factory); }
+  int Connect();
+
+  int32_t State() const { return state_; }
+  int32_t Step() const { return step_; }
+  const std::string& StatusText() const { return statusText_; }
+  const std::string& CommandText() const { return commandText_; }
+  const std::string& AnswerText() const { return answerText_; }
+  int32_t CommandKind() const { return commandKind_; }
+  int32_t ResultKind() const { return resultKind_; }
+  int32_t ResultCode() const { return resultCode_; }
+  void ClearResultCode() { resultCode_ = -1; }
+  int32_t PollPeriod() const { return pollPeriod_; }
+  int32_t PollValue() const { return pollValue_; }
+  bool PollChanged() const { return pollChanged_; }
+  int32_t LastLogCount() const { return lastLogCount_; }
+
+protected:
+  void Notify(int event, uint32_t parameter) override;
+
+private:
+  friend class SensorStates;
+
+  // State plumbing.
+  void SetState(int32_t next);
+  void RepeatStep();
+  void Enter(int32_t previous);
+  void HandleEvent(int event, uint32_t parameter);
+  void Finish(std::string_view reason);
+  void RetryAfterFailure();
+  void RetryAfterTimeout();
+  void ReconnectSensor();
+  void ResetToIdle();
+  void ResetPollingAndResult();
+  void PostNotice(uint32_t bits);
+  void FirstEntry(std::string_view status);
+  void Timer(uint32_t ms) { SetTimer(kStepTimer, ms); }
+  void StopTimer() { KillTimer(kStepTimer); }
+  void Flush() { FlushOutput(); }
+  bool HandleShared(int event, uint32_t parameter);
+  void WriteSettingsFile();
+
+  // States with entry and event operations.
+  void EnterWaitLink(int32_t previous);
+  void OnWaitLink(int event, uint32_t parameter);
+  void EnterIdentify(int32_t previous);
+  void OnIdentify(int event, uint32_t parameter);
+  void EnterSetup(int32_t previous);
+  void OnSetup(int event, uint32_t parameter);
+  void EnterScan(int32_t previous);
+  void OnScan(int event, uint32_t parameter);
+  void EnterNotFound(int32_t previous);
+  void OnNotFound(int event, uint32_t parameter);
+  void EnterPrepare(int32_t previous);
+  void OnPrepare(int event, uint32_t parameter);
+  void EnterConnectBle(int32_t previous);
+  void OnConnectBle(int event, uint32_t parameter);
+  void EnterDiscover(int32_t previous);
+  void OnDiscover(int event, uint32_t parameter);
+  void EnterEnableNotify(int32_t previous);
+  void OnEnableNotify(int event, uint32_t parameter);
+  void EnterReadSettings(int32_t previous);
+  void OnReadSettings(int event, uint32_t parameter);
+  void EnterReady(int32_t previous);
+  void OnReady(int event, uint32_t parameter);
+  void EnterSendCommand(int32_t previous);
+  void OnSendCommand(int event, uint32_t parameter);
+  void EnterReadLog(int32_t previous);
+  void OnReadLog(int event, uint32_t parameter);
+  void EnterFinished(int32_t previous);
+
+  void SensorCommandStep();
+  void CompleteCommandAnswer(int event);
+  void ResetAnswerEvaluation();
+  void UpdatePollValue();
+  bool ReplyComplete() const;
+  bool IsGatc() const;
+
+  int32_t state_ = Idle;
+  uint32_t retryCount_ = 0;
+  uint32_t timeoutLimit_ = 3;
+  uint32_t identifyAttempts_ = 0;
+  int32_t step_ = 0;
+  int32_t lastLogCount_ = -1;
+  int64_t timeMark_ = kNoDeadline;
+  std::string statusText_;
+  std::string commandText_;
+  std::string answerText_;
+  int32_t commandKind_ = kUserCommandKind;
+  int32_t resultKind_ = kUserCommandKind;
+  int32_t resultCode_ = -1;
+  int32_t pollPeriod_ = 0;
+  int32_t pollValue_ = -1;
+  bool pollChanged_ = false;
+  uint32_t pendingBits_ = 0;  // state 7 gathers its notice bits before posting them
+
+  std::string target_;
+  ConnectionFactory factory_;
+};
+
+}  // namespace zentrel
