@@ -1,0 +1,286 @@
+#include "connections/line_buffer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace zentrel {
+
+namespace {
+
+// 1: line terminator (LF, CR); 2: '$', which starts a tracker line; 0: any other byte.
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> c{};
+  c['\n'] = 1;
+  c['\r'] = 1;
+  c['$'] = 2;
+  return c;
+}
+constexpr std::array<uint8_t, 256> kClass = MakeClasses();
+
+inline uint8_t ClassOf(char ch) { return kClass[static_cast<unsigned char>(ch)]; }
+inline bool IsBlank(char ch) { return static_cast<unsigned char>(ch) <= 32; }
+inline bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+inline bool IsHexDigit(char ch) {
+  return IsDigit(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+// Reads an optional '-' and the decimal digits after it. Overflow wraps (in unsigned arithmetic,
+// so it is defined) instead of failing: a number that long is garbage either way.
+template <typename T>
+T ReadDecimal(const char* s) {
+  bool negative = *s == '-';
+  if (negative) ++s;
+  using U = std::make_unsigned_t<T>;
+  U value = 0;
+  for (; IsDigit(*s); ++s) value = static_cast<U>(value * 10u + static_cast<U>(*s - '0'));
+  if (negative) value = static_cast<U>(U{0} - value);
+  return static_cast<T>(value);
+}
+
+}  // namespace
+
+CASCIIBuffer::CASCIIBuffer(uint32_t capacity, uint32_t maxFields, char* text,
+                           uint32_t* fieldOffsets, uint32_t* savedPositions, char* savedBytes)
+    : capacity_(capacity),
+      maxFields_(maxFields),
+      fieldOffsets_(fieldOffsets),
+      savedPositions_(savedPositions),
+      savedBytes_(savedBytes),
+      text_(text) {}
+
+void CASCIIBuffer::Clear() {
+  length_ = 0;
+  readPos_ = 0;
+  mark_ = 0;
+  fieldCount_ = 0;
+  savedCount_ = 0;
+  lineCut_ = false;
+  text_[0] = 0;
+}
+
+void CASCIIBuffer::Restore() {
+  // Backwards, so that the oldest saved byte wins should a position ever be saved twice.
+  while (savedCount_ > 0) {
+    --savedCount_;
+    text_[savedPositions_[savedCount_]] = savedBytes_[savedCount_];
+  }
+  fieldCount_ = 0;
+  mark_ = length_;
+}
+
+void CASCIIBuffer::Terminate(uint32_t pos) {
+  // F fields plus the end of the matched span is the most any operation terminates; the guard
+  // keeps a future caller from writing past the saved-byte storage.
+  if (savedCount_ > maxFields_) return;
+  savedPositions_[savedCount_] = pos;
+  savedBytes_[savedCount_] = text_[pos];
+  ++savedCount_;
+  text_[pos] = 0;
+}
+
+int CASCIIBuffer::Append(uint32_t count, const void* data) {
+  if (data == nullptr) return -1;
+  Restore();
+  Compact();
+  uint32_t n = std::min(count, FreeSpace());
+  std::memcpy(text_ + length_, data, n);
+  length_ += n;
+  text_[length_] = 0;
+  mark_ = length_;
+  return static_cast<int>(n);
+}
+
+char* CASCIIBuffer::FreeSpacePtr() {
+  Restore();
+  return text_ + length_;
+}
+
+void CASCIIBuffer::Commit(uint32_t count) {
+  // Saved positions all lie below the length, so restoring cannot touch the committed bytes.
+  Restore();
+  length_ += std::min(count, FreeSpace());
+  text_[length_] = 0;
+  mark_ = length_;
+}
+
+void CASCIIBuffer::Compact() {
+  if (readPos_ == 0) return;
+  Restore();
+  uint32_t rest = length_ - readPos_;
+  std::memmove(text_, text_ + readPos_, rest);
+  length_ = rest;
+  readPos_ = 0;
+  text_[length_] = 0;
+  mark_ = length_;
+}
+
+// First byte at or after `from` that ends the line begun at `from`: a terminator, a '$' (not the
+// one the line may begin with), or the length when the line is not complete.
+uint32_t CASCIIBuffer::LineEnd(uint32_t from) const {
+  uint32_t i = from;
+  if (i < length_ && ClassOf(text_[i]) != 1) ++i;
+  while (i < length_ && ClassOf(text_[i]) == 0) ++i;
+  return i;
+}
+
+const char* CASCIIBuffer::GetLine(int& result) {
+  result = 0;
+  lineCut_ = false;
+  Restore();
+  uint32_t p = readPos_;
+  uint32_t i = LineEnd(p);
+  if (i < length_) {
+    result = 2;
+    if (text_[i] == '$') {
+      // A new tracker line began before this one ended: the byte before the '$' carries the 0,
+      // so the cut line loses its last byte but the '$' stays for the next line.
+      lineCut_ = true;
+      --i;
+    }
+    Terminate(i);
+  } else if (i > p) {
+    result = 1;
+  }
+  return text_ + p;
+}
+
+int CASCIIBuffer::ConsumeLine() {
+  Restore();
+  uint32_t i = LineEnd(readPos_);
+  if (i >= length_) return 0;
+  while (i < length_ && ClassOf(text_[i]) == 1) ++i;
+  readPos_ = i;
+  return 1;
+}
+
+int CASCIIBuffer::ConsumeTo(const char* pos) {
+  Restore();
+  if (pos < text_ + readPos_ || pos > text_ + length_) return -1;
+  readPos_ = static_cast<uint32_t>(pos - text_);
+  return 1;
+}
+
+int CASCIIBuffer::Match(const AnswerPattern& pattern, const char* start, const char* stop) {
+  if (pattern.prefix == nullptr || pattern.separators == nullptr) return -1;
+  if (pattern.minFields > maxFields_) return -1;
+  if (pattern.maxFields > maxFields_ && !pattern.lineOnly) return -1;
+  if (pattern.maxFields < pattern.minFields) return -1;
+  const uint32_t separatorCount = static_cast<uint32_t>(std::strlen(pattern.separators));
+  if (separatorCount == 0 && pattern.maxFields > 1) return -1;
+
+  Restore();
+  uint32_t b = readPos_;
+  while (b < length_ && IsBlank(text_[b]) && ClassOf(text_[b]) != 1) ++b;
+
+  uint32_t e = length_;
+  if (pattern.lineOnly) {
+    e = LineEnd(b);
+    if (e >= length_) return 0;
+    if (text_[e] == '$') --e;
+  }
+  if (b >= e) return 0;
+
+  // Pointers from outside the text can never be a valid span.
+  auto toOffset = [this](const char* ptr, uint32_t& out) {
+    if (ptr < text_ || ptr > text_ + length_) return false;
+    out = static_cast<uint32_t>(ptr - text_);
+    return true;
+  };
+  uint32_t s = b;
+  if (start != nullptr && !toOffset(start, s)) return -1;
+  uint32_t t = e;
+  if (stop != nullptr && pattern.lineOnly && !toOffset(stop, t)) return -1;
+  if (!(s < t && s < e && b < t)) return -1;
+
+  // Byte-wise, so a prefix longer than the text stops at the 0 behind it.
+  const char* prefix = pattern.prefix;
+  uint32_t prefixLength = 0;
+  for (; prefix[prefixLength] != 0; ++prefixLength) {
+    if (text_[s + prefixLength] != prefix[prefixLength]) return 0;
+  }
+
+  mark_ = s;
+  const uint32_t limit = std::min(pattern.maxFields, maxFields_);
+  const uint32_t needed = pattern.lineOnly ? pattern.minFields : limit;
+  uint32_t found = 0;
+  uint32_t p = s + prefixLength;
+  while (p < t) {
+    uint32_t q0 = p;
+    uint32_t q;
+    uint32_t next;
+    if (found + 1 < limit) {
+      const char separator = pattern.separators[std::min(found, separatorCount - 1)];
+      q = p;
+      while (q < t && ClassOf(text_[q]) != 1 && text_[q] != separator) ++q;
+      next = (q < t && text_[q] == separator) ? q + 1 : t;
+    } else {
+      // The last allowed field takes the rest, separators included.
+      q = t;
+      next = t;
+    }
+    if (pattern.lineOnly || next < t) {
+      while (q0 < q && IsBlank(text_[q0])) ++q0;
+      while (q > q0 && IsBlank(text_[q - 1])) --q;
+      if (text_[q] != 0) Terminate(q);
+    }
+    if (found < limit) fieldOffsets_[found++] = q0;
+    p = next;
+  }
+  if (text_[t] != 0) Terminate(t);
+
+  if (found < needed) {
+    Restore();
+    return 0;
+  }
+  fieldCount_ = found;
+  return 1;
+}
+
+const char* CASCIIBuffer::GetText(uint32_t i) const {
+  return i < fieldCount_ ? text_ + fieldOffsets_[i] : "";
+}
+
+int32_t CASCIIBuffer::GetInt(uint32_t i) const {
+  const char* s = GetText(i);
+  while (*s != 0 && !IsDigit(*s) && *s != '-') ++s;
+  return ReadDecimal<int32_t>(s);
+}
+
+int64_t CASCIIBuffer::GetInt64(uint32_t i) const {
+  const char* s = GetText(i);
+  while (*s != 0 && !IsDigit(*s) && *s != '-') ++s;
+  // Out-of-range values saturate rather than wrap: 64-bit fields are counters and times.
+  long long v = std::strtoll(s, nullptr, 10);
+  return static_cast<int64_t>(v);
+}
+
+uint32_t CASCIIBuffer::GetHex(uint32_t i) const {
+  const char* s = GetText(i);
+  while (*s != 0 && !IsHexDigit(*s)) ++s;
+  uint32_t value = 0;
+  // An "0x" in front is allowed, as the usual hex readers allow it.
+  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && IsHexDigit(s[2])) s += 2;
+  for (; IsHexDigit(*s); ++s) {
+    char c = *s;
+    uint32_t d = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+    value = (value << 4) | d;
+  }
+  return value;
+}
+
+double CASCIIBuffer::GetDouble(uint32_t i) const {
+  const char* s = GetText(i);
+  // Independent of the process locale: the tracker always writes a '.' as the decimal point.
+  while (*s != 0 && IsBlank(*s)) ++s;
+  if (*s == '+' && s[1] != '-') ++s;
+  const char* end = s + std::strlen(s);
+  double value = 0;
+  auto r = std::from_chars(s, end, value);
+  if (r.ec != std::errc()) return 0;
+  return value;
+}
+
+}  // namespace zentrel
