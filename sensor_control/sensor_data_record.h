@@ -1,0 +1,87 @@
+#pragma once
+// SensorData: everything known about the tracker link and the sensor behind it, in one plain
+// record that the tracker command set fills and the state machine, the pages and the log export
+// read. The tracker identification survives from link to link; the rest is reset at the start of
+// every link.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zentrel {
+
+// Tracker kinds, derived from the board code of the "$SW:" answer.
+enum TrackerKind : int32_t {
+  kTrackerUnknown = 0,
+  kTrackerK3Gatc = 1,  // Kyrrel-3, older boards
+  kTrackerK3C = 2,     // Kyrrel-3, board revision 300 and later
+  kTrackerK4Gatc = 3,  // Kyrrel-4, boards below 300 and 2200..2399
+  kTrackerK4C = 4,     // Kyrrel-4, the other boards
+};
+
+// The two BLE command dialects of the trackers.
+enum BleDialect : int32_t { kDialectNone = 0, kDialectGatc = 1, kDialectC = 2 };
+
+// BLE link states as the tracker reports them.
+enum BleConnectionState : uint8_t {
+  kBleUnknown = 0,
+  kBleNotConnected = 1,
+  kBleConnectedOther = 2,   // connected, but to a device other than the target sensor
+  kBleConnectedTarget = 3,  // connected to the sensor we scanned for
+};
+
+constexpr uint8_t kBleStatusNone = 255;
+
+struct SensorData {
+  // --- Tracker identification: kept between links. ---
+  uint32_t softwareVersion = 0;
+  uint32_t boardCode = 0;  // bits 16..23 model, bits 0..15 board revision
+  int32_t trackerKind = kTrackerUnknown;
+  int32_t dialect = kDialectNone;
+
+  // --- Tracker state: reset at every link. ---
+  int32_t stationId = 0;
+  std::vector<std::string> serverIds;
+  bool bluetoothConfigured = false;
+  bool bluetoothOn = false;
+  uint8_t bluetoothState = 0;
+  int32_t logRecordCount = 0;
+  uint8_t registration = 0;
+
+  // --- Scan and BLE link. ---
+  std::string targetAddress;
+  uint8_t deviceNumber = 0;
+  bool scanActive = false;
+  uint8_t connectionState = kBleUnknown;
+  std::string peerAddress;
+  uint8_t connectionHandle = 0;
+  uint8_t bleStatus = kBleStatusNone;
+
+  // --- Bytes from the sensor. ---
+  std::string sensorReply;  // notification payloads and "$BF<" text, in arrival order
+  std::string trackerLog;   // the raw block that follows a "$FRD:" answer
+
+  // TODO(sensor-data): embed SensorParameters (sensor_data/sensor_parameters.h) and
+  // BleServiceTable (sensor_data/ble_services.h) here once those headers are in the tree.
+
+  // Full reset at the start of a link: the tracker identification stays.
+  void ResetTrackerFields() {
+    stationId = 0;
+    serverIds.clear();
+    bluetoothConfigured = false;
+    bluetoothOn = false;
+    bluetoothState = 0;
+    logRecordCount = 0;
+    registration = 0;
+    targetAddress.clear();
+    deviceNumber = 0;
+    scanActive = false;
+    connectionState = kBleUnknown;
+    peerAddress.clear();
+    connectionHandle = 0;
+    bleStatus = kBleStatusNone;
+    sensorReply.clear();
+    trackerLog.clear();
+  }
+};
+
+}  // namespace zentrel
