@@ -4,15 +4,18 @@
 // line. Shared by counted reference between the processor, the state machine and a
 // configuration-server connection; the last release closes the file.
 #include <cstdarg>
+#include <string>
 #include <string_view>
 
+#include "foundation/file.h"
 #include "foundation/ref_count.h"
 
 namespace zentrel {
 
 class CLogger : public CRefCount {
 public:
-  // Creates the folders as needed; an empty reference when a folder cannot be created. A file
+  // Creates the folders as needed (mode 0700); an empty reference when a folder cannot be
+  // created or when a text is not a plain run of digits (they become path components). A file
   // that cannot be opened gives a logger whose writes do nothing.
   static TRef<CLogger> CreateCommLog(std::string_view dateText, std::string_view timeText);
   // "Logs/<date>/<time>.txt" for the current local time, as a connect request names its log.
@@ -26,15 +29,17 @@ public:
   // the character of the same value.
   void WriteTraffic(bool received, std::string_view text);
 
-  bool IsOpen() const { return fd_ >= 0; }
-  const std::string& Path() const { return path_; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  const std::string& Path() const { return file_.Name(); }
 
 private:
   explicit CLogger(std::string path);
+  // The whole line in one write(), as UTF-16LE; nothing is buffered in the process, so a line
+  // written is in the file even if the program dies right after.
   void WriteLine(const char16_t* text, size_t count);
 
-  std::string path_;
-  int fd_ = -1;
+  // The file is held, not inherited: CLogger is counted through CRefCount alone.
+  TFileObject file_;
 };
 
 }  // namespace zentrel

@@ -1,0 +1,74 @@
+#pragma once
+// TFileObject: one file used synchronously through its descriptor, each failure kept as the
+// object's error (an errno value, or a library code). Plus the small file-system helpers the
+// communication log, the settings file and the log export need.
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/log_object.h"
+#include "foundation/object.h"
+
+namespace zentrel {
+
+class TFileObject : public TObject {
+public:
+  // The name is the file's path. The file is not opened here.
+  explicit TFileObject(std::string_view path = {}, int flags = O_RDONLY, mode_t mode = 0600);
+  ~TFileObject() override;
+
+  // Only while closed; error 0x20000002 when open.
+  bool SetName(std::string_view path);
+  // open() flags and creation mode, only while closed (error 0x20000002 when open).
+  // O_NONBLOCK is dropped so every file is used synchronously; O_CLOEXEC is always added.
+  bool SetMode(int flags, mode_t mode);
+
+  // True at once when already open. Stores errno (0 on success) as the error either way, so a
+  // failed open can be retried after SetName or SetMode.
+  bool Open();
+  // True when not open.
+  bool Close();
+
+  // `count` is in: bytes wanted, out: bytes done. Write writes all of them unless an error
+  // stops it; Read reads what is there (0 at the end of the file).
+  bool Read(size_t& count, void* buffer);
+  bool Write(size_t& count, const void* buffer);
+  // lseek(); the new position goes to `position` when given.
+  bool Seek(int64_t offset, int whence, int64_t* position = nullptr);
+  bool Size(int64_t& size);
+  // Cuts (or extends) the file to `length` bytes.
+  bool Truncate(int64_t length);
+  // Pushes the file's data to the disk (fsync).
+  bool Flush();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Handle() const { return fd_; }
+  int Flags() const { return flags_; }
+  mode_t Mode() const { return mode_; }
+
+private:
+  bool Fail();
+
+  int fd_ = -1;
+  int flags_ = O_RDONLY;
+  mode_t mode_ = 0600;
+};
+
+// True when the path names an existing file or directory (symbolic links followed).
+bool PathExists(const std::string& path);
+
+// Creates the directory and every missing parent, with `mode` (before the umask). The directory
+// itself must not exist yet: an existing one fails with EEXIST. On failure the errno goes to the
+// sink as its error, with the line "CreateDirectory %lu" through LogError. Never throws.
+bool CreateDirectories(const std::string& path, TLogObject& sink, mode_t mode = 0700);
+
+// Replaces the file at `path` with `bytes`: a temporary file beside it is written, synced and
+// renamed over the old one, so a reader sees either the old or the new contents whole. On any
+// failure the old file is left intact, the temporary file removed, and false returned.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
+
+}  // namespace zentrel
