@@ -1,0 +1,222 @@
+#include "connections/socket.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "connections/socket_error.h"
+
+namespace zentrel {
+namespace {
+
+constexpr size_t kMaxAddressText = 64;
+
+}  // namespace
+
+CNBSocket::CNBSocket() : TFriendlyLogObject("CNBSocket") {}
+
+CNBSocket::~CNBSocket() { Close(); }
+
+void CNBSocket::LogSocketError(const char* operation, int error) {
+  lastError_ = error;
+  LogError(*this, "%s", FormatSocketError(operation, error).c_str());
+}
+
+void CNBSocket::Close() {
+  if (fd_ >= 0) {
+    int fd = fd_;
+    fd_ = -1;  // the handle field is cleared before the handle is closed
+    if (loop_) loop_->SelectSocket(fd, 0, 0, 0);
+    ::close(fd);
+  }
+  connected_ = false;
+  connectReported_ = false;
+}
+
+int CNBSocket::ResolveAddress(std::string_view text, sockaddr_in& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sin_family = AF_INET;
+  if (text.size() >= kMaxAddressText) return -1;
+  std::string copy(text);
+  size_t colon = copy.find(':');
+  if (colon == std::string::npos) return -1;
+  int port = 0;
+  if (std::sscanf(copy.c_str() + colon + 1, "%d", &port) != 1) return -1;
+  address.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
+  std::string host = copy.substr(0, colon);
+  if (host.empty()) {
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    return 1;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (rc != 0 || !found) {
+    if (found) freeaddrinfo(found);
+    if (rc == 0) rc = EAI_NONAME;
+    LogSocketError("getaddrinfo", rc == EAI_SYSTEM ? errno : rc);
+    return -1;
+  }
+  address.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+  freeaddrinfo(found);
+  return 1;
+}
+
+int CNBSocket::AsyncSelect(EventHandle window, uint32_t message, uint32_t events) {
+  if (fd_ < 0) return -1;
+  if (!loop_) loop_ = &TMessageLoop::Current();
+  if (!loop_->SelectSocket(fd_, window, message, events)) {
+    // The loop refuses a watch only for a window it does not know.
+    LogSocketError("SelectSocket", EINVAL);
+    return -1;
+  }
+  return 1;
+}
+
+int CNBSocket::SetLinger() {
+  if (fd_ < 0) return -1;
+  linger value{};
+  value.l_onoff = 1;
+  value.l_linger = 0;
+  if (setsockopt(fd_, SOL_SOCKET, SO_LINGER, &value, sizeof value) != 0) {
+    LogSocketError("setsockopt", errno);
+    return -1;
+  }
+  return 1;
+}
+
+int CNBSocket::Receive(uint8_t* buffer, size_t size, size_t& received) {
+  received = 0;
+  if (fd_ < 0) return -1;
+  if (!buffer || size == 0) return 0;
+  ssize_t n = ::recv(fd_, buffer, size, 0);
+  if (n > 0) {
+    received = static_cast<size_t>(n);
+    return 1;
+  }
+  if (n == 0) {
+    Close();
+    return -1;
+  }
+  int error = errno;
+  if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return 0;
+  LogSocketError("recv", error);
+  Close();
+  return -1;
+}
+
+int CNBSocket::Send(const void* data, size_t length, size_t& sent) {
+  sent = 0;
+  if (fd_ < 0) return -1;
+  if (!data || length == 0) return 0;
+  // MSG_NOSIGNAL: a peer that reset the link gives EPIPE here instead of killing the process.
+  ssize_t n = ::send(fd_, data, length, MSG_NOSIGNAL);
+  if (n >= 0) {
+    sent = static_cast<size_t>(n);
+    if (sent < length && loop_) loop_->RearmWrite(fd_);
+    return 1;
+  }
+  int error = errno;
+  if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+    if (loop_) loop_->RearmWrite(fd_);
+    return 0;
+  }
+  LogSocketError("send", error);
+  Close();
+  return -1;
+}
+
+int CNBConnectionSocketBase::OnSocketEvent(uint32_t event, int error, uint8_t* buffer, size_t size,
+                                           size_t& received) {
+  received = 0;
+  LogTrace(*this, "OnSocketEvent (x%08X,%d,%d)", static_cast<unsigned>(fd_), static_cast<int>(event),
+               error);
+  if (fd_ < 0) return -1;
+  switch (event) {
+    case kFdRead:
+      if (error == 0) return Receive(buffer, size, received);
+      LogSocketError("FD_READ", error);
+      Close();
+      return -1;
+    case kFdWrite:
+      if (error == 0) return 0;
+      LogSocketError("FD_WRITE", error);
+      Close();
+      return -1;
+    case kFdClose:
+      // An aborted connection is the normal end of a link we reset ourselves.
+      if (error != 0 && error != ECONNABORTED) LogSocketError("FD_CLOSE", error);
+      Close();
+      return -1;
+    default: {
+      LogError(*this, "Unknown Event(%d)", static_cast<int>(event));
+      return 0;
+    }
+  }
+}
+
+int CNBClientSocketBase::Connect(std::string_view address, EventHandle window, uint32_t message,
+                                 uint32_t events) {
+  if (fd_ >= 0) return 0;
+  if (address.empty()) return -1;
+  if (ResolveAddress(address, address_) < 0) return -1;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    LogSocketError("socket", errno);
+    return -1;
+  }
+  fd_ = fd;
+  connected_ = false;
+  connectReported_ = false;
+  if (AsyncSelect(window, message, events) < 0) {
+    Close();
+    return -1;
+  }
+  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address_), sizeof address_) == 0) {
+    connected_ = true;
+    if (SetLinger() < 0) {
+      Close();
+      return -1;
+    }
+    return 1;
+  }
+  int error = errno;
+  if (error == EINPROGRESS || error == EAGAIN || error == EINTR) return 1;
+  LogSocketError("connect", error);
+  Close();
+  return -1;
+}
+
+int CNBClientSocketBase::OnSocketEvent(uint32_t event, int error, uint8_t* buffer, size_t size,
+                                       size_t& received) {
+  if (event != kFdConnect) {
+    return CNBConnectionSocketBase::OnSocketEvent(event, error, buffer, size, received);
+  }
+  received = 0;
+  LogTrace(*this, "OnSocketEvent (x%08X,%d,%d)", static_cast<unsigned>(fd_), static_cast<int>(event),
+               error);
+  if (error != 0) {
+    LogSocketError("FD_CONNECT", error);
+    Close();
+    return -1;
+  }
+  if (connectReported_) return 0;
+  if (!connected_) {
+    if (SetLinger() < 0) {
+      Close();
+      return -1;
+    }
+    connected_ = true;
+  }
+  connectReported_ = true;
+  return 1;
+}
+
+}  // namespace zentrel
