@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/text_codec.h"
 
@@ -210,6 +211,7 @@ struct CatalogueState {
   std::mutex lock;
   std::map<std::string, uint32_t, std::less<>> params;
   std::map<std::string, uint32_t, std::less<>> answers;
+  std::vector<std::string> added;  // names from index 144 on, in order
   uint32_t nextFree = 0;  // 0: the name map is not built yet
   uint64_t timeBase = 0;
 };
@@ -250,6 +252,7 @@ uint32_t ParamIndex(std::string_view name) {
   }
   uint32_t index = s.nextFree++;
   s.params.emplace(std::string(name), index);
+  s.added.emplace_back(name);
   return index;
 }
 
@@ -271,6 +274,13 @@ const ParamDef* CatalogueRow(uint32_t index) {
 
 const AnswerCodeDef* AnswerCodeRow(uint32_t index) {
   return index < kAnswerCodeCount ? &kAnswerCodes[index] : nullptr;
+}
+
+std::string ParamNameAt(uint32_t index) {
+  CatalogueState& s = State();
+  std::lock_guard guard(s.lock);
+  if (index < kCatalogueSize || index - kCatalogueSize >= s.added.size()) return {};
+  return s.added[index - kCatalogueSize];
 }
 
 uint32_t NextFreeParamIndex() {

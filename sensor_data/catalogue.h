@@ -8,6 +8,7 @@
 // Radio data must not make it grow without bound, so at most kMaxAddedParams names are added
 // and a name longer than kMaxParamNameLength is never added; such names get kNoParamIndex.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zentrel {
@@ -72,6 +73,9 @@ int8_t AnswerCodeFlag(uint32_t index);
 // Fixed row i (0..143), or nullptr beyond the fixed table.
 const ParamDef* CatalogueRow(uint32_t index);
 const AnswerCodeDef* AnswerCodeRow(uint32_t index);
+
+// The name a sensor added at `index` (144 and up); empty for any other index.
+std::string ParamNameAt(uint32_t index);
 
 // 0 until the name map is built, then 144 plus the number of names added.
 uint32_t NextFreeParamIndex();
