@@ -1,0 +1,76 @@
+#pragma once
+// Dialog templates: every dialog of the program is described once as a list of controls placed in
+// dialog units (a quarter of the font's average character width, an eighth of its height), so
+// the windows keep their designed proportions with whatever font the desktop gives us. The
+// builder turns a template into Qt widgets; controls are found again by their numeric id.
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zentrel {
+
+enum class CtlKind : uint8_t {
+  Label,               // left-aligned static text
+  LabelCentre,         // centred static text
+  LabelRight,          // right-aligned static text
+  StatusLine,          // centred static text with a sunken frame
+  Edit,                // single-line edit
+  EditPassword,        // edit that hides what is typed
+  EditDigits,          // edit that accepts decimal digits only
+  EditReadOnlyCentre,  // read-only, centred edit (a value display)
+  PushButton,
+  DefaultButton,       // the button Enter presses
+  MenuButton,          // push button that drops a popup menu
+  GroupBox,
+  RadioFirst,          // first radio button of a group
+  Radio,               // further radio button of the group started last
+  CheckBox,
+  Custom,              // a widget the dialog supplies with BindControl (picture, tab control, list)
+};
+
+// Static texts share this id, as they are never addressed.
+constexpr int kStaticId = -1;
+
+struct CtlTemplate {
+  int id;
+  CtlKind kind;
+  const char* text;  // UTF-8
+  int x, y, cx, cy;  // dialog units
+};
+
+struct DialogTemplate {
+  int id;
+  const char* caption;  // UTF-8
+  int cx, cy;           // client size in dialog units
+  int pointSize;        // dialog font size
+  bool sizable;         // has a sizing border: controls and fonts follow the window's size
+  bool child;           // a page: a borderless child of another dialog
+  std::span<const CtlTemplate> controls;
+};
+
+// Dialog base units of a font, the way the dialog manager derives them: the average width of
+// the 52 Latin letters and the font's line height.
+struct DialogUnits {
+  int baseX = 6;
+  int baseY = 13;
+  static DialogUnits ForFont(const QFont& font);
+  // Each edge is converted on its own, so adjacent controls stay adjacent.
+  QRect ToPixels(int x, int y, int cx, int cy) const;
+  int X(int du) const;
+  int Y(int du) const;
+};
+
+// The font every dialog starts from: the desktop's sans-serif face at the template's size.
+QFont DialogFont(int pointSize);
+
+// The property that carries a control's id.
+inline constexpr const char* kCtlIdProperty = "ctlId";
+
+// The id stored on a widget built from a template, or kStaticId.
+int ControlId(const QWidget* widget);
+
+}  // namespace zentrel

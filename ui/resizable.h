@@ -1,0 +1,209 @@
+#pragma once
+// The resizable dialog framework. Every dialog is built from a template at its designed size;
+// its controls are recorded once with their initial rectangles, and on every resize they are
+// placed again in proportion to the window, always from those initial rectangles so repeated
+// resizing never accumulates rounding. Fonts follow the smaller of the two proportions through
+// one process-wide font set, shared by the main window and its pages.
+#include <QDialog>
+#include <QFont>
+#include <QMap>
+#include <QPointer>
+#include <QTabBar>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "foundation/ref_count.h"
+#include "ui/dialog_template.h"
+
+class QButtonGroup;
+
+namespace zentrel {
+
+class CResizableTabCtrl;
+
+// Layout entry bits (the control id is in bits 0-15).
+constexpr uint32_t kLayoutFontMask = 0x000F0000;
+constexpr uint32_t kLayoutLeftFollowsWidth = 0x00100000;
+constexpr uint32_t kLayoutRightFollowsWidth = 0x00200000;
+constexpr uint32_t kLayoutTopFollowsHeight = 0x00400000;
+constexpr uint32_t kLayoutBottomFollowsHeight = 0x00800000;
+constexpr uint32_t kLayoutFlagsMask = 0x0FFF0000;
+
+// A font shared by reference between the font set and the controls that use it.
+class CResizableFont : public CRefCount {
+public:
+  explicit CResizableFont(const QFont& font) : font_(font) {}
+  const QFont& Font() const { return font_; }
+
+private:
+  QFont font_;
+};
+
+// The three fonts of the current scale: the dialog font (index 0), 1.5 times (1) and 2.25 times
+// as high (2). Heights are pixel heights.
+class CResizableFontSet {
+public:
+  static CResizableFontSet& Instance();
+
+  void Initialise(const QFont& font);
+  void Rescale(float scale);
+  void Release();
+  // Font index in bits 16-19: 0-2 the scaled fonts, larger indexes the unscaled base font.
+  TRef<CResizableFont> FontFor(uint32_t flags) const;
+
+  float Scale() const { return scale_; }
+  int Height(int index) const { return heights_[index]; }
+  int BaseHeight() const { return baseHeight_; }
+  bool HasBase() const { return static_cast<bool>(base_); }
+
+private:
+  TRef<CResizableFont> MakeFont(int height) const;
+
+  TRef<CResizableFont> base_;
+  QFont baseDescription_;
+  int baseHeight_ = 0;
+  float scale_ = 1.0f;
+  int heights_[3] = {0, 0, 0};
+  TRef<CResizableFont> fonts_[3];
+};
+
+// One recorded control: its initial rectangle in the dialog's client coordinates, its layout
+// flags and the font last set on it.
+class CResizableCtrlHandle : public CRefCount {
+public:
+  QPointer<QWidget> window;
+  uint32_t flags = 0;
+  QRect initial;
+  TRef<CResizableFont> font;
+};
+
+class CResizableDialog : public QDialog {
+  Q_OBJECT
+public:
+  // layoutTable: entries ending with 0, or null.
+  CResizableDialog(const uint32_t* layoutTable, const DialogTemplate& tpl, QWidget* parent = nullptr);
+  ~CResizableDialog() override;
+
+  // Builds the controls from the template and runs OnInitDialog. Call once.
+  bool Create();
+  bool IsCreated() const { return created_; }
+
+  // The control with this id, or null.
+  QWidget* Item(int id) const;
+  template <class T>
+  T* ItemAs(int id) const { return qobject_cast<T*>(Item(id)); }
+  // Supplies the widget for a Custom control of the template (before Create).
+  void BindControl(int id, QWidget* widget);
+  const DialogTemplate& Template() const { return tpl_; }
+  const DialogUnits& Units() const { return units_; }
+
+  // Page and key hooks, called by the broadcasts below.
+  virtual void UpdatePage(uint32_t flags);
+  virtual bool QueryPage();
+  virtual void NotifyPage();
+  // Virtual-key code, plus 0x10000 for a key press.
+  virtual bool OnKey(uint32_t code);
+
+  void RegisterControl(QWidget* window, uint32_t flags, bool automatic);
+  void BroadcastUpdate(uint32_t flags);
+  bool BroadcastKey(uint32_t code);
+  void AddTabControl(CResizableTabCtrl* tab) { tabs_.push_back(tab); }
+
+  // Layout state, for the owner and for checks.
+  QSize InitialClientSize() const { return initialClient_; }
+  QSize InitialWindowSize() const { return initialWindow_; }
+  float HorizontalScale() const { return hScale_; }
+  float VerticalScale() const { return vScale_; }
+  bool ScalesFonts() const { return scalesFonts_; }
+  QRect InitialRect(const QWidget* control) const;
+  std::vector<QWidget*> RecordedControls() const;
+
+  // The first resizable dialog constructed in the process, until it is destroyed.
+  static CResizableDialog* MainResizableDialog();
+
+protected:
+  // The framework's part of the dialog initialisation; overrides call it first.
+  virtual bool OnInitDialog();
+  // Size handling; type 1 means minimised.
+  void OnSize(int type, int cx, int cy);
+  // Releases the shared fonts when this dialog owns them; call when the window goes away.
+  void OnDestroyResizable();
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void BuildControls();
+  void PlaceControl(CResizableCtrlHandle& handle);
+  static void SetControlFont(CResizableCtrlHandle& handle, TRef<CResizableFont> font);
+
+  const uint32_t* layout_;
+  DialogTemplate tpl_;
+  DialogUnits units_;
+  bool created_ = false;
+  bool destroyed_ = false;
+  QMap<int, QWidget*> items_;
+  QMap<int, QWidget*> bound_;
+  QButtonGroup* currentGroup_ = nullptr;
+  std::map<QWidget*, TRef<CResizableCtrlHandle>> controls_;
+  QSize initialWindow_;
+  QSize initialClient_;
+  int extraWidth_ = 0;
+  int extraHeight_ = 0;
+  float hScale_ = 1.0f;
+  float vScale_ = 1.0f;
+  bool scalesFonts_ = false;
+  QSize current_;
+  std::vector<CResizableTabCtrl*> tabs_;
+};
+
+// The tab control of a dialog. The pages are children of the dialog, not of the tab control; the
+// control shows one tab per visible page, in list order, and keeps the pages over its display
+// area.
+class CResizableTabCtrl : public QWidget {
+  Q_OBJECT
+public:
+  struct Page {
+    CResizableDialog* page;
+    int titleId;
+    bool visible;
+  };
+
+  explicit CResizableTabCtrl(CResizableDialog* parentDialog);
+
+  void AddPage(CResizableDialog* page, int titleId, bool visible = true) { pages_.push_back({page, titleId, visible}); }
+  const std::vector<Page>& Pages() const { return pages_; }
+
+  void CreatePages();
+  void ShowPage(int index, bool visible);
+  void SelectPage(int index);
+  void ShowCurrentPage();
+  int VisibleIndex(int index) const;
+  int PageIndex(int tab) const;
+  void BroadcastUpdate(uint32_t flags);
+  // The page of the current tab, or null.
+  CResizableDialog* CurrentPage() const;
+  QTabBar* Bar() const { return bar_; }
+  // The area the pages cover, in the parent dialog's client coordinates.
+  QRect DisplayArea() const;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  void MovePages();
+  void LayOutBar();
+  // Programmatic tab changes do not count as the user's selection.
+  void SetCurrentTab(int tab);
+
+  CResizableDialog* parentDialog_;
+  QTabBar* bar_;
+  std::vector<Page> pages_;
+};
+
+// Texts of the string table by id (tab titles).
+QString LoadUiString(int id);
+
+}  // namespace zentrel

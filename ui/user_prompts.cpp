@@ -1,0 +1,58 @@
+#include "ui/user_prompts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace zentrel {
+
+namespace {
+
+class CQtPrompts final : public IUserPrompts {
+public:
+  bool Ask(QWidget* parent, const QString& text) override {
+    QMessageBox box(QMessageBox::Question, Caption(parent), text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+  }
+
+  void Inform(QWidget* parent, const QString& text) override {
+    auto* box = new QMessageBox(QMessageBox::Warning, Caption(parent), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+  }
+
+  QString AskSaveFileName(QWidget* parent, const QString& folder, const QString& proposedName) override {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("Text (*.txt)"));
+    dialog.setDirectory(folder);
+    dialog.selectFile(proposedName);
+    // The name is used as typed: no extension is added.
+    dialog.setDefaultSuffix(QString());
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+  }
+
+  int RunDialog(QDialog& dialog) override { return dialog.exec(); }
+
+private:
+  static QString Caption(QWidget* parent) {
+    QWidget* top = parent ? parent->window() : nullptr;
+    return top ? top->windowTitle() : QApplication::applicationName();
+  }
+};
+
+CQtPrompts g_default;
+IUserPrompts* g_prompts = nullptr;
+
+}  // namespace
+
+IUserPrompts& UserPrompts() { return g_prompts ? *g_prompts : g_default; }
+void SetUserPrompts(IUserPrompts* prompts) { g_prompts = prompts; }
+
+}  // namespace zentrel
