@@ -2,30 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 
 #include "foundation/text_codec.h"
+#include "tests/sensor_data/fresh_process.h"
 
 namespace zentrel {
 namespace {
-
-// The name map grows for the whole process, so anything that depends on a fresh map runs in a
-// re-executed child process ("threadsafe" death-test style starts the binary anew).
-#define EXPECT_IN_FRESH_PROCESS(body)                                         \
-  do {                                                                        \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                           \
-    EXPECT_EXIT({ body; std::exit(0); }, ::testing::ExitedWithCode(0), "");   \
-  } while (0)
-
-#define CHILD_CHECK(cond)                                  \
-  do {                                                     \
-    if (!(cond)) {                                         \
-      std::fprintf(stderr, "child check failed: %s\n", #cond); \
-      std::exit(1);                                        \
-    }                                                      \
-  } while (0)
 
 struct KnownName {
   std::string name;
