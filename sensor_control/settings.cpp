@@ -1,0 +1,255 @@
+#include "sensor_control/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "connections/line_buffer.h"
+#include "foundation/data_folder.h"
+#include "foundation/file.h"
+#include "foundation/log_object.h"
+
+namespace zentrel {
+
+namespace {
+
+// The writer's whole text must fit this; the reader copes with anything.
+constexpr size_t kMaxSettingsText = 511;
+
+// Empty prefix, fields split at commas; the line buffer caps the 18 at its 16 fields.
+const AnswerPattern kSettingsLine{"", ",", 1, 18, true};
+
+using CSettingsBuffer = CASCIIBufferTempl<4096, 16>;
+
+bool IsTerminator(char c) { return c == '\r' || c == '\n'; }
+
+// The first CR or LF at or after the read position, or null when the line is not complete yet.
+const char* FindTerminator(const CASCIIBuffer& buf) {
+  for (const char* p = buf.ReadPtr(); p < buf.Text() + buf.Length(); ++p) {
+    if (IsTerminator(*p)) return p;
+  }
+  return nullptr;
+}
+
+void ApplyLine(Settings& settings, const CASCIIBuffer& buf) {
+  const std::string_view key = buf.GetText(0);
+  if (key == "Mode") {
+    settings.mode = buf.GetInt(1) != 0 ? kModeServer : kModeSerial;
+  } else if (key == "ID") {
+    settings.trackerId = buf.GetInt(1);
+  } else if (key == "Pwd") {
+    settings.trackerPassword = buf.GetText(1);
+  } else if (key == "SensID") {
+    settings.sensorId = buf.GetText(1);
+    settings.sensorType = SensorTypeFromId(settings.sensorId);
+    if (settings.sensorType == kSensorUnknown) settings.sensorId = kDefaultSensorId;
+  } else if (key == "SensPwd") {
+    settings.sensorPassword = buf.GetInt(1);
+  } else if (key == "Opt") {
+    settings.loggingLevel = buf.GetInt(1);
+  }
+}
+
+// A text value is stored as it is, so it must not end the line, split into fields or lose its
+// ends to the reader's trimming.
+bool StorableText(const std::string& value) {
+  for (char c : value) {
+    if (static_cast<unsigned char>(c) < 32 || c == ',') return false;
+  }
+  return true;
+}
+
+bool ValidHost(std::string_view host) {
+  if (host.empty() || host.size() > 253) return false;
+  if (host.front() == '[') {  // a literal IPv6 address
+    if (host.size() < 3 || host.back() != ']') return false;
+    for (char c : host.substr(1, host.size() - 2)) {
+      if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.')) return false;
+    }
+    return true;
+  }
+  if (host.front() == '-' || host.front() == '.') return false;
+  for (char c : host) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) return false;
+  }
+  return true;
+}
+
+bool ParsePort(std::string_view text, uint16_t& port) {
+  if (text.empty() || text.size() > 5) return false;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (value == 0 || value > 65535) return false;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+}  // namespace
+
+void Settings::ResetToDefaults() {
+  loggingLevel = 0;
+  mode = kDefaultMode;
+  connectionTarget.clear();
+  trackerId = kDefaultTrackerId;
+  trackerPassword = kDefaultTrackerPassword;
+  sensorId = kDefaultSensorId;
+  sensorPassword = 0;
+  sensorType = kSensorUnknown;
+}
+
+Settings& AppSettings() {
+  static Settings settings;
+  return settings;
+}
+
+int SensorTypeFromId(std::string_view id) {
+  if (id.empty() || id[0] != 'E') return kSensorUnknown;
+  int type = kSensorFuel;
+  size_t digits = 1;
+  if (id.size() > 1) {
+    switch (id[1]) {
+      case 'T': type = kSensorET; digits = 2; break;
+      case 'L': type = kSensorEL; digits = 2; break;
+      case 'U': type = kSensorTilt; digits = 2; break;
+      case 'H': type = kSensorEH; digits = 2; break;
+      default: break;
+    }
+  }
+  if (id.size() < digits + 6) return kSensorUnknown;
+  for (size_t i = digits; i < id.size(); ++i) {
+    if (id[i] < '0' || id[i] > '9') return kSensorUnknown;
+  }
+  return type;
+}
+
+int LoadSettings(Settings& settings, const std::string& path) {
+  settings.ResetToDefaults();
+
+  // Non-blocking open, so that a FIFO put in the file's place cannot hang the start-up.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? 0 : -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+
+  int result = -1;
+  // 4 kB of text: kept off the stack of whoever calls this.
+  auto buf = std::make_unique<CSettingsBuffer>();
+  bool skippingLongLine = false;
+  for (;;) {
+    buf->Compact();
+    if (buf->FreeSpace() == 0) {
+      // A line longer than the buffer was never written by us: drop it up to its end.
+      buf->Clear();
+      skippingLongLine = true;
+    }
+    ssize_t n = ::read(fd, buf->FreeSpacePtr(), buf->FreeSpace());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // end of file, or a read error: keep what was read
+    buf->Commit(static_cast<uint32_t>(n));
+
+    // Lines end at CR or LF only: a '$' is an ordinary character in a password here, unlike in
+    // tracker traffic, so the buffer's own line cutting is not used.
+    while (const char* end = FindTerminator(*buf)) {
+      if (skippingLongLine) {
+        skippingLongLine = false;
+      } else {
+        result = 1;
+        if (buf->Match(kSettingsLine, nullptr, end) == 1) ApplyLine(settings, *buf);
+      }
+      const char* next = end;
+      while (next < buf->Text() + buf->Length() && IsTerminator(*next)) ++next;
+      buf->ConsumeTo(next);
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+int LoadSettings(const std::string& path) { return LoadSettings(AppSettings(), path); }
+
+std::string SettingsText(const Settings& s) {
+  if (!StorableText(s.trackerPassword) || !StorableText(s.sensorId)) return {};
+  char text[kMaxSettingsText + 1];
+  int n = std::snprintf(text, sizeof(text), "Mode,%u\r\nID,%u\r\nPwd,%s\r\nSensID,%s\r\nSensPwd,%u\r\n",
+                        static_cast<unsigned>(s.mode), static_cast<unsigned>(s.trackerId),
+                        s.trackerPassword.c_str(), s.sensorId.c_str(),
+                        static_cast<unsigned>(s.sensorPassword));
+  if (n < 0 || static_cast<size_t>(n) > kMaxSettingsText) return {};
+  if (s.loggingLevel != 0) {
+    int m = std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), "Opt,%u\r\n",
+                          static_cast<unsigned>(s.loggingLevel));
+    if (m < 0 || static_cast<size_t>(n + m) > kMaxSettingsText) return {};
+    n += m;
+  }
+  return std::string(text, static_cast<size_t>(n));
+}
+
+int SaveSettings(const Settings& settings, const std::string& path) {
+  std::string text = SettingsText(settings);
+  if (text.empty()) return -1;
+  return WriteFileAtomically(path, text, 0600) ? 1 : -1;
+}
+
+int SaveSettings(const std::string& path) { return SaveSettings(AppSettings(), path); }
+
+std::string SettingsFilePath(const std::string& folder) {
+  if (folder.empty() || folder.back() == '/') return folder + kSettingsFileName;
+  return folder + "/" + kSettingsFileName;
+}
+
+std::string SettingsFilePath() { return SettingsFilePath(SettingsFolder()); }
+
+int InitSettings(const std::string& folder) {
+  Settings& settings = AppSettings();
+  settings.programFolder = folder.empty() ? SettingsFolder() : folder;
+  if (!settings.programFolder.empty() && settings.programFolder.back() != '/') {
+    settings.programFolder += '/';
+  }
+  return LoadSettings(settings, SettingsFilePath(settings.programFolder));
+}
+
+int SaveAppSettings() {
+  Settings& settings = AppSettings();
+  if (settings.programFolder.empty()) settings.programFolder = SettingsFolder();
+  if (!PathExists(settings.programFolder)) {
+    TLogObject sink("Settings");
+    if (!CreateDirectories(settings.programFolder, sink, 0700)) return -1;
+  }
+  return SaveSettings(settings, SettingsFilePath(settings.programFolder));
+}
+
+std::string ConfigServerAddress(const Settings& settings) {
+  std::string host = settings.serverHost;
+  uint16_t port = settings.serverPort;
+  if (const char* env = std::getenv(kServerEnvironmentVariable); env != nullptr && *env != 0) {
+    std::string_view text = env;
+    std::string_view envHost = text;
+    uint16_t envPort = port;
+    bool ok = true;
+    // "host:port", "[v6]:port", "[v6]" or "host"; a bare IPv6 address needs its brackets.
+    size_t colon = text.rfind(':');
+    if (colon != std::string_view::npos && (text.front() != '[' || text[colon - 1] == ']')) {
+      envHost = text.substr(0, colon);
+      ok = ParsePort(text.substr(colon + 1), envPort);
+    }
+    if (ok && ValidHost(envHost)) {
+      host = std::string(envHost);
+      port = envPort;
+    }
+  }
+  return host + ":" + std::to_string(port);
+}
+
+}  // namespace zentrel
