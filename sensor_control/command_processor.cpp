@@ -273,6 +273,10 @@ void CCommandProcessorBase::ProcessLine(CRxBuffer& rx) {
 
 bool CCommandProcessorBase::ScanRawBlock(CRxBuffer& rx) {
   rx.Restore();
+  if (rawStart_ && Unread(rx) > 0) {
+    rawStart_ = false;
+    if (*rx.ReadPtr() == '\n') rx.ConsumeTo(rx.ReadPtr() + 1);
+  }
   const uint32_t start = rx.ReadPos();
   const uint32_t count = Unread(rx);
   const char* bytes = rx.ReadPtr();

@@ -108,7 +108,7 @@ protected:
   CRxBuffer& Rx() const { return connection_->GetRxBuffer(); }
 
   // Raw mode: bytes up to "$EOF" belong to the oldest command and are not lines.
-  void SetRawMode(bool on) { rawMode_ = on; }
+  void SetRawMode(bool on) { rawMode_ = rawStart_ = on; }
   // Moves the oldest command's deadline to now + its time-out (plus the server's extra time):
   // the deadline of a raw block counts from the last piece received, not from the sending.
   void RenewOldestDeadline();
@@ -132,6 +132,9 @@ private:
   TRef<CConnectionBase> retired_;
   TRef<CLogger> exchangeLog_;
   bool rawMode_ = false;
+  // No byte of the block seen yet: an LF here is the rest of the answer line's CR LF, split off
+  // by the reception boundary, and not data.
+  bool rawStart_ = false;
 };
 
 }  // namespace zentrel
