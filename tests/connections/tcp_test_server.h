@@ -45,7 +45,7 @@ public:
     return client_ >= 0;
   }
 
-  // One line up to and including its LF; what was read so far when the time runs out.
+  // One line up to and including its LF; "" when none is complete in time (what came is kept).
   std::string ReadLine(int timeoutMs = 2000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -55,11 +55,7 @@ public:
         pending_.erase(0, lf + 1);
         return line;
       }
-      if (!Fill(end)) {
-        std::string rest;
-        rest.swap(pending_);
-        return rest;
-      }
+      if (!Fill(end)) return {};
     }
   }
 
@@ -78,6 +74,16 @@ public:
       if (n <= 0) return;
       done += static_cast<size_t>(n);
     }
+  }
+
+  // Bytes received but not yet returned as a line.
+  const std::string& Unread() const { return pending_; }
+
+  // Closes with a reset instead of a graceful end.
+  void ResetClient() {
+    linger value{1, 0};
+    ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &value, sizeof value);
+    CloseClient();
   }
 
   void CloseClient() {
