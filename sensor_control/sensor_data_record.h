@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "sensor_data/ble_services.h"
+#include "sensor_data/sensor_parameters.h"
+
 namespace zentrel {
 
 // Tracker kinds, derived from the board code of the "$SW:" answer.
@@ -31,7 +34,9 @@ enum BleConnectionState : uint8_t {
 
 constexpr uint8_t kBleStatusNone = 255;
 
-struct SensorData {
+// The sensor's parameters and log (SensorParameters) and its BLE services (BleServiceTable) are
+// part of the same record, so every reader finds all it needs in one place.
+struct SensorData : SensorParameters, BleServiceTable {
   // --- Tracker identification: kept between links. ---
   uint32_t softwareVersion = 0;
   uint32_t boardCode = 0;  // bits 16..23 model, bits 0..15 board revision
@@ -60,10 +65,7 @@ struct SensorData {
   std::string sensorReply;  // notification payloads and "$BF<" text, in arrival order
   std::string trackerLog;   // the raw block that follows a "$FRD:" answer
 
-  // TODO(sensor-data): embed SensorParameters (sensor_data/sensor_parameters.h) and
-  // BleServiceTable (sensor_data/ble_services.h) here once those headers are in the tree.
-
-  // Full reset at the start of a link: the tracker identification stays.
+  // The tracker and BLE link fields back to their start values; the identification stays.
   void ResetTrackerFields() {
     stationId = 0;
     serverIds.clear();
@@ -81,6 +83,20 @@ struct SensorData {
     bleStatus = kBleStatusNone;
     sensorReply.clear();
     trackerLog.clear();
+  }
+
+  // Full reset at the start of every link: everything but the tracker identification and the
+  // values that belong to the user (passwords, log request).
+  void ResetLinkFields() {
+    ResetTrackerFields();
+    SensorParameters::ResetForLink();
+    BleServiceTable::Reset();
+  }
+
+  // The service reported under uuid, or null.
+  CBleService* FindService(const std::string& uuid) const {
+    auto it = services.find(uuid);
+    return it == services.end() ? nullptr : it->second.Get();
   }
 };
 
