@@ -175,6 +175,7 @@ int CNBClientSocketBase::Connect(std::string_view address, EventHandle window, u
   fd_ = fd;
   connected_ = false;
   connectReported_ = false;
+  loop_ = &TMessageLoop::Current();  // the loop that will watch this socket until it closes
   if (AsyncSelect(window, message, events) < 0) {
     Close();
     return -1;

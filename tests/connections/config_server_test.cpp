@@ -58,9 +58,9 @@ protected:
     SetDataDirOverride("");
   }
 
-  void Make(const std::string& address) {
+  void Make(const std::string& address, const std::string& password = kPassword) {
     if (window_) loop_.DestroyEventWindow(window_);
-    connection_ = MakeRef<CConfigServerConnection>(address, kTrackerId, kPassword, log_);
+    connection_ = MakeRef<CConfigServerConnection>(address, kTrackerId, password, log_);
     pump_.connection = connection_.Get();
     window_ = loop_.CreateEventWindow(&pump_);
     connection_->SetNotify(window_, TMessageLoop::RegisterMessage("CConnectionWnd_Msg"));
@@ -262,6 +262,13 @@ TEST_F(ConfigServerTest, RefusedConnectEndsClosed) {
   ASSERT_TRUE(WaitState(CConnectionBase::Closed));
   EXPECT_EQ(pump_.results.back(), -1);
   EXPECT_EQ(connection_->Socket().LastError(), ECONNREFUSED);
+}
+
+TEST_F(ConfigServerTest, PasswordTooLongForTheLoginLineFailsOpen) {
+  Make(server_.Address(), std::string(230, 'p'));
+  EXPECT_LT(connection_->Open(), 0);
+  EXPECT_EQ(State(), CConnectionBase::Closed);
+  EXPECT_FALSE(connection_->Socket().IsOpen());
 }
 
 TEST_F(ConfigServerTest, OpenTwiceChangesNothing) {
