@@ -3,13 +3,17 @@
 // dialog units (a quarter of the font's average character width, an eighth of its height), so
 // the windows keep their designed proportions with whatever font the desktop gives us. The
 // builder turns a template into Qt widgets; controls are found again by their numeric id.
+#include <QDialog>
 #include <QFont>
+#include <QMap>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+class QButtonGroup;
 
 namespace zentrel {
 
@@ -72,5 +76,38 @@ inline constexpr const char* kCtlIdProperty = "ctlId";
 
 // The id stored on a widget built from a template, or kStaticId.
 int ControlId(const QWidget* widget);
+
+// A dialog built from a template: Create makes the controls at their designed places, sizes the
+// window to the template and runs OnInitDialog.
+class CTemplateDialog : public QDialog {
+  Q_OBJECT
+public:
+  CTemplateDialog(const DialogTemplate& tpl, QWidget* parent = nullptr);
+
+  bool Create();
+  bool IsCreated() const { return created_; }
+
+  // The control with this id, or null.
+  QWidget* Item(int id) const;
+  template <class T>
+  T* ItemAs(int id) const { return qobject_cast<T*>(Item(id)); }
+  // Supplies the widget for a Custom control of the template (before Create).
+  void BindControl(int id, QWidget* widget);
+  const DialogTemplate& Template() const { return tpl_; }
+  const DialogUnits& Units() const { return units_; }
+
+protected:
+  virtual bool OnInitDialog() { return true; }
+
+private:
+  void BuildControls();
+
+  DialogTemplate tpl_;
+  DialogUnits units_;
+  bool created_ = false;
+  QMap<int, QWidget*> items_;
+  QMap<int, QWidget*> bound_;
+  QButtonGroup* currentGroup_ = nullptr;
+};
 
 }  // namespace zentrel

@@ -124,29 +124,17 @@ CResizableDialog* g_mainDialog = nullptr;
 
 CResizableDialog* CResizableDialog::MainResizableDialog() { return g_mainDialog; }
 
-CResizableDialog::CResizableDialog(const uint32_t* layoutTable, const DialogTemplate& tpl, QWidget* parent)
-    : QDialog(parent), layout_(layoutTable), tpl_(tpl) {
-  if (!g_mainDialog) g_mainDialog = this;
+CTemplateDialog::CTemplateDialog(const DialogTemplate& tpl, QWidget* parent) : QDialog(parent), tpl_(tpl) {
   if (tpl_.child) setWindowFlags(Qt::Widget);
   setFont(DialogFont(tpl_.pointSize));
   units_ = DialogUnits::ForFont(font());
 }
 
-CResizableDialog::~CResizableDialog() {
-  OnDestroyResizable();
-  if (g_mainDialog == this) g_mainDialog = nullptr;
-}
+QWidget* CTemplateDialog::Item(int id) const { return items_.value(id, nullptr); }
 
-void CResizableDialog::UpdatePage(uint32_t) {}
-bool CResizableDialog::QueryPage() { return true; }
-void CResizableDialog::NotifyPage() {}
-bool CResizableDialog::OnKey(uint32_t) { return false; }
+void CTemplateDialog::BindControl(int id, QWidget* widget) { bound_[id] = widget; }
 
-QWidget* CResizableDialog::Item(int id) const { return items_.value(id, nullptr); }
-
-void CResizableDialog::BindControl(int id, QWidget* widget) { bound_[id] = widget; }
-
-bool CResizableDialog::Create() {
+bool CTemplateDialog::Create() {
   if (created_) return false;
   created_ = true;
   if (tpl_.caption) setWindowTitle(QString::fromUtf8(tpl_.caption));
@@ -156,7 +144,7 @@ bool CResizableDialog::Create() {
   return OnInitDialog();
 }
 
-void CResizableDialog::BuildControls() {
+void CTemplateDialog::BuildControls() {
   for (const CtlTemplate& t : tpl_.controls) {
     QString text = QString::fromUtf8(t.text ? t.text : "");
     QWidget* w = nullptr;
@@ -228,11 +216,26 @@ void CResizableDialog::BuildControls() {
   }
 }
 
+CResizableDialog::CResizableDialog(const uint32_t* layoutTable, const DialogTemplate& tpl, QWidget* parent)
+    : CTemplateDialog(tpl, parent), layout_(layoutTable) {
+  if (!g_mainDialog) g_mainDialog = this;
+}
+
+CResizableDialog::~CResizableDialog() {
+  OnDestroyResizable();
+  if (g_mainDialog == this) g_mainDialog = nullptr;
+}
+
+void CResizableDialog::UpdatePage(uint32_t) {}
+bool CResizableDialog::QueryPage() { return true; }
+void CResizableDialog::NotifyPage() {}
+bool CResizableDialog::OnKey(uint32_t) { return false; }
+
 bool CResizableDialog::OnInitDialog() {
   initialClient_ = size();
   initialWindow_ = frameGeometry().size().expandedTo(initialClient_);
   current_ = initialClient_;
-  scalesFonts_ = tpl_.sizable;
+  scalesFonts_ = Template().sizable;
   if (scalesFonts_) {
     CResizableFontSet::Instance().Initialise(font());
     // The window is laid out at its designed size, whatever scale an earlier dialog left.

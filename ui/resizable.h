@@ -17,8 +17,6 @@
 #include "foundation/ref_count.h"
 #include "ui/dialog_template.h"
 
-class QButtonGroup;
-
 namespace zentrel {
 
 class CResizableTabCtrl;
@@ -79,25 +77,12 @@ public:
   TRef<CResizableFont> font;
 };
 
-class CResizableDialog : public QDialog {
+class CResizableDialog : public CTemplateDialog {
   Q_OBJECT
 public:
   // layoutTable: entries ending with 0, or null.
   CResizableDialog(const uint32_t* layoutTable, const DialogTemplate& tpl, QWidget* parent = nullptr);
   ~CResizableDialog() override;
-
-  // Builds the controls from the template and runs OnInitDialog. Call once.
-  bool Create();
-  bool IsCreated() const { return created_; }
-
-  // The control with this id, or null.
-  QWidget* Item(int id) const;
-  template <class T>
-  T* ItemAs(int id) const { return qobject_cast<T*>(Item(id)); }
-  // Supplies the widget for a Custom control of the template (before Create).
-  void BindControl(int id, QWidget* widget);
-  const DialogTemplate& Template() const { return tpl_; }
-  const DialogUnits& Units() const { return units_; }
 
   // Page and key hooks, called by the broadcasts below.
   virtual void UpdatePage(uint32_t flags);
@@ -125,7 +110,7 @@ public:
 
 protected:
   // The framework's part of the dialog initialisation; overrides call it first.
-  virtual bool OnInitDialog();
+  bool OnInitDialog() override;
   // Size handling; type 1 means minimised.
   void OnSize(int type, int cx, int cy);
   // Releases the shared fonts when this dialog owns them; call when the window goes away.
@@ -133,18 +118,11 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void BuildControls();
   void PlaceControl(CResizableCtrlHandle& handle);
   static void SetControlFont(CResizableCtrlHandle& handle, TRef<CResizableFont> font);
 
   const uint32_t* layout_;
-  DialogTemplate tpl_;
-  DialogUnits units_;
-  bool created_ = false;
   bool destroyed_ = false;
-  QMap<int, QWidget*> items_;
-  QMap<int, QWidget*> bound_;
-  QButtonGroup* currentGroup_ = nullptr;
   std::map<QWidget*, TRef<CResizableCtrlHandle>> controls_;
   QSize initialWindow_;
   QSize initialClient_;

@@ -1,0 +1,85 @@
+#pragma once
+// ISensorBackend: what the windows need of the sensor state machine — its state and texts, the
+// sensor data they show, and the requests they make. The main dialog owns one (normally the
+// state machine itself, see MakeSensorBackend) and hands a pointer to its pages and small
+// dialogs; GUI tests put a scripted one in its place to reach every state directly.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/message_loop.h"
+#include "sensor_data/sensor_parameters.h"
+
+namespace zentrel {
+
+// States of the sensor state machine, as the windows use them.
+enum SensorState : int32_t {
+  kStateIdle = 0,
+  kStateWaitLink = 1,
+  kStateIdentifyTracker = 2,
+  kStateSetupTracker = 3,
+  kStateScanSensor = 4,
+  kStateSensorNotFound = 5,
+  kStatePrepareBluetooth = 6,
+  kStateConnectBle = 7,
+  kStateDiscoverServices = 8,
+  kStateEnableNotifications = 9,
+  kStateReadSettings = 10,
+  kStateReady = 11,
+  kStateSendSensorCommand = 12,
+  kStateReadSensorLog = 13,
+  kStateFinished = 14,
+};
+
+// Bits of the "Updt notify" notices.
+enum UpdateBit : uint32_t {
+  kNoticeStatus = 0x01,
+  kNoticeCommand = 0x02,
+  kNoticeAnswer = 0x04,
+  kNoticeValues = 0x08,
+  kNoticePassword = 0x10,
+  kNoticeResult = 0x20,
+  kNoticeLog = 0x40,
+};
+
+class ISensorBackend {
+public:
+  virtual ~ISensorBackend() = default;
+
+  // Lifecycle.
+  virtual int Initialise() = 0;
+  virtual void SetOwner(EventHandle window, uint32_t message) = 0;
+  virtual void Shutdown() = 0;
+  virtual void SetTarget(const std::string& target) = 0;
+
+  // Requests (each acts only in the states the state machine allows).
+  virtual int Start() = 0;
+  virtual int Stop() = 0;
+  virtual int RetryScan() = 0;
+  virtual int SendUserCommand(std::string_view text) = 0;
+  virtual int SendParameterCommand(int kind, bool keepPolling) = 0;
+  virtual int StartPolling() = 0;
+  virtual int StartLogRead(uint32_t blocks) = 0;
+  virtual int SaveLogEntries(const std::string& path) = 0;
+  virtual int SaveRawLog(const std::string& path) = 0;
+
+  // State and texts (Windows-1251).
+  virtual int32_t State() const = 0;
+  virtual const std::string& StatusText() const = 0;
+  virtual const std::string& CommandText() const = 0;
+  virtual const std::string& AnswerText() const = 0;
+  virtual int32_t ResultKind() const = 0;
+  virtual int32_t ResultCode() const = 0;
+  virtual void ClearResultCode() = 0;
+  virtual int32_t PollPeriod() const = 0;
+  virtual bool PollChanged() const = 0;
+
+  // Sensor data.
+  virtual SensorParameters& Params() = 0;
+  virtual int32_t TrackerKind() const = 0;
+  virtual uint32_t SoftwareVersion() const = 0;
+  virtual int32_t StationId() const = 0;
+};
+
+}  // namespace zentrel
