@@ -140,6 +140,13 @@ int CSerialConnection::HandleEvent(uintptr_t param1, intptr_t /*param2*/, uint32
     } else {
       uint32_t count = readCount_.load(std::memory_order_relaxed);
       if (count) {
+        rx_.Compact();
+        if (rx_.FreeSpace() == 0) {
+          // Full again on the next visit: the processor has taken every complete line since, so
+          // what is held is one line longer than the buffer. It can never end; keeping it would
+          // stop reading for good and ask for this same full buffer over and over.
+          rx_.Clear();
+        }
         const uint32_t n = std::min(count, rx_.FreeSpace());
         if (n) {
           rx_.Append(n, readArea_);
