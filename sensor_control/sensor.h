@@ -88,16 +88,14 @@ public:
   int32_t LastLogCount() const { return lastLogCount_; }
 
 protected:
-  void Notify(int event, uint32_t parameter) override;
+  void Notify(int32_t event, uint32_t parameter) override;
 
 private:
-  friend class SensorStates;
-
   // State plumbing.
   void SetState(int32_t next);
   void RepeatStep();
   void Enter(int32_t previous);
-  void HandleEvent(int event, uint32_t parameter);
+  void OnStateEvent(int event, uint32_t parameter);
   void Finish(std::string_view reason);
   void RetryAfterFailure();
   void RetryAfterTimeout();
@@ -105,48 +103,52 @@ private:
   void ResetToIdle();
   void ResetPollingAndResult();
   void PostNotice(uint32_t bits);
-  void FirstEntry(std::string_view status);
-  void Timer(uint32_t ms) { SetTimer(kStepTimer, ms); }
-  void StopTimer() { KillTimer(kStepTimer); }
-  void Flush() { FlushOutput(); }
+  void SetStatus(std::string_view text, bool post = true);
+  void StartStepTimer(uint32_t ms) { SetTimer(kStepTimer, ms); }
+  void StopStepTimer() { KillTimer(kStepTimer); }
+  void WriteStateLine(int32_t state);
   bool HandleShared(int event, uint32_t parameter);
-  void WriteSettingsFile();
+  bool ConnectionLinkLost() const;
 
-  // States with entry and event operations.
-  void EnterWaitLink(int32_t previous);
-  void OnWaitLink(int event, uint32_t parameter);
-  void EnterIdentify(int32_t previous);
-  void OnIdentify(int event, uint32_t parameter);
-  void EnterSetup(int32_t previous);
-  void OnSetup(int event, uint32_t parameter);
-  void EnterScan(int32_t previous);
-  void OnScan(int event, uint32_t parameter);
-  void EnterNotFound(int32_t previous);
-  void OnNotFound(int event, uint32_t parameter);
-  void EnterPrepare(int32_t previous);
-  void OnPrepare(int event, uint32_t parameter);
-  void EnterConnectBle(int32_t previous);
+  // Entry and event operations, one pair per state; an entry called with its own state number
+  // only carries out the current step.
+  void EnterWaitLink(bool first);
+  void OnWaitLink(int event);
+  void EnterIdentify(bool first);
+  void OnIdentify(int event);
+  void EnterSetup(bool first, int32_t previous);
+  void OnSetup(int event);
+  void EnterScan(bool first);
+  void OnScan(int event);
+  void EnterNotFound(bool first);
+  void OnNotFound(int event);
+  void EnterPrepare(bool first);
+  void OnPrepare(int event);
+  void EnterConnectBle(bool first);
   void OnConnectBle(int event, uint32_t parameter);
-  void EnterDiscover(int32_t previous);
+  void EnterDiscover(bool first);
   void OnDiscover(int event, uint32_t parameter);
-  void EnterEnableNotify(int32_t previous);
+  void EnterEnableNotify(bool first);
   void OnEnableNotify(int event, uint32_t parameter);
-  void EnterReadSettings(int32_t previous);
+  void EnterReadSettings(bool first, int32_t previous);
   void OnReadSettings(int event, uint32_t parameter);
-  void EnterReady(int32_t previous);
-  void OnReady(int event, uint32_t parameter);
-  void EnterSendCommand(int32_t previous);
+  void EnterReady(bool first);
+  void OnReady(int event);
+  void EnterSendCommand(bool first);
   void OnSendCommand(int event, uint32_t parameter);
-  void EnterReadLog(int32_t previous);
+  void EnterReadLog(bool first);
   void OnReadLog(int event, uint32_t parameter);
-  void EnterFinished(int32_t previous);
+  void EnterFinished();
 
   void SensorCommandStep();
-  void CompleteCommandAnswer(int event);
   void ResetAnswerEvaluation();
+  void CompleteCommandAnswer(int event);
+  void FinishCommand();
+  void ReportPasswordResult(uint32_t& bits);
   void UpdatePollValue();
   bool ReplyComplete() const;
-  bool IsGatc() const;
+  bool IsGatc() const { return data_.dialect == kDialectGatc; }
+  int32_t SensorType() const;
 
   int32_t state_ = Idle;
   uint32_t retryCount_ = 0;
@@ -164,7 +166,6 @@ private:
   int32_t pollPeriod_ = 0;
   int32_t pollValue_ = -1;
   bool pollChanged_ = false;
-  uint32_t pendingBits_ = 0;  // state 7 gathers its notice bits before posting them
 
   std::string target_;
   ConnectionFactory factory_;
