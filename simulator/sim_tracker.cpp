@@ -146,8 +146,10 @@ void CSimTracker::HandleLine(const std::string& line) {
   if (options_.faults.trackerSilent) return;
   for (const auto& [prefix, code] : options_.faults.refuse) {
     if (StartsWith(line, prefix)) {
-      Emit(StartsWith(line, "AT+") ? "+RESP:ERROR," + std::to_string(code) : Err(code));
-      return;
+      if (!StartsWith(line, "AT+")) return Emit(Err(code));
+      // The AT side refuses with a status word.
+      const char* word = code == 1 ? "UNKNOWN COMMAND" : code == 2 ? "INVALID REQUEST" : "ERROR PERMISION";
+      return Emit("+RESP:" + line.substr(3, line.find_first_of("=?") - 3) + "," + word);
     }
   }
   const auto& t = options_.tracker;
