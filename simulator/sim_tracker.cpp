@@ -129,8 +129,9 @@ void CSimTracker::Emit(std::string_view line) {
   ++linesOut_;
   const auto& f = options_.faults;
   std::string bytes;
-  bool cut = cutNext_ || (f.cutEvery > 0 && linesOut_ % static_cast<uint64_t>(f.cutEvery) == 0);
-  if (cut && line.size() >= 4 && line[0] == '$') {
+  if (f.cutEvery > 0 && linesOut_ % static_cast<uint64_t>(f.cutEvery) == 0) cutNext_ = true;
+  // Only a "$" line can be cut by its repeat; a short one passes the cut on to the next.
+  if (cutNext_ && line.size() >= 4 && line[0] == '$') {
     cutNext_ = false;
     bytes.append(line.substr(0, line.size() / 2));  // the next "$" cuts it
   }
