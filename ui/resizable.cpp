@@ -20,36 +20,6 @@
 
 namespace zentrel {
 
-// ---- dialog units ---------------------------------------------------------------------------
-
-DialogUnits DialogUnits::ForFont(const QFont& font) {
-  QFontMetrics fm(font);
-  DialogUnits u;
-  int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  u.baseX = std::max(1, (width / 26 + 1) / 2);
-  u.baseY = std::max(1, fm.height());
-  return u;
-}
-
-int DialogUnits::X(int du) const { return (du * baseX + 2) / 4; }
-int DialogUnits::Y(int du) const { return (du * baseY + 4) / 8; }
-
-QRect DialogUnits::ToPixels(int x, int y, int cx, int cy) const {
-  int left = X(x), top = Y(y), right = X(x + cx), bottom = Y(y + cy);
-  return QRect(left, top, right - left, bottom - top);
-}
-
-QFont DialogFont(int pointSize) {
-  QFont font = QApplication::font();
-  font.setPointSize(pointSize);
-  return font;
-}
-
-int ControlId(const QWidget* widget) {
-  QVariant v = widget ? widget->property(kCtlIdProperty) : QVariant();
-  return v.isValid() ? v.toInt() : kStaticId;
-}
-
 // ---- font set -------------------------------------------------------------------------------
 
 CResizableFontSet& CResizableFontSet::Instance() {
@@ -123,98 +93,6 @@ CResizableDialog* g_mainDialog = nullptr;
 }
 
 CResizableDialog* CResizableDialog::MainResizableDialog() { return g_mainDialog; }
-
-CTemplateDialog::CTemplateDialog(const DialogTemplate& tpl, QWidget* parent) : QDialog(parent), tpl_(tpl) {
-  if (tpl_.child) setWindowFlags(Qt::Widget);
-  setFont(DialogFont(tpl_.pointSize));
-  units_ = DialogUnits::ForFont(font());
-}
-
-QWidget* CTemplateDialog::Item(int id) const { return items_.value(id, nullptr); }
-
-void CTemplateDialog::BindControl(int id, QWidget* widget) { bound_[id] = widget; }
-
-bool CTemplateDialog::Create() {
-  if (created_) return false;
-  created_ = true;
-  if (tpl_.caption) setWindowTitle(QString::fromUtf8(tpl_.caption));
-  BuildControls();
-  QSize client(units_.X(tpl_.cx), units_.Y(tpl_.cy));
-  resize(client);
-  return OnInitDialog();
-}
-
-void CTemplateDialog::BuildControls() {
-  for (const CtlTemplate& t : tpl_.controls) {
-    QString text = QString::fromUtf8(t.text ? t.text : "");
-    QWidget* w = nullptr;
-    switch (t.kind) {
-      case CtlKind::Label:
-      case CtlKind::LabelCentre:
-      case CtlKind::LabelRight:
-      case CtlKind::StatusLine: {
-        auto* l = new QLabel(text, this);
-        Qt::Alignment h = t.kind == CtlKind::Label ? Qt::AlignLeft
-                          : t.kind == CtlKind::LabelRight ? Qt::AlignRight
-                                                          : Qt::AlignHCenter;
-        l->setAlignment(h | Qt::AlignVCenter);
-        if (t.kind == CtlKind::StatusLine) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        w = l;
-        break;
-      }
-      case CtlKind::Edit:
-      case CtlKind::EditPassword:
-      case CtlKind::EditDigits:
-      case CtlKind::EditReadOnlyCentre: {
-        auto* e = new QLineEdit(text, this);
-        if (t.kind == CtlKind::EditPassword) e->setEchoMode(QLineEdit::Password);
-        if (t.kind == CtlKind::EditDigits)
-          e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-        if (t.kind == CtlKind::EditReadOnlyCentre) {
-          e->setReadOnly(true);
-          e->setAlignment(Qt::AlignCenter);
-          e->setFocusPolicy(Qt::NoFocus);
-        }
-        w = e;
-        break;
-      }
-      case CtlKind::PushButton:
-      case CtlKind::DefaultButton:
-      case CtlKind::MenuButton: {
-        auto* b = new QPushButton(text, this);
-        b->setDefault(t.kind == CtlKind::DefaultButton);
-        w = b;
-        break;
-      }
-      case CtlKind::GroupBox:
-        w = new QGroupBox(text, this);
-        break;
-      case CtlKind::RadioFirst:
-      case CtlKind::Radio: {
-        auto* r = new QRadioButton(text, this);
-        if (t.kind == CtlKind::RadioFirst || !currentGroup_) currentGroup_ = new QButtonGroup(this);
-        currentGroup_->addButton(r, currentGroup_->buttons().size());
-        w = r;
-        break;
-      }
-      case CtlKind::CheckBox:
-        w = new QCheckBox(text, this);
-        break;
-      case CtlKind::Custom:
-        w = bound_.value(t.id, nullptr);
-        if (!w) continue;
-        w->setParent(this);
-        break;
-    }
-    w->setProperty(kCtlIdProperty, t.id);
-    if (t.id != kStaticId) {
-      w->setObjectName(QStringLiteral("ctl%1").arg(t.id));
-      items_[t.id] = w;
-    }
-    w->setGeometry(units_.ToPixels(t.x, t.y, t.cx, t.cy));
-    w->show();
-  }
-}
 
 CResizableDialog::CResizableDialog(const uint32_t* layoutTable, const DialogTemplate& tpl, QWidget* parent)
     : CTemplateDialog(tpl, parent), layout_(layoutTable) {

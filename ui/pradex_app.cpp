@@ -1,0 +1,68 @@
+#include "ui/pradex_app.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "foundation/data_folder.h"
+#include "sensor_control/settings.h"
+#include "sensor_data/catalogue.h"
+#include "ui/png_button.h"
+#include "ui/resizable.h"
+
+namespace zentrel {
+
+namespace {
+Qt::KeyboardModifiers g_modifiers;
+}
+
+Qt::KeyboardModifiers KeyModifiersHeld() { return g_modifiers; }
+
+uint32_t VirtualKeyCode(int key) {
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + static_cast<uint32_t>(key - Qt::Key_F1);
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return static_cast<uint32_t>(key);
+  switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+  }
+}
+
+CPradexApp::CPradexApp() {
+  InitUiResources();
+  if (qApp) qApp->installEventFilter(this);
+}
+
+CPradexApp::~CPradexApp() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+int CPradexApp::InitServices(const std::string& dataDir) {
+  if (!dataDir.empty()) SetDataDirOverride(dataDir);
+  InitCatalogue();
+  return InitSettings();
+}
+
+bool CPradexApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  CResizableDialog* main = CResizableDialog::MainResizableDialog();
+  if (!main || !watched->isWidgetType()) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  g_modifiers = key->modifiers();
+  uint32_t code = VirtualKeyCode(key->key());
+  if (event->type() == QEvent::KeyPress) code += 0x10000;
+  return main->BroadcastKey(code);
+}
+
+}  // namespace zentrel

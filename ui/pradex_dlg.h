@@ -1,0 +1,162 @@
+#pragma once
+// CPradexDlg: the main window. The user picks how to reach the tracker (its USB serial port or
+// the configuration server), enters the tracker and sensor identities, connects, sees the
+// sensor's identity and readings, and starts every other action from here. The window owns the
+// sensor state machine and turns its posted "Updt notify" notices into updates of the status
+// line, the value displays, the pages and the result messages.
+#include <QColor>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/message_loop.h"
+#include "ui/png_button.h"
+#include "ui/resizable.h"
+#include "ui/sensor_backend.h"
+
+class QAction;
+class QMenu;
+class QPushButton;
+
+namespace zentrel {
+
+class CMainParamDlg;
+class CDuParamDlg;
+class CRawDlg;
+class CTarDlg;
+
+// Control ids of the main window.
+enum MainDialogId : int {
+  kIdTab = 1001,
+  kIdStatus = 1002,
+  kIdConnect = 1121,
+  kIdLogo = 1185,
+  kIdDisconnect = 1210,
+  kIdFindSensor = 1212,
+  kIdLastCommand = 1213,
+  kIdLastAnswer = 1214,
+  kIdConnectionMenu = 1218,
+  kIdConnectionChoice = 1219,
+  kIdTrackerId = 1220,
+  kIdTrackerPassword = 1221,
+  kIdSensorId = 1222,
+  kIdSensorPassword = 1223,
+  kIdSensorType = 1227,
+  kIdFirmware = 1228,
+  kIdValue = 1229,
+  kIdTemperature = 1231,
+  kIdVoltage = 1232,
+  kIdLastCommandLabel = 1233,
+  kIdAnswerLabel = 1234,
+  kIdActionsMenu = 1242,
+  kIdLevel = 1243,
+};
+
+// Tab positions.
+enum MainPage : int { kPageFuel = 0, kPageTable = 1, kPageTilt = 2, kPageAll = 3 };
+
+class CPradexDlg : public CResizableDialog {
+  Q_OBJECT
+public:
+  // The tracker's serial port as the discovery finds it ("" when none is attached).
+  using PortFinder = std::function<std::string()>;
+
+  // The dialog owns the backend; an empty finder means the sysfs discovery.
+  explicit CPradexDlg(std::unique_ptr<ISensorBackend> sensor, PortFinder finder = {}, QWidget* parent = nullptr);
+  ~CPradexDlg() override;
+
+  ISensorBackend* Sensor() const { return sensor_.get(); }
+  CResizableTabCtrl* Tab() const { return tab_; }
+  CMainParamDlg* FuelPage() const { return mainPage_; }
+  CDuParamDlg* TiltPage() const { return duPage_; }
+  CRawDlg* AllPage() const { return rawPage_; }
+  CTarDlg* TablePage() const { return tarPage_; }
+  QMenu* ConnectionMenu() const { return connMenu_; }
+  QMenu* ActionsMenu() const { return actionsMenu_; }
+  // The actions-menu entry of item 1..9, or null (item 9 outside command-entry mode).
+  QAction* ActionItem(int item) const;
+  QAction* ConnectionItem(int item) const;
+  bool UsbMode() const { return usbMode_; }
+  const std::string& TrackerPort() const { return trackerPort_; }
+  bool CommandEntryMode() const { return commandMode_; }
+  const QTimer& SecondTimer() const { return timer_; }
+  // The level display's background: light red while polling sees the level change, else white.
+  QColor LevelBackground() const;
+  // The registered "Updt notify" message and the window the state machine posts it to.
+  static uint32_t NoticeMessage();
+  EventHandle NoticeWindow() const { return noticeWindow_; }
+
+  // Handlers, public so the menus, the key hook and tests reach them the same way.
+  void OnConnect();
+  void OnDisconnect();
+  void OnFindSensor();
+  void OnConnectionMenu(int item);
+  void OnActionsMenu(int item);
+  void OnUpdateNotify(uint32_t bits);
+  void OnTimer();
+  bool OnKey(uint32_t code) override;
+
+  void UpdateConnectionChoice();
+  bool RefreshTrackerPort();
+  void UpdateButtons();
+  void UpdateActionsMenu();
+  void ShowCommandControls();
+  bool CanRequestLog() const;
+  void ShowPagesForSensorType(int type);
+  void TransferValues();
+
+  // Enter does nothing; Esc and the close box ask first while a link is active.
+  void accept() override;
+  void reject() override;
+
+protected:
+  bool OnInitDialog() override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  class NoticeTarget : public IEventTarget {
+  public:
+    explicit NoticeTarget(CPradexDlg* owner) : owner_(owner) {}
+    void OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+    void OnTimerExpired(uint32_t) override {}
+
+  private:
+    CPradexDlg* owner_;
+  };
+
+  // Steps 3 to 6 of a connect: the sensor entries. False when one is refused (status hint set).
+  bool TakeSensorEntries();
+  void SetStatus(const QString& text);
+  void SetText(int id, const QString& text);
+  void SaveLog(bool raw);
+  void CloseDialog();
+  void OnDestroy();
+  void ShowResult();
+  void ShowLogResult();
+
+  std::unique_ptr<ISensorBackend> sensor_;
+  PortFinder finder_;
+  CPNGButton* logo_;
+  CResizableTabCtrl* tab_;
+  CMainParamDlg* mainPage_;
+  CDuParamDlg* duPage_;
+  CRawDlg* rawPage_;
+  CTarDlg* tarPage_;
+  QMenu* connMenu_ = nullptr;
+  QMenu* actionsMenu_ = nullptr;
+  QAction* connItems_[3] = {};
+  QAction* actionItems_[10] = {};
+  bool usbMode_ = false;
+  std::string trackerPort_;
+  bool commandMode_ = false;
+  bool commandItemPresent_ = false;
+  QTimer timer_;
+  NoticeTarget noticeTarget_{this};
+  EventHandle noticeWindow_ = 0;
+  bool destroyed_ = false;
+};
+
+}  // namespace zentrel
