@@ -77,8 +77,20 @@ void CInProcessConnection::AttachSerial() {
 
 void CInProcessConnection::StartServerLogin() {
   if (state_ != Connecting) return;
+  // What the server sends reaches us on a later pass, as it would over a socket.
+  const uint32_t gen = ++sessionGen_;
   session_ = std::make_unique<CSimServerSession>(
-      tracker_, [this](std::string_view bytes) { OnServerBytes(bytes); }, [this] { Fail(); });
+      tracker_,
+      [this, gen](std::string_view bytes) {
+        scheduler_.After(0, [this, gen, text = std::string(bytes)] {
+          if (gen == sessionGen_) OnServerBytes(text);
+        });
+      },
+      [this, gen] {
+        scheduler_.After(0, [this, gen] {
+          if (gen == sessionGen_) Fail();
+        });
+      });
   state_ = LoggingIn;
   Raise(StateChanged);
   session_->Input("$CONNECT:" + std::to_string(trackerId_) + ",1,1," + password_ + "\r\n");
@@ -134,6 +146,7 @@ void CInProcessConnection::Fail() {
 void CInProcessConnection::Break() { Fail(); }
 
 void CInProcessConnection::TearDown() {
+  ++sessionGen_;  // whatever the old session still has on its way is dropped
   if (attachToken_) tracker_.Detach(attachToken_);
   attachToken_ = 0;
   session_.reset();

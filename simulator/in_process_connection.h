@@ -61,6 +61,7 @@ private:
   std::unique_ptr<CSimServerSession> session_;
   std::unique_ptr<CSimServerSession> retired_;  // ended from inside its own call; freed next pass
   std::string serverInput_;
+  uint32_t sessionGen_ = 0;
   uint64_t attachToken_ = 0;
   int32_t state_ = Closed;
   int32_t relay_ = 0;
