@@ -87,6 +87,7 @@ void CSensor::SetState(int32_t next) {
   retryCount_ = 0;
   timeoutLimit_ = 3;
   WriteStateLine(next);
+  if (stateObserver_) stateObserver_(next);
   Enter(previous);
 }
 

@@ -71,6 +71,8 @@ public:
   void SetTarget(std::string target) { target_ = std::move(target); }
   const std::string& Target() const { return target_; }
   void SetConnectionFactory(ConnectionFactory factory) { factory_ = std::move(factory); }
+  // Called with every new state number (diagnostics and tests).
+  void SetStateObserver(std::function<void(int32_t)> observer) { stateObserver_ = std::move(observer); }
   int Connect();
 
   int32_t State() const { return state_; }
@@ -169,6 +171,7 @@ private:
 
   std::string target_;
   ConnectionFactory factory_;
+  std::function<void(int32_t)> stateObserver_;
 };
 
 }  // namespace zentrel

@@ -1,0 +1,171 @@
+// The state machine's link set-up against the simulated tracker, in virtual time.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/support/sensor_harness.h"
+
+namespace zentrel {
+namespace {
+
+using testing::SensorHarness;
+using Path = SensorHarness::Path;
+
+struct DialectCase {
+  const char* name;
+  uint32_t model, board, software;
+  int32_t dialect;
+  Path path;
+};
+
+class SensorMainPath : public ::testing::TestWithParam<DialectCase> {};
+
+TEST_P(SensorMainPath, ReachesReadyWithTheSettingsRead) {
+  const DialectCase& c = GetParam();
+  SensorHarness h;
+  h.options.tracker.model = c.model;
+  h.options.tracker.boardRevision = c.board;
+  h.options.tracker.software = c.software;
+  const int64_t start = h.clock.NowMs();
+  h.Start(c.path);
+  ASSERT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
+  std::printf("[ time ] %s: Start to Ready in %lld ms of protocol time\n", c.name,
+              static_cast<long long>(h.clock.NowMs() - start));
+  EXPECT_EQ(h.Data().dialect, c.dialect);
+  // The states were walked in order, without detours.
+  EXPECT_EQ(h.states, (std::vector<int32_t>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(h.StatusUtf8(), "Ответ на команду получен. Ожидание действий пользователя");
+  // "GA" filled the values: the sensor type and the level are valid.
+  ASSERT_NE(h.Data().Value(0), nullptr);
+  EXPECT_TRUE(h.Data().Value(0)->valid);
+  EXPECT_TRUE(h.Data().Value(1)->valid);
+  EXPECT_TRUE(h.recorder.Any(CSensor::kUpdateValues));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, SensorMainPath,
+    ::testing::Values(DialectCase{"K4_GATC_serial", 4, 2250, 85, kDialectGatc, Path::Serial},
+                      DialectCase{"K4_C_serial", 4, 2400, 85, kDialectC, Path::Serial},
+                      DialectCase{"K3_GATC_serial", 3, 299, 40, kDialectGatc, Path::Serial},
+                      DialectCase{"K3_C_serial", 3, 300, 40, kDialectC, Path::Serial},
+                      DialectCase{"K4_GATC_server", 4, 2250, 85, kDialectGatc, Path::Server},
+                      DialectCase{"K4_C_server", 4, 2400, 85, kDialectC, Path::Server}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SensorLink, StopInReadyEndsWithTheFinishedText) {
+  SensorHarness h;
+  h.Start();
+  ASSERT_TRUE(h.RunUntilState(CSensor::Ready));
+  h.sensor->Stop();
+  EXPECT_EQ(h.sensor->State(), CSensor::Idle);
+  EXPECT_EQ(h.StatusUtf8(), "Соединение завершено");
+  EXPECT_FALSE(h.sensor->Connection());
+  h.loop.RunFor(100);
+  EXPECT_FALSE(h.sensor->HasRetiredConnection());
+}
+
+struct ReasonCase {
+  const char* name;
+  void (*setup)(SimOptions&);
+  const char* status;
+  int64_t withinMs;
+};
+
+class SensorFailure : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(SensorFailure, EndsInIdleWithTheReason) {
+  const ReasonCase& c = GetParam();
+  SensorHarness h;
+  c.setup(h.options);
+  const int64_t start = h.clock.NowMs();
+  h.Start();
+  ASSERT_TRUE(h.RunUntilIdleState(c.withinMs)) << h.StatusUtf8() << " state " << h.sensor->State();
+  EXPECT_EQ(h.StatusUtf8(), c.status);
+  EXPECT_FALSE(h.sensor->Connection());
+  EXPECT_LE(h.clock.NowMs() - start, c.withinMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, SensorFailure,
+    ::testing::Values(
+        ReasonCase{"TrackerSilent", [](SimOptions& o) { o.faults.trackerSilent = true; },
+                   "Нет ответа трекера. Соединение завершено", 60'000},
+        ReasonCase{"UnknownTracker", [](SimOptions& o) { o.tracker.model = 5; },
+                   "Неизвестный тип трекера. Соединение завершено", 60'000},
+        ReasonCase{"OldKyrrel4", [](SimOptions& o) { o.tracker.software = 79; },
+                   "ПО трекера Kyrrel-4 ниже версии 80 не поддерживает утилиту. Соединение завершено", 60'000},
+        ReasonCase{"OldKyrrel3",
+                   [](SimOptions& o) {
+                     o.tracker.model = 3;
+                     o.tracker.boardRevision = 300;
+                     o.tracker.software = 37;
+                   },
+                   "ПО трекера Kyrrel-3 ниже версии 38 не поддерживает утилиту. Соединение завершено", 60'000},
+        ReasonCase{"BluetoothNotConfigured", [](SimOptions& o) { o.tracker.btConfigured = false; },
+                   "BT не включен в трекере. Соединение завершено", 60'000},
+        ReasonCase{"TrackerRefuses", [](SimOptions& o) { o.faults.refuse["AT+STID"] = 3; },
+                   "Ошибка ответа трекера. Соединение завершено", 120'000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SensorLink, SensorNotFoundWithinSixtySeconds) {
+  SensorHarness h;
+  h.options.faults.sensorAbsent = true;
+  const int64_t start = h.clock.NowMs();
+  h.Start();
+  ASSERT_TRUE(h.RunUntilState(CSensor::SensorNotFound, 120'000)) << h.StatusUtf8();
+  EXPECT_LE(h.clock.NowMs() - start, 70'000);
+  EXPECT_EQ(h.StatusUtf8(), "Датчик не найден");
+  // The tracker link stays up while the user decides; a retry scans again.
+  h.loop.RunFor(30'000);
+  EXPECT_EQ(h.sensor->State(), CSensor::SensorNotFound);
+  h.tracker->SetSensorPresent(true);
+  EXPECT_EQ(h.sensor->RetryScan(), 1);
+  EXPECT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
+}
+
+TEST(SensorLink, LostTrackerLinkInReadyReconnects) {
+  SensorHarness h;
+  h.Start();
+  ASSERT_TRUE(h.RunUntilState(CSensor::Ready));
+  h.connection->Break();
+  ASSERT_TRUE(h.RunUntilState(CSensor::WaitLink, 10'000));
+  EXPECT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
+}
+
+struct BleLossCase {
+  const char* name;
+  uint32_t board;
+  int32_t recoveryState;
+  const char* status;
+};
+
+class SensorBleLoss : public ::testing::TestWithParam<BleLossCase> {};
+
+TEST_P(SensorBleLoss, LostBleLinkInReadyRecoversByDialect) {
+  SensorHarness h;
+  h.options.tracker.boardRevision = GetParam().board;
+  h.Start();
+  ASSERT_TRUE(h.RunUntilState(CSensor::Ready));
+  h.states.clear();
+  std::string statusAfterLoss;
+  h.sensor->SetStateObserver([&](int32_t state) {
+    h.states.push_back(state);
+    // The status at the next change is what the first recovery state showed.
+    if (h.states.size() == 2) statusAfterLoss = Cp1251ToUtf8(h.sensor->StatusText());
+  });
+  h.tracker->DropBleLink();
+  ASSERT_TRUE(h.loop.RunUntil([&] { return !h.states.empty(); }, 60'000));
+  EXPECT_EQ(h.states.front(), GetParam().recoveryState);
+  EXPECT_TRUE(h.RunUntilReadyAgain()) << h.StatusUtf8();
+  EXPECT_EQ(h.states.back(), CSensor::Ready);
+  EXPECT_EQ(statusAfterLoss, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, SensorBleLoss,
+                         ::testing::Values(BleLossCase{"Gatc", 2250, CSensor::ConnectBle, "Соединение с датчиком..."},
+                                           BleLossCase{"C", 2400, CSensor::SetupTracker,
+                                                       "Инициализация трекера после потери связи..."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zentrel
