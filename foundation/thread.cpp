@@ -321,6 +321,7 @@ bool TThread::Create() {
     if (start.locale) freelocale(start.locale);
     return false;
   }
+  handshake_.store(0, std::memory_order_relaxed);
   try {
     handle->thread = std::thread(&TThread::Routine, this, &start, handle.get());
   } catch (const std::system_error& e) {
@@ -335,14 +336,27 @@ bool TThread::Create() {
   const int waitSet[2] = {start.readyFd, handle_->doneFd};
   int index = -1;
   bool waited = WaitForObjects(2, waitSet, index, kInfinite);
+  // The worker marks ready right after signalling it; waiting for the mark orders its last use
+  // of the start data before the start data goes.
+  if (waited && index == 0) {
+    while (handshake_.load(std::memory_order_acquire) == 0) std::this_thread::yield();
+  }
   if (waited && index == 0 && !start.failed.load()) {
     start.goHandedOver = true;  // the worker closes it
     SignalFd(start.goFd);
+    handshake_.store(2, std::memory_order_release);
     SetError(0);
     LogTrace(*this, "Create OK");
     return true;
   }
-  if (!waited && exitEvent_) exitEvent_->Set();  // cannot happen on eventfds; never hang here
+  if (!waited) {
+    // Cannot happen on eventfds; should it, the worker is let go into a loop that ends at once
+    // rather than left waiting for ever.
+    if (exitEvent_) exitEvent_->Set();
+    start.goHandedOver = true;
+    SignalFd(start.goFd);
+    handshake_.store(2, std::memory_order_release);
+  }
   int ended = -1;
   WaitForObject(handle_->doneFd, ended, kInfinite);
   CloseThreadHandle();  // joined: what the worker stored is visible from here on
@@ -389,6 +403,7 @@ uint32_t TThread::Entry(StartData* start) {
       LogTrace(*this, "CreateEvents KO");
       start->failed.store(true);
       SignalFd(readyFd);
+      handshake_.store(1, std::memory_order_release);
       return leave(kThreadExitNormal);
     }
   }
@@ -404,12 +419,16 @@ uint32_t TThread::Entry(StartData* start) {
     LogTrace(*this, "AfterCreate KO");
     start->failed.store(true);
     SignalFd(readyFd);
+    handshake_.store(1, std::memory_order_release);
   } else {
     LogTrace(*this, "AfterCreate OK");
     SignalFd(readyFd);
+    handshake_.store(1, std::memory_order_release);
     // From here the start data may be gone; only the copied descriptors are used.
     int go = -1;
     WaitForObject(goFd, go, kInfinite);
+    // The creator marks go right after signalling it; this only orders its write before our close.
+    while (handshake_.load(std::memory_order_acquire) != 2) std::this_thread::yield();
     close(goFd);
     try {
       DoEventLoop();

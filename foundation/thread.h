@@ -144,6 +144,9 @@ private:
   std::vector<TEvent*> events_;
   std::vector<int> waitHandles_;  // same positions as events_; -1 while not created
   TEvent* exitEvent_ = nullptr;
+  // The start handshake in memory-model terms (the eventfds carry the wake-ups): 1 = the worker
+  // is done with the start data, 2 = the creator has sent go.
+  std::atomic<uint32_t> handshake_{0};
 };
 
 }  // namespace zentrel
