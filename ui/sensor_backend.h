@@ -83,3 +83,15 @@ public:
 };
 
 }  // namespace zentrel
+
+namespace zentrel {
+
+class CSensor;
+template <class T>
+class TRef;
+
+// The backend over a state machine (a new one when null).
+std::unique_ptr<ISensorBackend> MakeSensorBackend(TRef<CSensor> sensor);
+std::unique_ptr<ISensorBackend> MakeSensorBackend();
+
+}  // namespace zentrel
