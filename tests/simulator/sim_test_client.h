@@ -4,6 +4,7 @@
 // and sends command lines. Just enough of a command processor to see what the devices say.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ public:
   ~TestClient() override { loop_.DestroyEventWindow(window_); }
 
   static constexpr uint32_t kMsg = 0xC7F0;
+
+  // How to run the loop while waiting; the loop's own RunUntil unless the test serves more fds.
+  using Runner = std::function<bool(const std::function<bool()>&, int64_t)>;
+  void SetRunner(Runner run) { run_ = std::move(run); }
 
   void OnMessage(uint32_t msg, uintptr_t w, intptr_t l) override {
     if (msg != kMsg) return;
@@ -46,7 +51,7 @@ public:
   // Runs the loop until a line beginning with prefix arrived after line index `from`.
   bool WaitFor(std::string_view prefix, int64_t ms = 120000, size_t* at = nullptr) {
     size_t from = scanned_;
-    bool ok = loop_.RunUntil([&] { return Find(prefix, from) >= 0; }, ms);
+    bool ok = Run([&] { return Find(prefix, from) >= 0; }, ms);
     if (ok) {
       scanned_ = static_cast<size_t>(Find(prefix, from)) + 1;
       if (at) *at = scanned_ - 1;
@@ -58,7 +63,7 @@ public:
   std::vector<std::string> Command(std::string_view text, int64_t ms = 60000) {
     size_t from = lines.size();
     Send(text);
-    loop_.RunUntil([&] { return Completed(from) >= 0; }, ms);
+    Run([&] { return Completed(from) >= 0; }, ms);
     int end = Completed(from);
     std::vector<std::string> out;
     if (end < 0) return out;
@@ -104,6 +109,10 @@ public:
   std::string raw;              // bytes of the last raw block
   bool rawDone = false;         // "$EOF" seen
   bool failed = false;          // HandleEvent reported the link lost
+
+  bool Run(const std::function<bool()>& pred, int64_t ms) {
+    return run_ ? run_(pred, ms) : loop_.RunUntil(pred, ms);
+  }
 
 private:
   int Completed(size_t from) const {
@@ -152,6 +161,7 @@ private:
   CConnectionBase& conn_;
   EventHandle window_ = 0;
   size_t scanned_ = 0;
+  Runner run_;
   bool rawMode_ = false;
 };
 
