@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -643,6 +645,42 @@ TEST_F(BrdTest, WideAndBrokenLinesAreSurvived) {
   EXPECT_EQ(D().targetAddress, kTarget);
   // "$BT<GATCN:" alone has too few fields for its pattern; the empty "$BF<" matches with none.
   EXPECT_EQ(proc->events, (std::vector<Event>{{E::UrcParsed, 5}, {E::UrcParsed, 1}, {E::UrcParsed, 6}}));
+}
+
+TEST_F(BrdTest, RandomFieldsBehindEveryPrefixAreSurvived) {
+  static const char* const kPrefixes[] = {
+      "$BT<GATCCON:", "$BT<GATCSS:", "$BT<GATCGC:", "$BT<GATCWD:", "$BT<GATCWC:", "$BT<GATCN:", "$BF<",
+      "$BT<CCON:",    "$BT<CSS:",    "$BT<CGC:",    "$BT<CWD:",    "$BT<CGD:",    "$BT<CWC:",   "$BT<CN:",
+      "$SW:",         "$BT:",        "$BLSCN:",     "$FRD:",       "+RESP:",      "$BT<SREG:",  "$EOF"};
+  static const char kAlphabet[] = "0123456789ABCDEFabcxz:;,,,,\"\"@ \x7f\xff-";
+  FillLinkFields();
+  std::mt19937 rng(77);
+  for (int round = 0; round < 3000; ++round) {
+    if (round == 1500) UseDialect(kDialectGatc);
+    if (round == 2250) UseDialect(kDialectC);
+    if (proc->Pending().empty()) proc->SendCommand(static_cast<int32_t>(rng() % B::kCommandCount), 3000);
+    std::string line = kPrefixes[rng() % std::size(kPrefixes)];
+    size_t n = rng() % 120;
+    for (size_t i = 0; i < n; ++i) line += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    Receive(line + (round % 3 ? "\r\n" : ""));
+    if (round % 100 == 0) {
+      loop.RunFor(40000);  // let open commands and blocks time out
+      D().sensorReply.clear();
+    }
+  }
+  for (const Event& e : proc->events) {
+    if (e.code == E::UrcParsed || e.code == E::UrcBad) {
+      EXPECT_LT(e.param, static_cast<uint32_t>(B::kUrcCount));
+    }
+  }
+  // The link is still usable afterwards.
+  loop.RunFor(40000);
+  Receive("\r\n$EOF\r\n");
+  proc->events.clear();
+  proc->SendCommand(B::CmdBtQuery, 3000);
+  Receive("$BT:1,2,44\r\n$OK\r\n");
+  EXPECT_EQ(D().logRecordCount, 44);
+  EXPECT_EQ(proc->events, (std::vector<Event>{{E::AllAnswered, 1}}));
 }
 
 }  // namespace
