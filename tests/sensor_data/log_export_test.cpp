@@ -102,7 +102,8 @@ TEST_F(ExportFiles, EmptyLogGivesEmptyFile) {
 TEST_F(ExportFiles, RawFileIsTheLogUnchanged) {
   std::string raw = "UTC:1000\r\nAGA,TS:1:5000\rL:0:0:5000,7,8\n";
   raw += '\0';
-  raw += "\xff tail without end";
+  raw += static_cast<char>(0xFF);
+  raw += " tail without end";
   fs::path path = dir / "raw";  // no extension: used as given
   ASSERT_EQ(WriteRawLog(raw, path), 1);
   EXPECT_EQ(ReadAll(path), raw);

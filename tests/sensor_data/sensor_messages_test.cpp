@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "foundation/text_codec.h"
@@ -300,6 +301,26 @@ TEST_F(ParseAnswerTest, TenThousandUnknownNamesStayBounded) {
     CHILD_CHECK(fresh.values.size() == kCatalogueSize + kMaxAddedParams);
     CHILD_CHECK(fresh.values.back()->intValue == static_cast<int32_t>(kMaxAddedParams - 1));
     CHILD_CHECK(fresh.values[0]->intValue == 77);  // known names still land after the cap
+  });
+}
+
+TEST_F(ParseAnswerTest, RandomBytesGiveABoundedResult) {
+  EXPECT_IN_FRESH_PROCESS({
+    std::mt19937 random(777);
+    SensorParameters fresh;
+    for (int round = 0; round < 200; ++round) {
+      std::string reply;
+      size_t size = random() % 3000;
+      for (size_t i = 0; i < size; ++i) {
+        // Mostly separators and letters, so that many tokens reach the name map.
+        const char pool[] = "AB:,:1 2\r";
+        reply += random() % 2 ? pool[random() % (sizeof pool - 1)] : static_cast<char>(random());
+      }
+      fresh.replyEnded = round % 2;
+      fresh.ParseAnswer(reply, round % 3 != 0, kSensorTypeFuel);
+      CHILD_CHECK(fresh.values.size() <= kCatalogueSize + kMaxAddedParams);
+      CHILD_CHECK(fresh.answerCode <= kAnswerCodeCount);
+    }
   });
 }
 
