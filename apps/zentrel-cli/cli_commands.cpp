@@ -1,0 +1,340 @@
+#include "apps/zentrel-cli/cli_commands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "apps/zentrel-cli/cli_session.h"
+#include "apps/zentrel-cli/json_writer.h"
+#include "connections/port_discovery.h"
+#include "foundation/text_codec.h"
+#include "sensor_control/settings.h"
+#include "sensor_data/log_csv.h"
+#include "sensor_data/log_export.h"
+
+namespace zentrel::cli {
+namespace {
+
+void PrintOut(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+// --- output of values ---
+
+void TrackerJson(JsonWriter& json, const SensorData& d) {
+  json.Key("tracker").BeginObject();
+  json.Field("model", static_cast<int64_t>((d.boardCode >> 16) & 0xFF));
+  json.Field("board", static_cast<int64_t>(d.boardCode & 0xFFFF));
+  json.Field("software", static_cast<int64_t>(d.softwareVersion));
+  json.Field("kind", static_cast<int64_t>(d.trackerKind));
+  json.Field("dialect", d.dialect == kDialectGatc ? "GATC" : d.dialect == kDialectC ? "C" : "none");
+  json.Field("station", static_cast<int64_t>(d.stationId));
+  json.EndObject();
+}
+
+void AnswerJson(JsonWriter& json, CSensor& sensor) {
+  const SensorData& d = sensor.Data();
+  const AnswerCodeDef* code = AnswerCodeRow(d.answerCode);
+  json.Key("answer").BeginObject();
+  if (code) json.Field("code", std::string(code->code));
+  else json.Key("code").Null();
+  json.Field("refused", d.refusalFlag > 0);
+  json.Field("refusal_flag", static_cast<int64_t>(d.refusalFlag));
+  json.Field("text", Cp1251ToUtf8(sensor.AnswerText()));
+  json.EndObject();
+}
+
+bool InRange(uint32_t index, uint32_t first, uint32_t last) { return index >= first && index <= last; }
+
+// Every valid value (or those in [first, last]) as text lines or JSON.
+std::string ValuesText(CSensor& sensor, bool json, uint32_t first = 0, uint32_t last = UINT32_MAX) {
+  const SensorData& d = sensor.Data();
+  if (json) {
+    JsonWriter w;
+    w.BeginObject();
+    TrackerJson(w, d);
+    AnswerJson(w, sensor);
+    w.Key("values").BeginArray();
+    for (uint32_t i = 0; i < d.values.size(); ++i) {
+      const CZentrelValue* v = d.values[i].Get();
+      if (!v || !v->valid || !InRange(i, first, last)) continue;
+      std::string text;
+      v->ToText(text);
+      w.BeginObject();
+      w.Field("index", static_cast<int64_t>(i));
+      w.Field("name", Cp1251ToUtf8(v->name));
+      w.Field("type", static_cast<int64_t>(v->type));
+      w.Field("text", v->type == kTypePassword ? std::string("****") : Cp1251ToUtf8(text));
+      w.Field("description", Cp1251ToUtf8(v->description));
+      w.EndObject();
+    }
+    w.EndArray().EndObject();
+    return w.Text() + "\n";
+  }
+  std::string out;
+  for (uint32_t i = 0; i < d.values.size(); ++i) {
+    const CZentrelValue* v = d.values[i].Get();
+    if (!v || !v->valid || !InRange(i, first, last)) continue;
+    std::string text;
+    v->ToText(text);
+    if (v->type == kTypePassword) text = "****";
+    char head[64];
+    std::snprintf(head, sizeof head, "%-6s ", Cp1251ToUtf8(v->name).c_str());
+    out += head + Cp1251ToUtf8(text);
+    if (!v->description.empty()) out += "    # " + Cp1251ToUtf8(v->description);
+    out += "\n";
+  }
+  return out;
+}
+
+// The 50-point table: FTn and FLn side by side, "нд" where the sensor sent none.
+std::string TableText(CSensor& sensor, bool json) {
+  if (json) return ValuesText(sensor, true, kParamFirstTable, kParamLastTable);
+  const SensorData& d = sensor.Data();
+  std::string out = "point  level  volume\n";
+  for (uint32_t n = 0; n < 50; ++n) {
+    auto cell = [&](uint32_t index) {
+      const CZentrelValue* v = d.Value(index);
+      if (!v || !v->valid) return std::string("нд");
+      std::string t;
+      v->ToText(t);
+      return Cp1251ToUtf8(t);
+    };
+    char line[96];
+    std::snprintf(line, sizeof line, "%5u  %5s  %6s\n", n + 1, cell(kParamFirstTable + 2 * n).c_str(),
+                  cell(kParamFirstTable + 2 * n + 1).c_str());
+    out += line;
+  }
+  return out;
+}
+
+int ReportRefusal(CliSession& session) {
+  const SensorData& d = session.Sensor().Data();
+  if (d.refusalFlag > 0) {
+    std::fprintf(stderr, "zentrel-cli: the sensor refused the command\n");
+    return kExitRefused;
+  }
+  return kExitDone;
+}
+
+int LinkEnded(CliSession& session, int code) {
+  if (code == kExitLinkEnded) std::fprintf(stderr, "zentrel-cli: %s\n", session.Reason().c_str());
+  if (code == kExitTimeout) std::fprintf(stderr, "zentrel-cli: time-out\n");
+  if (code == kExitUsage) std::fprintf(stderr, "zentrel-cli: the sensor is not ready for this command\n");
+  return code;
+}
+
+// --- commands ---
+
+int Ports(const Options& o) {
+  std::vector<SerialPortInfo> ports = ListSerialPorts();
+  if (o.json) {
+    JsonWriter w;
+    w.BeginObject().Key("ports").BeginArray();
+    for (const auto& p : ports) {
+      w.BeginObject();
+      w.Field("path", p.devicePath);
+      w.Field("tracker", p.level == kPortTracker);
+      w.Field("vendor_id", p.vendorId);
+      w.Field("product_id", p.productId);
+      w.Field("manufacturer", p.manufacturer);
+      w.Field("product", p.product);
+      w.Field("serial", p.serial);
+      w.EndObject();
+    }
+    w.EndArray().EndObject();
+    PrintOut(w.Text() + "\n");
+    return kExitDone;
+  }
+  if (ports.empty()) PrintOut("no serial ports\n");
+  for (const auto& p : ports) {
+    std::string line = (p.level == kPortTracker ? "* " : "  ") + p.devicePath;
+    if (!p.vendorId.empty()) line += "  " + p.vendorId + ":" + p.productId;
+    for (const std::string* s : {&p.manufacturer, &p.product}) {
+      if (!s->empty()) line += "  " + *s;
+    }
+    if (!p.serial.empty()) line += "  serial " + p.serial;
+    if (p.level == kPortTracker) line += "  (tracker)";
+    PrintOut(line + "\n");
+  }
+  return kExitDone;
+}
+
+void StoreWorkMode(const Options& o, SensorData& d) {
+  if (o.workMode) {
+    int32_t wm = static_cast<int32_t>(std::stoul(*o.workMode));
+    d.Value(kParamWM)->SetInt(wm, nullptr);
+    return;
+  }
+  // As the fuel page does: the four fields, then the word built from them and decoded back.
+  d.Value(kParamWmAlg)->intValue = *o.algorithm;
+  d.Value(kParamWmRng)->intValue = *o.range;
+  d.Value(kParamWmSm)->intValue = *o.smoothing;
+  d.Value(kParamWmTc)->intValue = *o.thermal;
+  d.DecodeWorkMode(d.EncodeWorkMode());
+}
+
+int SendKind(CliSession& session, int kind) {
+  return session.RunOperation([&] { return session.Sensor().SendParameterCommand(kind, false); });
+}
+
+int ParameterCommand(const Options& o, CliSession& session) {
+  CSensor& sensor = session.Sensor();
+  SensorData& d = sensor.Data();
+  int kind = -1;
+  switch (o.command) {
+    case Command::Readings: kind = CmdGetData; break;
+    case Command::Table: kind = CmdGetTable; break;
+    case Command::SetHorizon: kind = CmdSetHorizon; break;
+    case Command::CheckPassword: kind = CmdCheckPassword; break;
+    case Command::SetMode:
+      StoreWorkMode(o, d);
+      kind = CmdSetMode;
+      break;
+    case Command::Calibrate:
+      if (o.calibrateEmpty) {
+        kind = CmdSetEmpty;
+      } else if (o.calibrateFull) {
+        kind = CmdSetFull;
+      } else {
+        d.Value(kParamLK)->SetInt(*o.calibrateLow, nullptr);
+        d.Value(kParamHK)->SetInt(*o.calibrateHigh, nullptr);
+        kind = CmdSetCalibration;
+      }
+      break;
+    case Command::SetTimes:
+      d.Value(kParamTO)->SetInt(*o.timeOn, nullptr);
+      d.Value(kParamTF)->SetInt(*o.timeOff, nullptr);
+      kind = CmdSetTimes;
+      break;
+    case Command::ChangePassword:
+      d.factory = o.factory;
+      d.oldPassword = o.oldPassword ? static_cast<uint32_t>(std::stoul(*o.oldPassword))
+                                    : static_cast<uint32_t>(AppSettings().sensorPassword);
+      d.newPassword = static_cast<uint32_t>(std::stoul(*o.newPassword));
+      kind = CmdChangePassword;
+      break;
+    default:
+      return kExitUsage;
+  }
+  int code = SendKind(session, kind);
+  if (code != kExitDone) return LinkEnded(session, code);
+  if (o.command == Command::Table) PrintOut(TableText(sensor, o.json));
+  else PrintOut(ValuesText(sensor, o.json));
+  if (o.command == Command::ChangePassword && d.refusalFlag == 0) {
+    // The new password is the one to use from now on, as in the GUI's password field.
+    AppSettings().sensorPassword = static_cast<int32_t>(d.newPassword);
+    SaveAppSettings();
+  }
+  return ReportRefusal(session);
+}
+
+int Send(const Options& o, CliSession& session) {
+  CSensor& sensor = session.Sensor();
+  int code = session.RunOperation([&] { return sensor.SendUserCommand(Utf8ToCp1251(o.sendText)); });
+  if (code != kExitDone) return LinkEnded(session, code);
+  if (o.json) {
+    PrintOut(ValuesText(sensor, true));
+  } else {
+    std::string answer = Cp1251ToUtf8(sensor.AnswerText());
+    while (!answer.empty() && (answer.back() == '\r' || answer.back() == '\n')) answer.pop_back();
+    PrintOut(answer + "\n");
+  }
+  return ReportRefusal(session);
+}
+
+int Poll(const Options& o, CliSession& session) {
+  CSensor& sensor = session.Sensor();
+  if (sensor.StartPolling() == 0) {
+    std::fprintf(stderr, "zentrel-cli: polling is for fuel-level sensors (IDs E + digits)\n");
+    return kExitUsage;
+  }
+  for (int n = 0; n < o.pollCount; ++n) {
+    int code = session.RunOperation([] { return 1; });  // the next poll leaves Ready by itself
+    if (code != kExitDone) return LinkEnded(session, code);
+    const CZentrelValue* level = sensor.Data().Value(1);
+    std::string text = level && level->valid ? Cp1251ToUtf8(level->text) : "нд";
+    if (o.json) {
+      JsonWriter w;
+      w.BeginObject().Field("poll", static_cast<int64_t>(n + 1)).Field("level", text);
+      w.Field("changed", sensor.PollChanged()).EndObject();
+      PrintOut(w.Text() + "\n");
+    } else {
+      PrintOut("UL " + text + (sensor.PollChanged() ? "  (changed)" : "") + "\n");
+    }
+  }
+  return kExitDone;
+}
+
+int Log(const Options& o, CliSession& session) {
+  CSensor& sensor = session.Sensor();
+  const uint32_t blocks = o.hours ? *o.hours : *o.days * 24;
+  int code = session.RunOperation([&] { return sensor.StartLogRead(blocks); });
+  if (code != kExitDone) return LinkEnded(session, code);
+  const SensorData& d = sensor.Data();
+  std::vector<std::pair<std::string, std::string>> written;  // kind, path
+  bool failed = false;
+  auto save = [&](const char* kind, const std::string& path, int result) {
+    if (result == 1) written.emplace_back(kind, path);
+    else failed = true, std::fprintf(stderr, "zentrel-cli: cannot write %s\n", path.c_str());
+  };
+  const bool usable = d.logValidity >= kLogPartly;
+  std::string output = o.output.value_or("");
+  if (usable && output.empty() && !o.raw && !o.csv) {
+    output = ProposedLogFileName(d.log, static_cast<uint32_t>(d.stationId), AppSettings().sensorId, false);
+  }
+  if (usable && !output.empty()) save("measurements", output, sensor.SaveLogEntries(output));
+  if (o.raw) save("raw", *o.raw, sensor.SaveRawLog(*o.raw));
+  if (usable && o.csv) save("csv", *o.csv, WriteLogCsv(d.log, *o.csv));
+  const uint32_t validValues = static_cast<uint32_t>(d.log.entries.size());
+  if (o.json) {
+    JsonWriter w;
+    w.BeginObject();
+    TrackerJson(w, d);
+    w.Field("validity", static_cast<int64_t>(d.logValidity));
+    w.Field("blocks", static_cast<int64_t>(d.log.blocks));
+    w.Field("entries", static_cast<int64_t>(validValues));
+    w.Key("files").BeginObject();
+    for (const auto& [kind, path] : written) w.Field(kind, path);
+    w.EndObject().EndObject();
+    PrintOut(w.Text() + "\n");
+  } else {
+    static const char* const kValidity[] = {"not read", "not valid", "refused: wrong password", "partly valid",
+                                            "valid"};
+    char line[160];
+    std::snprintf(line, sizeof line, "log %s: %u blocks (hours), %u values\n",
+                  kValidity[d.logValidity <= kLogValid ? d.logValidity : 1], d.log.blocks, validValues);
+    PrintOut(line);
+    for (const auto& [kind, path] : written) PrintOut(kind + ": " + path + "\n");
+  }
+  if (failed) return kExitRefused;
+  return d.logValidity == kLogValid ? kExitDone : kExitRefused;
+}
+
+}  // namespace
+
+int RunCommand(const Options& o) {
+  if (o.command == Command::Ports) return Ports(o);
+  CliSession session(o);
+  std::string error;
+  if (int code = session.Prepare(error); code != kExitDone) {
+    std::fprintf(stderr, "zentrel-cli: %s\n", error.c_str());
+    return code;
+  }
+  int code = session.Connect();
+  if (code != kExitDone) return LinkEnded(session, code);
+  switch (o.command) {
+    case Command::Read:
+      PrintOut(ValuesText(session.Sensor(), o.json));
+      code = ReportRefusal(session);
+      break;
+    case Command::Send: code = Send(o, session); break;
+    case Command::Poll: code = Poll(o, session); break;
+    case Command::Log: code = Log(o, session); break;
+    default: code = ParameterCommand(o, session); break;
+  }
+  session.Disconnect();
+  return code;
+}
+
+}  // namespace zentrel::cli

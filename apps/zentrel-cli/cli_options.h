@@ -1,0 +1,73 @@
+#pragma once
+// Command-line options of zentrel-cli: parsed into one record; the parser never exits the
+// process, so it can be tested.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentrel::cli {
+
+enum class Command {
+  None,
+  Ports,
+  Read,
+  Readings,
+  Poll,
+  Table,
+  Send,
+  SetMode,
+  Calibrate,
+  SetTimes,
+  SetHorizon,
+  CheckPassword,
+  ChangePassword,
+  Log,
+};
+
+struct Options {
+  // Connection: at most one of port, server, demo; none means the settings file's mode.
+  std::optional<std::string> port;    // DEV[:BAUD]
+  std::optional<std::string> server;  // HOST:PORT
+  bool demo = false;
+  std::optional<uint32_t> trackerId;
+  std::optional<std::string> trackerPassword;
+  std::optional<std::string> sensorId;
+  std::optional<std::string> sensorPassword;
+  std::optional<std::string> dataDir;
+  std::optional<int> logLevel;
+  bool json = false;
+  bool quiet = false;
+  double timeoutSeconds = 180;
+  bool help = false;
+  bool version = false;
+
+  Command command = Command::None;
+  std::string sendText;
+  int pollCount = 3;
+  // set-mode
+  std::optional<int> algorithm, range, smoothing, thermal;
+  std::optional<std::string> workMode;
+  // calibrate
+  bool calibrateEmpty = false, calibrateFull = false;
+  std::optional<int32_t> calibrateLow, calibrateHigh;
+  // set-times
+  std::optional<int32_t> timeOn, timeOff;
+  // change-password
+  std::optional<std::string> newPassword;
+  std::optional<std::string> oldPassword;
+  bool factory = false;
+  // log
+  std::optional<uint32_t> hours, days;
+  std::optional<std::string> output, raw, csv;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the arguments were usable
+};
+
+ParseResult ParseArguments(const std::vector<std::string>& args);
+const char* UsageText();
+
+}  // namespace zentrel::cli

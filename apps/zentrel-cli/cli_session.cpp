@@ -1,0 +1,166 @@
+#include "apps/zentrel-cli/cli_session.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "connections/port_discovery.h"
+#include "foundation/data_folder.h"
+#include "foundation/text_codec.h"
+#include "sensor_control/settings.h"
+#include "simulator/in_process_connection.h"
+#include "simulator/sim_tracker.h"
+
+namespace zentrel::cli {
+namespace {
+
+constexpr char kDemoSensorId[] = "E100234";
+
+bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+CliSession::CliSession(const Options& options)
+    : options_(options), loop_(TMessageLoop::Current()), tty_(isatty(STDERR_FILENO) != 0) {}
+
+CliSession::~CliSession() {
+  if (sensor_) sensor_->Shutdown();
+  sensor_.Reset();
+  demo_.reset();
+  if (window_) loop_.DestroyEventWindow(window_);
+  if (!demoDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(demoDir_, ec);
+  }
+}
+
+int CliSession::Prepare(std::string& error) {
+  if (options_.dataDir) {
+    SetDataDirOverride(*options_.dataDir);
+  } else if (options_.demo && !std::getenv("ZENTREL_DATA_DIR")) {
+    // The demo must not overwrite the user's real settings with simulated ones.
+    char pattern[] = "/tmp/zentrel-demo-XXXXXX";
+    if (const char* dir = mkdtemp(pattern)) demoDir_ = dir, SetDataDirOverride(demoDir_);
+  }
+  InitSettings();
+  Settings& s = AppSettings();
+  if (options_.sensorId) s.sensorId = Utf8ToCp1251(*options_.sensorId);
+  if (options_.sensorPassword) s.sensorPassword = static_cast<int32_t>(std::stoul(*options_.sensorPassword));
+  if (options_.logLevel) s.loggingLevel = *options_.logLevel;
+  if (options_.trackerId) s.trackerId = static_cast<int32_t>(*options_.trackerId);
+  if (options_.trackerPassword) s.trackerPassword = Utf8ToCp1251(*options_.trackerPassword);
+
+  sensor_ = TRef<CSensor>(new CSensor);
+  if (options_.demo) {
+    s.mode = kModeSerial;
+    SetUpDemo();
+  } else if (options_.port) {
+    s.mode = kModeSerial;
+    sensor_->SetTarget(*options_.port);
+  } else if (options_.server) {
+    s.mode = kModeServer;
+    sensor_->SetTarget(*options_.server);
+  } else if (s.mode == kModeSerial) {
+    std::string port = FirstTrackerPort();
+    if (port.empty()) {
+      error = "no tracker port found (USB 0483:5740); give --port DEV, --server HOST:PORT or --demo";
+      return kExitUsage;
+    }
+    sensor_->SetTarget(port);
+  } else {
+    sensor_->SetTarget(ConfigServerAddress(s));
+  }
+  s.sensorType = SensorTypeFromId(s.sensorId);
+  if (s.sensorType == 0) {
+    error = "the sensor ID \"" + Cp1251ToUtf8(s.sensorId) +
+            "\" is not valid (E, ET, EL, EU or EH followed by digits); give --sensor ID";
+    return kExitUsage;
+  }
+  updateMessage_ = TMessageLoop::RegisterMessage("Updt notify");
+  window_ = loop_.CreateEventWindow(this);
+  sensor_->SetStateObserver([this](int32_t state) {
+    if (state == CSensor::Ready) ++readyEntries_;
+  });
+  sensor_->Initialise();
+  sensor_->SetOwner(window_, updateMessage_);
+  deadline_ = loop_.NowMs() + static_cast<int64_t>(options_.timeoutSeconds * 1000);
+  return kExitDone;
+}
+
+void CliSession::SetUpDemo() {
+  Settings& s = AppSettings();
+  if (!options_.sensorId && SensorTypeFromId(s.sensorId) == 0) s.sensorId = kDemoSensorId;
+  SimOptions sim;
+  sim.sensor.id = Cp1251ToUtf8(s.sensorId);
+  sim.sensor.password = static_cast<uint32_t>(s.sensorPassword);
+  sim.sensor.logBlocks = 24 * 90;
+  demo_ = std::make_unique<CSimTracker>(sim, loop_);
+  sensor_->SetTarget("demo");
+  sensor_->SetConnectionFactory([this](const std::string&, CLogger*) {
+    return TRef<CConnectionBase>(new CInProcessConnection(*demo_));
+  });
+}
+
+void CliSession::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t) {
+  if (msg != updateMessage_) return;
+  if (wParam & CSensor::kUpdateStatus) ShowStatus();
+}
+
+void CliSession::ShowStatus() {
+  if (options_.quiet || !sensor_) return;
+  std::string status = Cp1251ToUtf8(sensor_->StatusText());
+  if (status == lastStatus_) return;
+  lastStatus_ = status;
+  // Counts of the log download rewrite one line on a terminal instead of scrolling.
+  const bool counting = StartsWith(status, "Ожидание лога датчика... (") ||
+                        StartsWith(status, "Чтения лога из памяти трекера... (");
+  if (tty_ && counting) {
+    std::fprintf(stderr, "\r\033[K%s", status.c_str());
+    progressLine_ = true;
+  } else {
+    if (progressLine_) std::fputc('\n', stderr);
+    progressLine_ = false;
+    std::fprintf(stderr, "%s\n", status.c_str());
+  }
+  std::fflush(stderr);
+}
+
+int CliSession::Connect() {
+  sensor_->Start();
+  bool ready = loop_.RunUntil([&] { return sensor_->State() == CSensor::Ready || sensor_->State() == CSensor::Idle; },
+                              deadline_ - loop_.NowMs());
+  ShowStatus();
+  if (!ready) return kExitTimeout;
+  return sensor_->State() == CSensor::Ready ? kExitDone : kExitLinkEnded;
+}
+
+int CliSession::RunOperation(const std::function<int()>& start) {
+  if (sensor_->State() != CSensor::Ready) return kExitLinkEnded;
+  const int before = readyEntries_;
+  if (start() == 0) return kExitUsage;
+  bool done = loop_.RunUntil(
+      [&] { return readyEntries_ > before || sensor_->State() == CSensor::Idle; }, deadline_ - loop_.NowMs());
+  loop_.RunUntilIdle();  // deliver the notices the last step posted
+  ShowStatus();
+  if (!done) return kExitTimeout;
+  return sensor_->State() == CSensor::Idle ? kExitLinkEnded : kExitDone;
+}
+
+int CliSession::Wait(const std::function<bool()>& until) {
+  bool done = loop_.RunUntil([&] { return until() || sensor_->State() == CSensor::Idle; }, deadline_ - loop_.NowMs());
+  if (!done) return kExitTimeout;
+  return sensor_->State() == CSensor::Idle ? kExitLinkEnded : kExitDone;
+}
+
+void CliSession::Disconnect() {
+  if (!sensor_) return;
+  sensor_->Stop();
+  loop_.RunFor(20);  // lets the retired connection go
+  if (progressLine_) std::fputc('\n', stderr), progressLine_ = false;
+}
+
+std::string CliSession::Reason() const { return Cp1251ToUtf8(sensor_->StatusText()); }
+
+}  // namespace zentrel::cli

@@ -1,0 +1,70 @@
+#pragma once
+// One CLI run: connects the sensor state machine through the chosen path, walks it to Ready,
+// carries out operations through the same calls the GUI's buttons use, and ends the link
+// cleanly. Progress (status texts) goes to stderr; results are for the caller to print.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "apps/zentrel-cli/cli_options.h"
+#include "foundation/message_loop.h"
+#include "sensor_control/sensor.h"
+
+namespace zentrel {
+class CSimTracker;
+}
+
+namespace zentrel::cli {
+
+enum ExitCode : int {
+  kExitDone = 0,
+  kExitRefused = 1,
+  kExitLinkEnded = 2,
+  kExitTimeout = 3,
+  kExitUsage = 64,
+};
+
+class CliSession : public IEventTarget {
+public:
+  explicit CliSession(const Options& options);
+  ~CliSession() override;
+
+  // Applies the options to the settings and starts the link. kExitDone or kExitUsage.
+  int Prepare(std::string& error);
+  // Walks to Ready; kExitDone, kExitLinkEnded or kExitTimeout.
+  int Connect();
+  // Runs `start` (which must leave Ready, e.g. SendParameterCommand) and waits until the machine
+  // is back in Ready. Returns kExitDone, kExitLinkEnded, kExitTimeout, or kExitUsage when start
+  // refused (returned 0).
+  int RunOperation(const std::function<int()>& start);
+  // Waits this long of loop time while staying connected (polling). kExitDone or kExitLinkEnded.
+  int Wait(const std::function<bool()>& until);
+  void Disconnect();
+
+  CSensor& Sensor() { return *sensor_; }
+  // The link's end reason as UTF-8.
+  std::string Reason() const;
+  bool TimedOut() const { return loop_.NowMs() >= deadline_; }
+
+private:
+  void OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+  void OnTimerExpired(uint32_t) override {}
+  void ShowStatus();
+  void SetUpDemo();
+
+  const Options& options_;
+  TMessageLoop& loop_;
+  TRef<CSensor> sensor_;
+  std::unique_ptr<CSimTracker> demo_;
+  EventHandle window_ = 0;
+  uint32_t updateMessage_ = 0;
+  int64_t deadline_ = 0;
+  int readyEntries_ = 0;
+  std::string lastStatus_;
+  bool progressLine_ = false;
+  bool tty_ = false;
+  std::string demoDir_;
+};
+
+}  // namespace zentrel::cli
