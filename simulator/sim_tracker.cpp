@@ -100,6 +100,7 @@ void CSimTracker::Input(std::string_view bytes) {
     }
     if (input_.empty()) continue;
     ++linesIn_;
+    if (tap_) tap_(true, input_);
     // Lines are handled in arrival order, each after the tracker's reaction time.
     scheduler_.After(options_.timing.answerLatencyMs, [this, line = std::move(input_)] { HandleLine(line); });
     input_.clear();
@@ -109,7 +110,9 @@ void CSimTracker::Input(std::string_view bytes) {
 // ---- output ------------------------------------------------------------------------------
 
 void CSimTracker::Send(std::string_view bytes) {
-  if (out_ && !options_.faults.trackerSilent) out_(bytes);
+  if (!out_ || options_.faults.trackerSilent) return;
+  if (tap_) tap_(false, bytes);
+  out_(bytes);
 }
 
 void CSimTracker::EmitPlain(std::string_view line) {

@@ -40,6 +40,8 @@ public:
   bool Attached() const { return static_cast<bool>(out_); }
   // Bytes from the program.
   void Input(std::string_view bytes);
+  // Sees every command line received (true) and every piece of output sent (false).
+  void SetTrafficTap(std::function<void(bool received, std::string_view text)> tap) { tap_ = std::move(tap); }
 
   SimDialect Dialect() const { return dialect_; }
   const SimOptions& Options() const { return options_; }
@@ -128,6 +130,7 @@ private:
   Output out_;
   std::function<void()> onDrop_;
   uint64_t attachToken_ = 0;
+  std::function<void(bool, std::string_view)> tap_;
   std::string input_;
   uint64_t linesIn_ = 0;
   uint64_t linesOut_ = 0;
