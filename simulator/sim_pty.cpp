@@ -1,6 +1,7 @@
 #include "simulator/sim_pty.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ bool CSimPtyTransport::Open() {
     if (symlink(name, linkPath_.c_str()) != 0) std::perror(linkPath_.c_str());
   }
   io_.Watch(master_, POLLIN, [this](short r) { OnReadable(r); });
+  ReleaseExclusive();
   token_ = tracker_.Attach([this](std::string_view bytes) { pacer_.Write(bytes); },
                            [this] {
                              // The tracker's side of the fault: it has already let go of us.
@@ -67,7 +69,17 @@ bool CSimPtyTransport::Open() {
   return true;
 }
 
+void CSimPtyTransport::ReleaseExclusive() {
+  // A program that opened the port exclusively keeps the terminal exclusive after it closed,
+  // because our own slave fd keeps the terminal alive, and its next open would fail. Its lock on
+  // the open file still keeps other programs out while it is connected.
+  if (slave_ < 0) return;
+  ioctl(slave_, TIOCNXCL);
+  exclTimer_ = scheduler_.After(250, [this] { ReleaseExclusive(); });
+}
+
 void CSimPtyTransport::Close() {
+  scheduler_.Cancel(exclTimer_);
   if (token_) tracker_.Detach(token_);
   token_ = 0;
   pacer_.Clear();

@@ -37,6 +37,7 @@ private:
   void OnReadable(short revents);
   void Write(std::string_view bytes);
   void FlushOut();
+  void ReleaseExclusive();
 
   CSimTracker& tracker_;
   TSimIo& io_;
@@ -49,6 +50,7 @@ private:
   std::string slavePath_;
   std::string outbox_;
   uint64_t token_ = 0;
+  uint32_t exclTimer_ = 0;
   int64_t reopenDelayMs_ = 1000;
   std::function<void(const std::string&)> onReopen_;
 };

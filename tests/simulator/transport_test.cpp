@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -71,6 +72,22 @@ TEST_F(TransportTest, PtyCarriesCommandsAndAnswers) {
     return client.received.find("$BT:1,3,0\r\n$OK\r\n") != std::string::npos;
   }, 5000)) << client.received;
   EXPECT_EQ(client.received.rfind("$SW:Kyrrel-4,", 0), 0u);
+}
+
+TEST_F(TransportTest, PtyDoesNotStayExclusiveAfterTheProgramClosesIt) {
+  CSimTracker tracker(SimOptions{}, loop);
+  CSimPtyTransport pty(tracker, io);
+  ASSERT_TRUE(pty.Open());
+  {
+    PtyClient client(pty.SlavePath());
+    ASSERT_EQ(ioctl(client.fd, TIOCEXCL), 0);  // as the serial port driver opens it
+  }
+  io.RunUntil([] { return false; }, 400);
+  PtyClient probe(pty.SlavePath());
+  ASSERT_GE(probe.fd, 0);
+  int exclusive = -1;
+  ASSERT_EQ(ioctl(probe.fd, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
 }
 
 TEST_F(TransportTest, PtyPacesOutputAtTheBaudRate) {
