@@ -29,7 +29,7 @@ namespace {
 
 constexpr uint32_t kUtc = 473385600;  // 2025-01-01, seconds since the time base
 
-// Valid logs as the tracker passes them on: its "UTC:" line, then the sensor's answer.
+// Valid logs of both sensor kinds and a few lengths.
 std::vector<std::string> MakeValidLogs() {
   TManualClock clock;
   TMessageLoop loop(&clock);
@@ -41,7 +41,13 @@ std::vector<std::string> MakeValidLogs() {
       o.logBlocks = blocks;
       o.utcSeconds = kUtc;
       CSimSensor sensor(o, loop);
-      logs.push_back("UTC:" + std::to_string(kUtc) + "\r\n" + sensor.LogText(blocks));
+      // As the tracker passes it on: its "UTC:" line, the answer to "GA" that carries the sensor
+      // clock, then the log lines.
+      std::string log = sensor.LogText(blocks);
+      std::string all = sensor.Execute("GA");
+      if (all.empty() || all.back() != '\r') all += '\r';
+      const size_t utcEnd = log.find('\r') + 1;
+      logs.push_back(log.substr(0, utcEnd) + all + log.substr(utcEnd));
     }
   }
   for (const std::string& text : logs) {
