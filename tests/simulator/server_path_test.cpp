@@ -82,18 +82,81 @@ TEST_F(ServerPathTest, MobileRelayPacesTheRawBlockAsEstimated) {
   std::string hex = SimHexEncode("GA\rGL,LL:1:24\r");
   EXPECT_TRUE(Ok(client->Command("$BT>GATCWC=\"C1\",1,1,\"" + kNus + "\",0,1,\"" + kNusRx + "\",0,\"" + hex + "\",0\r")));
   SimLogLegs legs = SimEstimateLogTransfer(o, 24, SimPath::Server);
-  ASSERT_TRUE(loop.RunUntil([&] { return tracker->StoredRecords() == legs.notifications; }, 600000));
+  size_t count = 0;
+  int64_t lastRecord = loop.NowMs();
+  ASSERT_TRUE(loop.RunUntil([&] {
+    if (tracker->StoredRecords() != count) count = tracker->StoredRecords(), lastRecord = loop.NowMs();
+    return count > 0 && loop.NowMs() - lastRecord > 5000;
+  }, 600000));
   EXPECT_TRUE(Ok(client->Command("$BT=2,GATCN,10,1\r")));
   const int64_t start = loop.NowMs();
   client->Send("$FRD\r");
   ASSERT_TRUE(loop.RunUntil([&] { return client->rawDone; }, 600000));
   const int64_t took = loop.NowMs() - start;
-  EXPECT_EQ(client->raw.size(), legs.bytes);
+  EXPECT_NEAR(static_cast<double>(client->raw.size()), static_cast<double>(legs.bytes), legs.bytes * 0.002);
   // Upward latency for the command, then the block down: the estimate plus one latency.
   const double expected = static_cast<double>(legs.trackerToProgramMs + o.timing.relayLatencyMs);
   EXPECT_NEAR(static_cast<double>(took), expected, expected * 0.03 + 50);
   EXPECT_GT(took, 1000);  // a few KB/s: about a second for a day of log
 }
+
+}  // namespace
+}  // namespace zentrel::simtest
+
+namespace zentrel::simtest {
+namespace {
+
+// A month of hourly blocks, realistic timing, on both paths: each leg as the estimate says.
+class MonthOfLog : public SimFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MonthOfLog, LegsTakeWhatTheEstimateSays) {
+  const bool server = GetParam();
+  SimOptions o;
+  o.timing = SimTiming::Realistic();
+  o.sensor.logBlocks = 720;
+  Start(o, server);
+  RunOpen();
+  FindSensor("E12345");
+  GatcSetUp();
+  EXPECT_TRUE(Ok(client->Command("$FDL\r")));
+  EXPECT_TRUE(Ok(client->Command("$BT=3,GATCN,10,1\r")));
+  std::string hex = SimHexEncode("GA\rGL,LL:1:720\r");
+  const int64_t written = loop.NowMs();
+  EXPECT_TRUE(Ok(client->Command("$BT>GATCWC=\"C1\",1,1,\"" + kNus + "\",0,1,\"" + kNusRx + "\",0,\"" + hex + "\",0\r")));
+  SimLogLegs legs = SimEstimateLogTransfer(o, 720, server ? SimPath::Server : SimPath::Usb);
+  // The log's values depend on the sensor clock, so its length is known only to a few bytes: the
+  // collection is over when the record count stands still, as the program decides it.
+  size_t count = 0;
+  int64_t lastRecord = written;
+  ASSERT_TRUE(loop.RunUntil([&] {
+    if (tracker->StoredRecords() != count) count = tracker->StoredRecords(), lastRecord = loop.NowMs();
+    return count > 0 && loop.NowMs() - lastRecord > 5000;
+  }, 3'600'000));
+  const int64_t bleLeg = lastRecord - written;
+  EXPECT_TRUE(Ok(client->Command("$BT=2,GATCN,10,1\r")));
+  const int64_t start = loop.NowMs();
+  client->Send("$FRD\r");
+  ASSERT_TRUE(loop.RunUntil([&] { return client->rawDone; }, 3'600'000));
+  const int64_t trackerLeg = loop.NowMs() - start;
+  EXPECT_NEAR(static_cast<double>(client->raw.size()), static_cast<double>(legs.bytes), legs.bytes * 0.001);
+  // The write and, on the server path, the command's own trip up come on top of the estimates.
+  const int64_t upTrip = server ? 2 * o.timing.relayLatencyMs : 0;
+  EXPECT_NEAR(static_cast<double>(bleLeg), static_cast<double>(legs.sensorToTrackerMs + upTrip),
+              legs.sensorToTrackerMs * 0.01 + 100);
+  EXPECT_NEAR(static_cast<double>(trackerLeg), static_cast<double>(legs.trackerToProgramMs + upTrip / 2),
+              legs.trackerToProgramMs * 0.03 + 60);
+  RecordProperty("bytes", static_cast<int>(legs.bytes));
+  RecordProperty("sensor_to_tracker_ms", static_cast<int>(bleLeg));
+  RecordProperty("tracker_to_program_ms", static_cast<int>(trackerLeg));
+  std::printf("720 blocks, %s path: %zu bytes; sensor->tracker %lld ms (estimate %lld), tracker->program %lld ms "
+              "(estimate %lld)\n",
+              server ? "server" : "USB", legs.bytes, static_cast<long long>(bleLeg),
+              static_cast<long long>(legs.sensorToTrackerMs), static_cast<long long>(trackerLeg),
+              static_cast<long long>(legs.trackerToProgramMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MonthOfLog, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Server" : "Usb"; });
 
 }  // namespace
 }  // namespace zentrel::simtest
