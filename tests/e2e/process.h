@@ -1,0 +1,141 @@
+#pragma once
+// Child processes for the end-to-end tests: the simulator runs in the background and announces
+// its pty path or address on its first output line; the CLI runs to completion.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace zentrel::e2e {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+inline std::vector<char*> Argv(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Reads both pipes until the child ends; kills it after timeoutSeconds.
+inline RunResult RunProcess(std::vector<std::string> args, int timeoutSeconds = 240,
+                     const std::vector<std::string>& env = {}) {
+  int out[2], err[2];
+  RunResult r;
+  if (pipe(out) != 0 || pipe(err) != 0) return r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]), close(err[0]), close(out[1]), close(err[1]);
+    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    auto argv = Argv(args);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]), close(err[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (poll(fds, 2, 200) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[4096];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  if (open > 0) kill(pid, SIGKILL);
+  for (auto& f : fds) {
+    if (f.fd >= 0) close(f.fd);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+// A background process whose first stdout line is read at start.
+class Background {
+public:
+  explicit Background(std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    int in[2];
+    if (pipe(in) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      dup2(in[0], 0);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      close(out[0]), close(out[1]), close(in[0]), close(in[1]);
+      auto argv = Argv(args);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    close(in[0]);
+    stdin_ = in[1];
+    stdout_ = out[0];
+  }
+  ~Background() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status;
+      waitpid(pid_, &status, 0);
+    }
+    if (stdout_ >= 0) close(stdout_);
+    if (stdin_ >= 0) close(stdin_);
+  }
+  // The rest of the first output line that starts with prefix ("" after 10 s without one).
+  std::string ValueAfter(const std::string& prefix) {
+    for (int i = 0; i < 20; ++i) {
+      std::string line = ReadLine(10);
+      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+      if (line.empty()) break;
+    }
+    return "";
+  }
+  // Types a command at the simulator's console.
+  void Type(const std::string& line) {
+    std::string l = line + "\n";
+    ssize_t n = write(stdin_, l.data(), l.size());
+    (void)n;
+  }
+
+private:
+  std::string ReadLine(int timeoutSeconds) {
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{stdout_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char c;
+      if (read(stdout_, &c, 1) != 1) break;
+      if (c == '\n') break;
+      line += c;
+    }
+    return line;
+  }
+
+  pid_t pid_ = -1;
+  int stdout_ = -1, stdin_ = -1;
+};
+
+}  // namespace zentrel::e2e
