@@ -1,0 +1,140 @@
+// zentrel-screenshots DIR: renders the windows of ZentrelTool into PNG files, driving a session
+// against the simulated tracker in virtual time. Used by scripts/screenshots (offscreen platform).
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "apps/zentrel-tool/demo_tracker.h"
+#include "foundation/message_loop.h"
+#include "sensor_control/sensor.h"
+#include "sensor_control/settings.h"
+#include "ui/list_pages.h"
+#include "ui/pradex_app.h"
+#include "ui/pradex_dlg.h"
+#include "ui/small_dialogs.h"
+
+using namespace zentrel;
+
+namespace {
+
+class CShots {
+public:
+  explicit CShots(QString dir) : dir_(std::move(dir)) {}
+
+  bool Save(QWidget& w, const char* name) {
+    QApplication::processEvents();
+    QString path = QDir(dir_).filePath(QString::fromUtf8(name) + ".png");
+    bool ok = w.grab().save(path);
+    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", path.toUtf8().constData());
+    failures_ += ok ? 0 : 1;
+    return ok;
+  }
+  int Failures() const { return failures_; }
+
+private:
+  QString dir_;
+  int failures_ = 0;
+};
+
+// One main window over a simulated sensor of the given ID, in virtual time.
+struct CSessionWindow {
+  explicit CSessionWindow(const char* sensorId) {
+    Settings& s = AppSettings();
+    s.ResetToDefaults();
+    s.mode = kModeSerial;
+    s.sensorId = sensorId;
+    s.sensorType = SensorTypeFromId(sensorId);
+    s.sensorPassword = 0;
+    TRef<CSensor> sensor(new CSensor);
+    sensor->SetConnectionFactory(demo.Factory());
+    machine = sensor.Get();
+    dlg = std::make_unique<CPradexDlg>(MakeSensorBackend(sensor), [] { return CDemoTracker::PortName(); });
+    dlg->Create();
+    dlg->show();
+  }
+  ~CSessionWindow() { dlg.reset(); }
+
+  bool RunUntilState(int32_t state) {
+    bool ok = loop.RunUntil([&] { return machine->State() == state; }, 3'600'000);
+    loop.RunUntilIdle();
+    return ok;
+  }
+  bool RunUntilReadyAgain() {
+    loop.RunUntil([&] { return machine->State() != CSensor::Ready; }, 1000);
+    return RunUntilState(CSensor::Ready);
+  }
+  void ToggleCommandMode() {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(dlg.get(), &press);
+  }
+
+  TManualClock clock;
+  TMessageLoop loop{&clock};
+  TMessageLoop::Scope scope{loop};
+  CDemoTracker demo{false};
+  CSensor* machine = nullptr;
+  std::unique_ptr<CPradexDlg> dlg;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: zentrel-screenshots DIR\n");
+    return 2;
+  }
+  QString dir = QString::fromLocal8Bit(argv[1]);
+  if (!QDir().mkpath(dir)) {
+    std::fprintf(stderr, "zentrel-screenshots: cannot create %s\n", argv[1]);
+    return 1;
+  }
+  QTemporaryDir data;
+  CPradexApp pradex;
+  CPradexApp::InitServices(data.path().toStdString());
+  CShots shots(dir);
+
+  {
+    CSessionWindow w("E123456");
+    shots.Save(*w.dlg, "01_main_idle");
+    w.dlg->ItemAs<QPushButton>(kIdConnect)->click();
+    if (!w.RunUntilState(CSensor::Ready)) std::fprintf(stderr, "the simulated sensor did not get ready\n");
+    shots.Save(*w.dlg, "02_ready_fuel_parameters");
+    w.dlg->TablePage()->OnReadTable();
+    w.RunUntilReadyAgain();
+    w.dlg->Tab()->SelectPage(kPageTable);
+    shots.Save(*w.dlg, "03_ready_calibration_table");
+    w.ToggleCommandMode();
+    w.dlg->Tab()->SelectPage(kPageAll);
+    shots.Save(*w.dlg, "04_command_entry_all_parameters");
+    w.dlg->resize(w.dlg->width() * 3 / 2, w.dlg->height() * 3 / 2);
+    shots.Save(*w.dlg, "05_command_entry_enlarged");
+
+    CPwdDlg pwd(w.dlg->Sensor(), w.dlg.get());
+    pwd.ItemAs<QLineEdit>(1239)->setText("1234");
+    pwd.show();
+    shots.Save(pwd, "07_password_dialog");
+    CLogReqDlg logReq(w.dlg->Sensor(), w.dlg.get());
+    logReq.show();
+    shots.Save(logReq, "08_log_request_dialog");
+    CSetupDlg command(w.dlg->Sensor(), w.dlg.get());
+    command.ItemAs<QLineEdit>(1212)->setText("GA");
+    command.show();
+    shots.Save(command, "09_command_dialog");
+  }
+  {
+    CSessionWindow w("EU654321");
+    w.dlg->ItemAs<QPushButton>(kIdConnect)->click();
+    if (!w.RunUntilState(CSensor::Ready)) std::fprintf(stderr, "the simulated tilt sensor did not get ready\n");
+    shots.Save(*w.dlg, "06_ready_tilt_parameters");
+  }
+  return shots.Failures() == 0 ? 0 : 1;
+}
