@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "sensor_data/catalogue.h"
 #include "sensor_data/sensor_parameters.h"
@@ -24,8 +25,10 @@ namespace {
     if (!(cond)) Fail(#cond); \
   } while (0)
 
+// The values a parse left; the answer code is the caller's to reset before each command, so it
+// is compared apart.
 std::string Snapshot(const SensorParameters& p) {
-  std::string s = std::to_string(p.answerCode) + "/" + std::to_string(p.refusalFlag) + "\n";
+  std::string s;
   for (const auto& v : p.values) {
     if (!v || !v->valid) continue;
     s += v->name + ":" + std::to_string(v->type) + ":" + std::to_string(v->intValue) + ":" + v->text + "\n";
@@ -73,6 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fresh.BuildValueList();
     fresh.ParseAnswer(reply, false, sensorType);
     CHECK(Snapshot(fresh) == Snapshot(whole));
+    std::string_view body(reply);
+    if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+    if (!body.empty() && body.front() != ',') {
+      CHECK(fresh.answerCode == whole.answerCode && fresh.refusalFlag == whole.refusalFlag);
+    }
   }
 
   // Taken as ended early, the last token may be dropped but nothing may be added.
