@@ -188,10 +188,12 @@ void CResizableDialog::OnSize(int type, int cx, int cy) {
   float fontScale = std::min(hScale_, vScale_);
   auto& set = CResizableFontSet::Instance();
   if (scalesFonts_ && fontScale != set.Scale()) set.Rescale(fontScale);
-  bool wasEnabled = updatesEnabled();
-  setUpdatesEnabled(false);
+  // Repaint once after all moves. A page resized while its window holds the lock is already
+  // locked through it; locking it again on its own would keep it locked after the window lets go.
+  const bool lock = updatesEnabled();
+  if (lock) setUpdatesEnabled(false);
   for (auto& [w, handle] : controls_) PlaceControl(*handle);  // ascending by window
-  setUpdatesEnabled(wasEnabled);
+  if (lock) setUpdatesEnabled(true);
 }
 
 void CResizableDialog::PlaceControl(CResizableCtrlHandle& h) {

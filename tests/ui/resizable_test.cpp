@@ -117,6 +117,18 @@ TEST(ResizableDialog, ControlsScaleInProportion) {
   EXPECT_FLOAT_EQ(CResizableFontSet::Instance().Scale(), 2.0f);
 }
 
+TEST(ResizableDialog, PagesKeepRepaintingAfterAResize) {
+  MainWindowFixture f;
+  f.dlg->show();
+  CResizableDialog* page = f.dlg->Tab()->CurrentPage();
+  ASSERT_NE(page, nullptr);
+  f.dlg->resize(f.dlg->width() * 3 / 2, f.dlg->height() * 3 / 2);
+  EXPECT_TRUE(f.dlg->updatesEnabled());
+  EXPECT_TRUE(page->updatesEnabled());
+  for (QWidget* w : page->RecordedControls()) EXPECT_TRUE(w->updatesEnabled()) << ControlId(w);
+  EXPECT_EQ(page->geometry(), f.dlg->Tab()->DisplayArea());
+}
+
 TEST(ResizableDialog, WideningAloneLeavesFontsAlone) {
   MainWindowFixture f;
   f.dlg->show();
