@@ -283,7 +283,14 @@ int CConfigServerConnection::Flush() {
   output_[length++] = '\n';
   output_[length] = '\0';
   outputLength_ = static_cast<int32_t>(length);
-  LogTraffic(false, std::string_view(output_, length));
+  if (trafficLog_ && relayLogFilter_) {
+    std::string shown = relayLogFilter_(std::string_view(reinterpret_cast<const char*>(staged), count));
+    std::string line = kDataLine;
+    for (unsigned char c : shown) line += kDigits[c >> 4], line += kDigits[c & 0x0F];
+    LogTraffic(false, line + "\r\n");
+  } else {
+    LogTraffic(false, std::string_view(output_, length));
+  }
   if (SendLine(output_, length) < 0) {
     // The socket closed itself and no event will say so: the link is over now.
     CloseSocket();

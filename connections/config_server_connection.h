@@ -5,6 +5,7 @@
 // back hex-encoded in "$CANDATAANSWER:" lines and are decoded into the receive line buffer, so
 // the command processor sees the same tracker lines as over the cable. Loop thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "connections/connection_base.h"
@@ -35,6 +36,9 @@ public:
   CRxBuffer& GetRxBuffer() override { return rx_; }
   int HandleEvent(uintptr_t param1, intptr_t param2, uint32_t& flags) override;
   int Flush() override;
+  // What the traffic log shows of the tracker bytes we relay (the command set masks secrets in
+  // them); without a filter they are logged as sent.
+  void SetRelayLogFilter(std::function<std::string(std::string_view)> filter) { relayLogFilter_ = std::move(filter); }
 
   int32_t RelayNumber() const { return relayNumber_; }
   // The socket, for its handle and its last error.
@@ -65,6 +69,7 @@ private:
   std::string pending_;
   // Set while the rest of a server line too long for the socket's buffer is being skipped.
   bool skipping_ = false;
+  std::function<std::string(std::string_view)> relayLogFilter_;
 };
 
 }  // namespace zentrel

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sensor_control/password_mask.h"
 #include "sensor_control/settings.h"
 
 namespace zentrel {
@@ -247,6 +248,8 @@ int CBrdCommandProcessor::WriteCharacteristic(std::string_view command) {
                          Format("$BT>CWC=%u,%u,0,%s,1\r", U(data_.serviceHandle), U(data_.writeIndex), hex.c_str()),
                          kBleTimeoutMs);
 }
+
+std::string CBrdCommandProcessor::TrafficText(std::string_view text) const { return MaskTrackerLines(text); }
 
 // --- Helpers ---
 

@@ -130,6 +130,8 @@ protected:
   void OnAnswer(int32_t commandId) override;
   void OnUrc(int32_t urcId) override;
   void OnRawData(int32_t commandId, const uint8_t* bytes, uint32_t count) override;
+  // Sensor passwords inside characteristic writes never reach the log in any encoding.
+  std::string TrafficText(std::string_view text) const override;
 
   SensorData data_;
 

@@ -56,7 +56,7 @@ int CCommandProcessorBase::AttachConnection(const TRef<CConnectionBase>& connect
 
 int CCommandProcessorBase::SendRequest(std::string_view text, const CommandRequest& request) {
   if (!connection_) return -1;
-  WriteTraffic(false, text);
+  if (trafficLog_) WriteTraffic(false, TrafficText(text));
   connection_->Append(static_cast<uint32_t>(text.size()), text.data());
 
   CommandRequest queued = request;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "connections/connection_base.h"
@@ -102,6 +103,8 @@ protected:
   virtual void OnCompleted(bool timedOut);
   virtual void OnRawData(int32_t /*commandId*/, const uint8_t* /*bytes*/, uint32_t /*count*/) {}
   virtual void Notify(int32_t event, uint32_t param) = 0;
+  // What the traffic log shows of a line we send; the tracker command set masks secrets here.
+  virtual std::string TrafficText(std::string_view text) const { return std::string(text); }
 
   // The receive buffer of the current connection; only valid while a connection is held. Derived
   // parsers read the fields of the line just matched from it.

@@ -1,5 +1,7 @@
 #include "sensor_control/password_mask.h"
 
+#include "sensor_control/brd_command_processor.h"
+
 namespace zentrel {
 namespace {
 
@@ -29,6 +31,56 @@ std::string MaskSensorPasswords(std::string_view command) {
     if (end == command.size()) break;
     out.push_back(command[end]);
     pos = end + 1;
+  }
+  return out;
+}
+
+namespace {
+
+// Field index (after "=") of the hex payload in the two write commands.
+int PayloadField(std::string_view line) {
+  if (line.rfind("$BT>GATCWC=", 0) == 0) return 8;
+  if (line.rfind("$BT>CWC=", 0) == 0) return 3;
+  return -1;
+}
+
+std::string MaskWriteLine(std::string_view line) {
+  const int field = PayloadField(line);
+  if (field < 0) return std::string(line);
+  size_t start = line.find('=') + 1;
+  for (int k = 0; k < field && start != std::string_view::npos; ++k) {
+    start = line.find(',', start);
+    if (start != std::string_view::npos) ++start;
+  }
+  if (start == std::string_view::npos) return std::string(line);
+  size_t end = line.find_first_of(",\r\n", start);
+  if (end == std::string_view::npos) end = line.size();
+  std::string_view payload = line.substr(start, end - start);
+  const bool quoted = payload.size() >= 2 && payload.front() == '"' && payload.back() == '"';
+  if (quoted) payload = payload.substr(1, payload.size() - 2);
+  std::string bytes;
+  CBrdCommandProcessor::AppendHexPairs(payload, bytes);
+  std::string masked = CBrdCommandProcessor::EncodeHex(MaskSensorPasswords(bytes));
+  std::string out(line.substr(0, start));
+  out += quoted ? "\"" + masked + "\"" : masked;
+  out += line.substr(end);
+  return out;
+}
+
+}  // namespace
+
+std::string MaskTrackerLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    end = end == std::string_view::npos ? text.size() : end;
+    out += MaskWriteLine(text.substr(pos, end - pos));
+    size_t next = text.find_first_not_of("\r\n", end);
+    next = next == std::string_view::npos ? text.size() : next;
+    out += text.substr(end, next - end);
+    pos = next;
   }
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include "connections/config_server_connection.h"
 #include "connections/serial_connection.h"
+#include "sensor_control/password_mask.h"
 #include "sensor_control/settings.h"
 #include "sensor_control/sensor_texts.h"
 
@@ -33,6 +34,7 @@ int CSensor::Initialise() {
 int CSensor::Start() {
   if (state_ != Idle) return 0;
   ResetToIdle();
+  lastConnectError_ = 0;
   data_.ResetLinkFields();
   data_.BuildValueList();
   const Settings& settings = AppSettings();
@@ -64,16 +66,23 @@ int CSensor::Connect() {
   const Settings& settings = AppSettings();
   CLogger* relayLog = settings.loggingLevel >= 3 ? trafficLog_.Get() : nullptr;
   TRef<CConnectionBase> connection;
+  CSerialConnection* serial = nullptr;  // kept alive by `connection`
   if (factory_) {
     connection = factory_(target_, relayLog);
   } else if (settings.mode == kModeSerial) {
-    connection = MakeRef<CSerialConnection>(target_);
+    TRef<CSerialConnection> port = MakeRef<CSerialConnection>(target_);
+    serial = port.Get();
+    connection = port;
   } else {
-    connection = MakeRef<CConfigServerConnection>(target_, static_cast<uint32_t>(settings.trackerId),
-                                                  settings.trackerPassword, relayLog);
+    auto server = MakeRef<CConfigServerConnection>(target_, static_cast<uint32_t>(settings.trackerId),
+                                                   settings.trackerPassword, relayLog);
+    server->SetRelayLogFilter(MaskTrackerLines);
+    connection = server;
   }
   if (!connection) return -1;
-  return AttachConnection(connection);
+  const int result = AttachConnection(connection);
+  lastConnectError_ = result < 1 && serial ? serial->OpenError() : 0;
+  return result;
 }
 
 // --- plumbing ---
