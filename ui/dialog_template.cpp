@@ -78,7 +78,11 @@ void CTemplateDialog::BuildControls() {
                           : t.kind == CtlKind::LabelRight ? Qt::AlignRight
                                                           : Qt::AlignHCenter;
         l->setAlignment(h | Qt::AlignVCenter);
-        if (t.kind == CtlKind::StatusLine) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (t.kind == CtlKind::StatusLine) {
+          l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+          // Status texts run to two sentences; they wrap rather than lose their ends.
+          l->setWordWrap(true);
+        }
         w = l;
         break;
       }

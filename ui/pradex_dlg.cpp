@@ -67,7 +67,7 @@ const CtlTemplate kMainControls[] = {
     {kIdLastCommand, CtlKind::Edit, "", 78, 87, 120, 12},
     {kIdAnswerLabel, CtlKind::Label, "ответ", 203, 89, 22, 8},
     {kIdLastAnswer, CtlKind::Edit, "", 226, 87, 174, 12},
-    {kIdStatus, CtlKind::StatusLine, "Состояние связи", 95, 56, 181, 12},
+    {kIdStatus, CtlKind::StatusLine, "Состояние связи", 95, 53, 181, 16},
     {kIdConnect, CtlKind::PushButton, "Подключиться к датчику", 95, 71, 90, 14},
     {kIdTab, CtlKind::Custom, "", 7, 102, 393, 150},
     {kIdDisconnect, CtlKind::PushButton, "Отключиться от датчика", 95, 71, 90, 14},

@@ -19,7 +19,7 @@ constexpr int kIdCancel = 2;
 const CtlTemplate kPwdControls[] = {
     {kStaticId, CtlKind::Label, "Старый пароль", 7, 9, 60, 8},
     {1239, CtlKind::EditPassword, "", 70, 7, 97, 12},
-    {1241, CtlKind::CheckBox, "Использовать заводской пароль", 70, 22, 100, 10},
+    {1241, CtlKind::CheckBox, "Использовать заводской пароль", 35, 22, 135, 10},
     {kStaticId, CtlKind::Label, "Новый пароль", 7, 41, 60, 8},
     {1240, CtlKind::EditPassword, "", 70, 39, 97, 12},
     {kIdOk, CtlKind::DefaultButton, "OK", 63, 62, 50, 14},
