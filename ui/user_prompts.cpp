@@ -18,7 +18,10 @@ public:
   }
 
   void Inform(QWidget* parent, const QString& text) override {
-    auto* box = new QMessageBox(QMessageBox::Warning, Caption(parent), text, QMessageBox::Ok, parent);
+    // The result texts separate their lines with CR or CR LF; the box breaks lines at LF.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    auto* box = new QMessageBox(QMessageBox::Warning, Caption(parent), shown, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();
