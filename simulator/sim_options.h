@@ -54,6 +54,8 @@ struct SimFaults {
   int cutEvery = 0;                // every n-th line is first sent cut short by a "$"
   int64_t dropLinkAfterRawBytes = -1;  // "$FRD" block breaks the link after n bytes (-1: never)
   bool serverNeverConnects = false;  // the server never reports the tracker online
+  bool foreignDevice = false;      // the device answering to the ID has no sensor UART service
+  bool notifyFails = false;        // enabling the sensor's notifications reports a failure
 };
 
 struct SimSensorOptions {

@@ -51,6 +51,12 @@ CSimTracker::CSimTracker(const SimOptions& options, TMessageLoop& loop)
       {"0A18", 3, 12, 18, {{"292A", 0x02, 14, 1, 0}, {"242A", 0x02, 16, 2, 0}, {"262A", 0x02, 18, 3, 0}}},
       {nus + "0100406E", 4, 19, 24, {{nus + "0200406E", 0x0C, 21, 1, 0}, {nus + "0300406E", 0x10, 23, 2, 1}}},
   };
+  if (options.faults.foreignDevice) {
+    // Another maker's device under the same name: a vendor service that is not the sensor's.
+    Service& vendor = services_.back();
+    vendor.uuid.back() = 'F';
+    for (auto& c : vendor.characteristics) c.uuid.back() = 'F';
+  }
 }
 
 CSimTracker::~CSimTracker() = default;
@@ -498,7 +504,8 @@ void CSimTracker::HandleGatc(std::string_view cmd) {
     if (a.size() != 8 || q(1) != "C1") return Emit(Err(kErrArgument));
     if (ble_ != Ble::Connected) return Emit(Err(kErrNoLink));
     const Service* s = FindService(q(3));
-    bool ok = a[2] == compactAddress_ && s && s == &services_.back() && q(6) == s->characteristics.back().uuid;
+    bool ok = a[2] == compactAddress_ && s && s == &services_.back() && q(6) == s->characteristics.back().uuid &&
+              !options_.faults.notifyFails;
     if (ok) notifyRegistered_ = a[0] != "0";
     Emit("$BT<GATCRN:" + a[0] + "," + Num(ok ? 0 : kStatusFailed));
     return Emit("$OK");
@@ -632,7 +639,7 @@ void CSimTracker::HandleC(std::string_view cmd) {
   if (name == "CRN") {
     if (a.size() != 5 || n(1) != 1) return Emit(Err(kErrArgument));
     if (!HandleOk(a[2])) return Emit(Err(kErrNoLink));
-    bool ok = n(3) == nus.handle && n(4) == tx.index;
+    bool ok = n(3) == nus.handle && n(4) == tx.index && !options_.faults.notifyFails;
     if (ok) notifyRegistered_ = n(0) != 0;
     Emit("$BT<CRN:" + a[0] + "," + Num(ok ? 0 : kStatusFailed));
     return Emit("$OK");

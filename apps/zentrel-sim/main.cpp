@@ -85,6 +85,8 @@ Faults:
   --cut-every N          every N-th line first arrives cut short by a "$"
   --drop-after-bytes N   the link breaks after N bytes of a "$FRD" block
   --never-online         the server never reports the tracker online
+  --foreign-device       the device found under the ID has no sensor service
+  --notify-fails         enabling the sensor's notifications fails
 
 Other:
   --estimate BLOCKS      print how long a download of BLOCKS hours takes on each leg, then exit
@@ -205,6 +207,10 @@ Args Parse(int argc, char** argv) {
       o.faults.dropLinkAfterRawBytes = num();
     } else if (opt == "--never-online") {
       o.faults.serverNeverConnects = true;
+    } else if (opt == "--foreign-device") {
+      o.faults.foreignDevice = true;
+    } else if (opt == "--notify-fails") {
+      o.faults.notifyFails = true;
     } else if (opt == "--estimate") {
       a.estimate = num();
     } else if (opt == "--verbose") {

@@ -245,3 +245,4 @@ TEST_F(SensorCommands, LogReadOutsideReadyChangesNothing) {
 
 }  // namespace
 }  // namespace zentrel
+

@@ -104,7 +104,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"BluetoothNotConfigured", [](SimOptions& o) { o.tracker.btConfigured = false; },
                    "BT не включен в трекере. Соединение завершено", 60'000},
         ReasonCase{"TrackerRefuses", [](SimOptions& o) { o.faults.refuse["AT+STID"] = 3; },
-                   "Ошибка ответа трекера. Соединение завершено", 120'000}),
+                   "Ошибка ответа трекера. Соединение завершено", 120'000},
+        ReasonCase{"BluetoothNeverReady", [](SimOptions& o) { o.timing.btSwitchMs = 45'000; },
+                   "Таймаут соединения с датчиком. Соединение завершено", 180'000},
+        ReasonCase{"UnknownSensorTypeGatc", [](SimOptions& o) { o.faults.foreignDevice = true; },
+                   "Неизвестный тип датчика. Соединение завершено", 120'000},
+        ReasonCase{"UnknownSensorTypeC",
+                   [](SimOptions& o) {
+                     o.faults.foreignDevice = true;
+                     o.tracker.boardRevision = 2400;
+                   },
+                   "Неизвестный тип датчика. Соединение завершено", 120'000},
+        ReasonCase{"BleErrorGatc", [](SimOptions& o) { o.faults.notifyFails = true; },
+                   "Ошибка BLE связи. Соединение завершено", 120'000},
+        ReasonCase{"BleErrorC",
+                   [](SimOptions& o) {
+                     o.faults.notifyFails = true;
+                     o.tracker.boardRevision = 2400;
+                   },
+                   "Ошибка BLE связи. Соединение завершено", 120'000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SensorLink, SensorNotFoundWithinSixtySeconds) {
