@@ -94,10 +94,12 @@ int CSerialConnection::Open() {
   ParseTarget(Target(), path, baud_);
   SetTarget(path);
 
+  openError_ = 0;
   port_ = std::make_unique<TCommunication>(path.c_str(), kAreaSize, kAreaSize,
                                            kCommRead | kCommWrite | kCommWait);
   if (!port_->IsValid()) {
     SetError(port_->Error());
+    openError_ = port_->Error() ? port_->Error() : kErrNotPossible;
     port_.reset();
     return -1;
   }
@@ -111,6 +113,7 @@ int CSerialConnection::Open() {
   LogDebug(*this, "Connect:%X,%X", notifyWindow_, notifyMessage_);
   if (Create()) return 1;
   if (port_ && port_->Error()) SetError(port_->Error());
+  openError_ = Error() ? Error() : kErrNotPossible;
   port_.reset();
   return -1;
 }
@@ -330,6 +333,51 @@ bool CSerialConnection::OnWriteDone() {
   writeResult_.store(1, std::memory_order_release);
   PostEvent(TxDone);
   return true;
+}
+
+std::string DescribeOpenError(const std::string& path, uint32_t error) {
+  const char* reason = nullptr;
+  const char* fix = nullptr;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENODEV:
+    case ENXIO:
+      reason = "no such device";
+      fix = "is the tracker plugged in? 'zentrel-cli ports' lists the serial ports";
+      break;
+    case EACCES:
+    case EPERM:
+      reason = "permission denied";
+      fix = "install the udev rule (see README, Troubleshooting) or add yourself to the dialout group";
+      break;
+    case EBUSY:
+      reason = "the port is busy";
+      fix = "another program holds the port (ModemManager? see Troubleshooting)";
+      break;
+    case kErrInvalidParameter:  // a name too long to be a path
+      reason = "not a valid port name";
+      fix = "give the tracker's device, e.g. /dev/ttyACM0; 'zentrel-cli ports' lists them";
+      break;
+    case ENOTTY:
+    case EISDIR:
+      reason = "not a serial port";
+      fix = "give the tracker's device, e.g. /dev/ttyACM0; 'zentrel-cli ports' lists them";
+      break;
+    default:
+      break;
+  }
+  std::string text = "cannot open " + path + ": ";
+  if (reason) {
+    text += reason;
+  } else if (error != 0 && error < 4096) {  // an errno value
+    text += std::strerror(static_cast<int>(error));
+  } else {
+    text += "error " + std::to_string(error);
+  }
+  text += " — ";
+  text += fix ? fix : "see README, Troubleshooting";
+  return text;
 }
 
 }  // namespace zentrel

@@ -43,6 +43,9 @@ public:
 
   uint32_t ConnectionNumber() const { return number_; }
   uint32_t BaudRate() const { return baud_; }
+  // Why the last Open failed (an errno value, or one of foundation/error_codes.h); 0 after an
+  // Open that succeeded.
+  uint32_t OpenError() const { return openError_; }
 
   // Splits "PATH[:BAUD]" at the last colon when only digits follow it (a device path such as
   // /dev/serial/by-path/...-usb-0:1:1.0 keeps its colons). A missing or zero rate gives 115200.
@@ -65,6 +68,7 @@ private:
 
   const uint32_t number_;
   uint32_t baud_ = kDefaultBaudRate;
+  uint32_t openError_ = 0;
   std::unique_ptr<TCommunication> port_;
   TEvent* portEvents_[4];
 
@@ -80,5 +84,9 @@ private:
   uint32_t pending_ = 0;
   TMessageLoop* loop_;
 };
+
+// One line for the user on why `path` could not be opened (error as OpenError gives it) and what
+// fixes it: "cannot open PATH: REASON — WHAT TO DO". UTF-8.
+std::string DescribeOpenError(const std::string& path, uint32_t error);
 
 }  // namespace zentrel

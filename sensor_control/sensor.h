@@ -74,6 +74,10 @@ public:
   // Called with every new state number (diagnostics and tests).
   void SetStateObserver(std::function<void(int32_t)> observer) { stateObserver_ = std::move(observer); }
   int Connect();
+  // Why the last Connect could not open the tracker's serial port (an errno value, see
+  // CSerialConnection::OpenError); 0 when it opened, before the first attempt, and on other paths.
+  // The state machine keeps retrying regardless; this lets the front end say why it waits.
+  uint32_t LastConnectError() const { return lastConnectError_; }
 
   int32_t State() const { return state_; }
   int32_t Step() const { return step_; }
@@ -170,6 +174,7 @@ private:
   bool pollChanged_ = false;
 
   std::string target_;
+  uint32_t lastConnectError_ = 0;
   ConnectionFactory factory_;
   std::function<void(int32_t)> stateObserver_;
 };

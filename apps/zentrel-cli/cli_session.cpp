@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "connections/port_discovery.h"
+#include "connections/serial_connection.h"
 #include "foundation/data_folder.h"
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
@@ -61,7 +62,10 @@ int CliSession::Prepare(std::string& error) {
     sensor_->SetTarget(*options_.port);
   } else if (options_.server) {
     s.mode = kModeServer;
-    sensor_->SetTarget(*options_.server);
+    // A bare host name means the configuration server's own port.
+    std::string server = *options_.server;
+    if (server.find(':') == std::string::npos) server += ":" + std::to_string(kConfigServerPort);
+    sensor_->SetTarget(server);
   } else if (s.mode == kModeSerial) {
     std::string port = FirstTrackerPort();
     if (port.empty()) {
@@ -129,8 +133,15 @@ void CliSession::ShowStatus() {
 
 int CliSession::Connect() {
   sensor_->Start();
-  bool ready = loop_.RunUntil([&] { return sensor_->State() == CSensor::Ready || sensor_->State() == CSensor::Idle; },
-                              deadline_ - loop_.NowMs());
+  // A port that cannot be opened is reported at the first failure: the state machine would retry
+  // it every 3 s until the time-out, and the reason (no device, no permission, busy) seldom
+  // changes by itself in a scripted run.
+  bool ready = loop_.RunUntil(
+      [&] {
+        return sensor_->State() == CSensor::Ready || sensor_->State() == CSensor::Idle ||
+               sensor_->LastConnectError() != 0;
+      },
+      deadline_ - loop_.NowMs());
   ShowStatus();
   if (!ready) return kExitTimeout;
   return sensor_->State() == CSensor::Ready ? kExitDone : kExitLinkEnded;
@@ -161,6 +172,14 @@ void CliSession::Disconnect() {
   if (progressLine_) std::fputc('\n', stderr), progressLine_ = false;
 }
 
-std::string CliSession::Reason() const { return Cp1251ToUtf8(sensor_->StatusText()); }
+std::string CliSession::Reason() const {
+  if (const uint32_t error = sensor_->LastConnectError(); error != 0) {
+    std::string path;
+    uint32_t baud = 0;
+    CSerialConnection::ParseTarget(sensor_->Target(), path, baud);
+    return DescribeOpenError(path, error);
+  }
+  return Cp1251ToUtf8(sensor_->StatusText());
+}
 
 }  // namespace zentrel::cli
