@@ -1,0 +1,80 @@
+# The installed layout and the Debian package. Included at the end of the top-level
+# CMakeLists.txt, when every program target exists; zentrel-tool is only there when the GUI was
+# built, and its desktop entry and icons go with it.
+#
+#   bin/zentrel-cli, bin/zentrel-sim, bin/zentrel-tool      (install() in apps/*/CMakeLists.txt)
+#   share/applications/zentrel-tool.desktop
+#   share/icons/hicolor/NxN/apps/zentrel-tool.png           (scaled from ui/resources/logo.png)
+#   lib/udev/rules.d/70-zentrel-tracker.rules
+#
+# The package: `cpack -G DEB` in the build folder, or scripts/package.
+
+set(ZENTREL_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# Not lib/<multiarch>: udev reads its rules from this fixed place under the prefix (/usr/lib on
+# a merged-/usr system, which is what the package installs into).
+install(FILES ${ZENTREL_PACKAGING_DIR}/70-zentrel-tracker.rules DESTINATION lib/udev/rules.d)
+
+if(TARGET zentrel-tool)
+  install(FILES ${ZENTREL_PACKAGING_DIR}/zentrel-tool.desktop DESTINATION share/applications)
+
+  set(zentrel_logo ${PROJECT_SOURCE_DIR}/ui/resources/logo.png)
+  if(EXISTS ${zentrel_logo})
+    find_package(Qt6 REQUIRED COMPONENTS Gui)
+    add_executable(zentrel_make_icons ${ZENTREL_PACKAGING_DIR}/make_icons.cpp)
+    target_link_libraries(zentrel_make_icons PRIVATE Qt6::Gui)
+    # A build tool, not part of the product: a sanitizer build must not fail on what Qt leaves
+    # allocated at exit.
+    if(ZENTREL_SANITIZE)
+      target_compile_options(zentrel_make_icons PRIVATE -fno-sanitize=all)
+      target_link_options(zentrel_make_icons PRIVATE -fno-sanitize=all)
+    endif()
+    set(zentrel_icon_sizes 16 22 24 32 48 64 128 256 512)
+    set(zentrel_icon_dir ${CMAKE_BINARY_DIR}/icons)
+    set(zentrel_icons)
+    foreach(size ${zentrel_icon_sizes})
+      list(APPEND zentrel_icons ${zentrel_icon_dir}/hicolor/${size}x${size}/apps/zentrel-tool.png)
+    endforeach()
+    add_custom_command(
+      OUTPUT ${zentrel_icons}
+      COMMAND zentrel_make_icons ${zentrel_logo} ${zentrel_icon_dir} zentrel-tool ${zentrel_icon_sizes}
+      DEPENDS zentrel_make_icons ${zentrel_logo}
+      COMMENT "Scaling the logo to the hicolor icon sizes"
+      VERBATIM)
+    add_custom_target(zentrel_icons ALL DEPENDS ${zentrel_icons})
+    install(DIRECTORY ${zentrel_icon_dir}/hicolor DESTINATION share/icons)
+  else()
+    message(WARNING "ui/resources/logo.png is missing: zentrel-tool is installed without icons")
+  endif()
+endif()
+
+# --- Debian package ---
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zentrel-tool)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "ZentrelTool")
+set(CPACK_PACKAGE_CONTACT "ZentrelTool maintainers <maintainers@zentrel-tool.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "service tool for Zentrel BLE sensors behind a Kyrrel tracker")
+set(CPACK_PACKAGE_DESCRIPTION
+    "ZentrelTool reads and sets up Zentrel BLE fuel-level and tilt-angle sensors through a Kyrrel\n"
+    "vehicle tracker, over the tracker's USB serial port or the configuration server.\n"
+    "The package holds the Qt GUI zentrel-tool (when built), the command-line program\n"
+    "zentrel-cli, the simulated tracker zentrel-sim and a udev rule that gives the logged-in\n"
+    "user the tracker's port and keeps ModemManager away from it.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # zentrel-tool_1.5.1_amd64.deb
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs link come from dpkg-shlibdeps; what the dynamic linker cannot see
+# is named here: Qt loads its platform plugins (xcb, wayland) at run time, and without them the
+# GUI does not start.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARGET zentrel-tool)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+endif()
+# Reload udev after install and removal so the rule takes effect for a tracker already plugged in.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ZENTREL_PACKAGING_DIR}/postinst ${ZENTREL_PACKAGING_DIR}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

@@ -1,0 +1,292 @@
+// zentrel-cli as a user runs it, in its own process: what it says when the tracker's port cannot
+// be opened, which configuration server it goes to, and what it does to an existing settings
+// file. Every run gets a private data folder.
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace zentrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+struct RunSpec {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;  // set in the child
+  std::optional<uid_t> user;                             // run as this user (needs root)
+};
+
+class CliProcessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zentrel-cli-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    dataDir = dir + "/data";
+    fs::create_directory(dataDir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // Starts the CLI with stdout and stderr going to files in the test folder. The child never
+  // sees the caller's ZENTREL_SERVER, and always has the private data folder.
+  pid_t Start(const RunSpec& spec) {
+    const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    ::unsetenv("ZENTREL_SERVER");
+    ::setenv("ZENTREL_DATA_DIR", dataDir.c_str(), 1);
+    for (const auto& [name, value] : spec.env) ::setenv(name.c_str(), value.c_str(), 1);
+    if (spec.user) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(*spec.user) != 0 || ::setuid(*spec.user) != 0) ::_exit(125);
+    }
+    std::vector<char*> argv;
+    std::string program = ZENTREL_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> args = spec.args;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+
+  CliRun Finish(pid_t pid) {
+    CliRun run;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadFile(dir + "/stdout");
+    run.err = ReadFile(dir + "/stderr");
+    return run;
+  }
+
+  CliRun RunCli(const RunSpec& spec) { return Finish(Start(spec)); }
+
+  // A read through the given port; the 60 s time-out is only there so that a CLI that went back
+  // to waiting silently ends with its time-out code (3) instead of the link-ended code (2).
+  CliRun ReadThroughPort(const std::string& port, std::optional<uid_t> user = {}) {
+    return RunCli({{"--port", port, "--sensor", "E100234", "--timeout", "60", "read"}, {}, user});
+  }
+
+  std::string dir;
+  std::string dataDir;
+};
+
+TEST_F(CliProcessTest, MissingDeviceIsReportedWithTheFix) {
+  const std::string port = dir + "/no-such-folder/ttyACM0";
+  CliRun run = ReadThroughPort(port);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("cannot open " + port + ": no such device"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("zentrel-cli ports"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(CliProcessTest, RegularFileIsNotASerialPort) {
+  const std::string port = dir + "/plain-file";
+  std::ofstream(port) << "not a tty\n";
+  CliRun run = ReadThroughPort(port);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("cannot open " + port + ": not a serial port"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(port), "not a tty\n");  // nothing was written into it
+}
+
+TEST_F(CliProcessTest, DirectoryIsNotASerialPort) {
+  const std::string port = dir + "/a-folder";
+  fs::create_directory(port);
+  CliRun run = ReadThroughPort(port);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("cannot open " + port + ": not a serial port"), std::string::npos) << run.err;
+}
+
+TEST_F(CliProcessTest, PermissionDeniedPointsToTheUdevRuleAndDialout) {
+  const std::string port = dir + "/locked";
+  std::ofstream(port) << "x";
+  std::optional<uid_t> user;
+  if (::geteuid() == 0) {
+    // root opens anything; the unprivileged "nobody" does not. It needs the folders it works in.
+    user = 65534;
+    ASSERT_EQ(::chmod(port.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(dataDir.c_str(), *user, *user), 0);
+  } else {
+    ASSERT_EQ(::chmod(port.c_str(), 0), 0);
+  }
+  CliRun run = ReadThroughPort(port, user);
+  if (run.exitCode == 127) GTEST_SKIP() << "the unprivileged user cannot run " << ZENTREL_CLI_PATH;
+  ASSERT_NE(run.exitCode, 125) << "could not drop privileges";
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("cannot open " + port + ": permission denied"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("udev rule"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("dialout"), std::string::npos) << run.err;
+}
+
+TEST_F(CliProcessTest, PortHeldByAnotherProgramIsReportedBusy) {
+  // A real terminal device: the far end of a pseudo-terminal, locked the way a program that
+  // holds a serial port locks it.
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string port = ::ptsname(master);
+  int holder = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+  CliRun run = ReadThroughPort(port);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("cannot open " + port + ": the port is busy"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("ModemManager"), std::string::npos) << run.err;
+  ::close(holder);
+  ::close(master);
+}
+
+// A listening socket on a free loopback port.
+class Listener {
+public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      ADD_FAILURE() << "cannot listen on the loopback: " << std::strerror(errno);
+      return;
+    }
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  bool HasCaller() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
+  int Fd() const { return fd_; }
+
+private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+// Waits for the CLI to call `listener` and returns its first line, or "" when the CLI ended
+// without calling.
+std::string FirstLineFrom(const Listener& listener, pid_t cli) {
+  for (;;) {
+    pollfd p{listener.Fd(), POLLIN, 0};
+    if (::poll(&p, 1, 100) == 1) break;
+    int status = 0;
+    if (::waitpid(cli, &status, WNOHANG) == cli) return {};
+  }
+  int conn = ::accept4(listener.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
+  if (conn < 0) return {};
+  std::string line;
+  char c = 0;
+  while (::read(conn, &c, 1) == 1) {
+    line += c;
+    if (c == '\n') break;
+  }
+  ::close(conn);
+  return line;
+}
+
+TEST_F(CliProcessTest, ServerModeGoesToTheServerNamedInTheEnvironment) {
+  // No settings file: a fresh installation is in configuration-server mode.
+  Listener server;
+  pid_t cli = Start({{"--sensor", "E100234", "--tracker-id", "4711", "--tracker-password", "2468",
+                      "--timeout", "60", "read"},
+                     {{"ZENTREL_SERVER", server.Address()}},
+                     {}});
+  const std::string line = FirstLineFrom(server, cli);
+  ::kill(cli, SIGTERM);
+  Finish(cli);
+  EXPECT_EQ(line, "$CONNECT:4711,1,1,2468\r\n");
+}
+
+TEST_F(CliProcessTest, ServerOptionWinsOverTheEnvironment) {
+  Listener fromEnvironment;
+  Listener fromOption;
+  pid_t cli = Start({{"--server", fromOption.Address(), "--sensor", "E100234", "--tracker-id", "12",
+                      "--tracker-password", "1111", "--timeout", "60", "read"},
+                     {{"ZENTREL_SERVER", fromEnvironment.Address()}},
+                     {}});
+  const std::string line = FirstLineFrom(fromOption, cli);
+  ::kill(cli, SIGTERM);
+  Finish(cli);
+  EXPECT_EQ(line, "$CONNECT:12,1,1,1111\r\n");
+  EXPECT_FALSE(fromEnvironment.HasCaller());
+}
+
+TEST_F(CliProcessTest, SerialModeInTheSettingsIgnoresTheServerVariable) {
+  // The settings say serial and no port is given: the CLI looks for a tracker port, and must not
+  // fall back to the server just because ZENTREL_SERVER is set.
+  {
+    std::ofstream(dataDir + "/zentrel_tool_setup.ini", std::ios::binary)
+        << "Mode,0\r\nID,1\r\nPwd,0000\r\nSensID,E100234\r\nSensPwd,0\r\n";
+  }
+  Listener server;
+  CliRun run = RunCli({{"--timeout", "60", "read"}, {{"ZENTREL_SERVER", server.Address()}}, {}});
+  EXPECT_FALSE(server.HasCaller());
+  // Either no tracker is attached (usage error) or one is and the run went its way; in neither
+  // case was the server called.
+  if (run.exitCode == 64) {
+    EXPECT_NE(run.err.find("no tracker port found"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(CliProcessTest, WiderSettingsFileIsTightenedWhenRewritten) {
+  const std::string path = dataDir + "/zentrel_tool_setup.ini";
+  {
+    std::ofstream(path, std::ios::binary) << "Mode,0\r\nID,3\r\nPwd,5555\r\nSensID,E100234\r\nSensPwd,0\r\n";
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  CliRun run = RunCli({{"--demo", "--quiet", "read"}, {}, {}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The values the user had are what was written back.
+  EXPECT_NE(ReadFile(path).find("Pwd,5555\r\n"), std::string::npos) << ReadFile(path);
+}
+
+}  // namespace
+}  // namespace zentrel

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# `cmake --install` into a fresh prefix: the programs, the desktop entry and icons when the GUI
+# was built, the udev rule, and nothing else; the installed CLI runs from there.
+#   install_prefix_test.sh BUILD_DIR VERSION GUI(0|1)
+set -uo pipefail
+build=$1 version=$2 gui=$3
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; bad "cmake --install failed"; exit 1; }
+
+expected=(bin/zentrel-cli bin/zentrel-sim lib/udev/rules.d/70-zentrel-tracker.rules)
+sizes=(16 22 24 32 48 64 128 256 512)
+if [ "$gui" = 1 ]; then
+  expected+=(bin/zentrel-tool share/applications/zentrel-tool.desktop)
+  for s in "${sizes[@]}"; do expected+=("share/icons/hicolor/${s}x$s/apps/zentrel-tool.png"); done
+fi
+for f in "${expected[@]}"; do [ -f "$prefix/$f" ] || bad "not installed: $f"; done
+# Nothing beyond the list: no test programs, static libraries or headers in the prefix.
+(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) > "$tmp/found"
+printf '%s\n' "${expected[@]}" | LC_ALL=C sort > "$tmp/expected"
+extra=$(LC_ALL=C comm -23 "$tmp/found" "$tmp/expected")
+[ -z "$extra" ] || bad "installed but not expected: $extra"
+
+for p in zentrel-cli zentrel-sim; do [ -x "$prefix/bin/$p" ] || bad "bin/$p is not executable"; done
+mode=$(stat -c %a "$prefix/lib/udev/rules.d/70-zentrel-tracker.rules")
+[ "$mode" = 644 ] || bad "the udev rule has mode $mode, not 644"
+
+# The installed CLI works from the prefix, with a private data folder.
+out=$("$prefix/bin/zentrel-cli" --version) || bad "zentrel-cli --version failed"
+[ "$out" = "zentrel-cli $version" ] || bad "zentrel-cli --version printed '$out'"
+mkdir "$tmp/data"
+if ZENTREL_DATA_DIR=$tmp/data "$prefix/bin/zentrel-cli" --demo --json read >"$tmp/read.json" 2>"$tmp/read.err"; then
+  grep -q '"tracker"' "$tmp/read.json" || bad "demo read printed no tracker: $(cat "$tmp/read.json")"
+  # The demo sensor is E100234: its serial number comes back among the values read.
+  grep -q '"name":"SE","type":1,"text":"100234"' "$tmp/read.json" || bad "demo read printed no sensor serial number: $(cat "$tmp/read.json")"
+  [ -f "$tmp/data/zentrel_tool_setup.ini" ] || bad "demo read kept its settings outside ZENTREL_DATA_DIR"
+else
+  bad "zentrel-cli --demo read failed: $(cat "$tmp/read.err")"
+fi
+
+if [ "$gui" = 1 ]; then
+  desktop=$prefix/share/applications/zentrel-tool.desktop
+  if command -v desktop-file-validate >/dev/null 2>&1; then
+    desktop-file-validate "$desktop" || bad "desktop-file-validate rejects the desktop entry"
+  fi
+  head -n1 "$desktop" | grep -qx '\[Desktop Entry\]' || bad "the desktop entry does not start with [Desktop Entry]"
+  for key in Type=Application Name=ZentrelTool Exec=zentrel-tool Icon=zentrel-tool Terminal=false; do
+    grep -qx "$key" "$desktop" || bad "the desktop entry lacks $key"
+  done
+  # Its Exec and Icon name what was installed.
+  [ -x "$prefix/bin/$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")" ] || bad "Exec names no installed program"
+  # Each icon is a PNG of its directory's size (width and height from the IHDR chunk).
+  for s in "${sizes[@]}"; do
+    png=$prefix/share/icons/hicolor/${s}x$s/apps/zentrel-tool.png
+    [ -f "$png" ] || continue
+    [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || bad "$png is not a PNG"
+    wh=$(od -An -j16 -N8 -tu1 "$png" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
+    [ "$wh" = "$s $s" ] || bad "$png is $wh, not $s x $s"
+  done
+fi
+exit $fail
