@@ -3,7 +3,9 @@
 // saved in both forms, disconnect.
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +22,7 @@
 #include "sensor_control/settings.h"
 #include "simulator/sim_tracker.h"
 #include "ui/list_pages.h"
+#include "ui/loop_bridge.h"
 #include "ui/param_pages.h"
 #include "ui/small_dialogs.h"
 #include "ui_fakes.h"
@@ -188,6 +191,45 @@ TEST_F(Session, PasswordCheckAndChangeReportTheirResults) {
   EXPECT_EQ(demo.Current()->Sensor().Password(), 5555u);
   EXPECT_EQ(Text(kIdSensorPassword), QStringLiteral("5555"));
   EXPECT_EQ(AppSettings().sensorPassword, 5555);
+}
+
+}  // namespace
+}  // namespace zentrel::test
+
+namespace zentrel::test {
+namespace {
+
+// The program's own arrangement: the message loop on the real clock inside Qt's event loop.
+TEST(RealTimeSession, ConnectsThroughQtsEventLoop) {
+  Settings& s = AppSettings();
+  s.ResetToDefaults();
+  s.mode = kModeSerial;
+  s.sensorId = "E123456";
+  s.sensorType = kSensorFuel;
+  TMessageLoop loop;
+  TMessageLoop::Scope scope(loop);
+  CLoopBridge bridge(loop);
+  CDemoTracker demo(false);
+  TRef<CSensor> sensor(new CSensor);
+  sensor->SetConnectionFactory(demo.Factory());
+  CPradexDlg dlg(MakeSensorBackend(sensor), [] { return std::string("SIM"); });
+  dlg.Create();
+  dlg.show();
+  dlg.ItemAs<QPushButton>(kIdConnect)->click();
+  QEventLoop qt;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &qt, [&] {
+    if (sensor->State() == CSensor::Ready) qt.quit();
+  });
+  check.start(10);
+  QTimer::singleShot(60000, &qt, &QEventLoop::quit);  // a guard against a hang only
+  qt.exec();
+  ASSERT_EQ(sensor->State(), CSensor::Ready) << dlg.ItemAs<QLabel>(kIdStatus)->text().toStdString();
+  QTimer::singleShot(0, &qt, &QEventLoop::quit);
+  qt.exec();  // deliver the last notices
+  EXPECT_TRUE(dlg.ItemAs<QLabel>(kIdStatus)->text().contains(QStringLiteral("Ожидание действий пользователя")));
+  EXPECT_FALSE(dlg.ItemAs<QLineEdit>(kIdLevel)->text().isEmpty());
+  EXPECT_TRUE(dlg.Item(kIdActionsMenu)->isEnabled());
 }
 
 }  // namespace
