@@ -47,6 +47,23 @@ struct RunSpec {
   std::optional<uid_t> user;                             // run as this user (needs root)
 };
 
+// The reason and fix the CLI printed after "cannot open PATH: ", as one line.
+std::string ReasonAfter(const std::string& err, const std::string& port) {
+  const std::string head = "cannot open " + port + ": ";
+  size_t at = err.find(head);
+  if (at == std::string::npos) return {};
+  at += head.size();
+  return err.substr(at, err.find('\n', at) - at);
+}
+
+// The README's Troubleshooting section quotes every such message word for word.
+void ExpectDocumented(const std::string& err, const std::string& port) {
+  const std::string reason = ReasonAfter(err, port);
+  ASSERT_FALSE(reason.empty()) << err;
+  EXPECT_NE(ReadFile(ZENTREL_README).find(reason), std::string::npos)
+      << "README does not quote: " << reason;
+}
+
 class CliProcessTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -116,6 +133,7 @@ TEST_F(CliProcessTest, MissingDeviceIsReportedWithTheFix) {
   EXPECT_NE(run.err.find("cannot open " + port + ": no such device"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("zentrel-cli ports"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
+  ExpectDocumented(run.err, port);
 }
 
 TEST_F(CliProcessTest, RegularFileIsNotASerialPort) {
@@ -125,6 +143,7 @@ TEST_F(CliProcessTest, RegularFileIsNotASerialPort) {
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_NE(run.err.find("cannot open " + port + ": not a serial port"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(port), "not a tty\n");  // nothing was written into it
+  ExpectDocumented(run.err, port);
 }
 
 TEST_F(CliProcessTest, DirectoryIsNotASerialPort) {
@@ -155,6 +174,7 @@ TEST_F(CliProcessTest, PermissionDeniedPointsToTheUdevRuleAndDialout) {
   EXPECT_NE(run.err.find("cannot open " + port + ": permission denied"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("udev rule"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("dialout"), std::string::npos) << run.err;
+  ExpectDocumented(run.err, port);
 }
 
 TEST_F(CliProcessTest, PortHeldByAnotherProgramIsReportedBusy) {
@@ -173,6 +193,7 @@ TEST_F(CliProcessTest, PortHeldByAnotherProgramIsReportedBusy) {
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_NE(run.err.find("cannot open " + port + ": the port is busy"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("ModemManager"), std::string::npos) << run.err;
+  ExpectDocumented(run.err, port);
   ::close(holder);
   ::close(master);
 }
