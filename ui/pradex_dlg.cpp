@@ -10,12 +10,16 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 
 #include "connections/port_discovery.h"
+#include "connections/serial_connection.h"
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
 #include "sensor_data/log_export.h"
 #include "ui/list_pages.h"
+#include "ui/log_window.h"
 #include "ui/pradex_app.h"
 #include "ui/param_pages.h"
 #include "ui/small_dialogs.h"
@@ -73,6 +77,7 @@ const CtlTemplate kMainControls[] = {
     {kIdDisconnect, CtlKind::PushButton, "Отключиться от датчика", 95, 71, 90, 14},
     {kIdFindSensor, CtlKind::PushButton, "Найти датчик", 188, 71, 88, 14},
     {kIdActionsMenu, CtlKind::MenuButton, "Доп. действия", 188, 71, 88, 14},
+    {kIdPortReason, CtlKind::Label, "", 95, 87, 305, 12},
 };
 const DialogTemplate kMainTemplate{135, "Morvane : Утилита настройки датчиков Зентрель BLE", 407, 259, 8, true, false,
                                    kMainControls};
@@ -91,6 +96,28 @@ std::string ToCp1251(const QString& text) { return Utf8ToCp1251(text.toUtf8().to
 // "A number": not empty, decimal digits only.
 bool IsNumber(const QString& text) { return !text.isEmpty() && DigitCount(text) >= 0; }
 bool IsNumberOrEmpty(const QString& text) { return DigitCount(text) >= 0; }
+
+// Why `path` would not open, and what the user can do about it.
+QString PortReasonText(const std::string& path, uint32_t error) {
+  QString text = QStringLiteral("cannot open %1: ").arg(QString::fromLocal8Bit(path.c_str()));
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return text + QString::fromLocal8Bit(std::strerror(static_cast<int>(error))) +
+             QStringLiteral(" — install the udev rule or join the dialout group");
+    case EBUSY:
+      return text + QString::fromLocal8Bit(std::strerror(EBUSY)) + QStringLiteral(" — another program holds the port");
+    case ENOENT:
+    case ENOTDIR:
+    case ENODEV:
+    case ENXIO:
+      return text + QStringLiteral("no such device");
+    case kErrInvalidParameter:  // not an errno here: a name too long to be a path
+      return text + QStringLiteral("not a valid port name");
+    default:
+      return text + QString::fromLocal8Bit(std::strerror(static_cast<int>(error)));
+  }
+}
 
 QString ValueText(ISensorBackend& sensor, uint32_t index) {
   const CZentrelValue* v = sensor.Params().Value(index);
@@ -195,6 +222,15 @@ bool CPradexDlg::OnInitDialog() {
     actionsMenu_->addAction(actionItems_[i]);
     if (i == 2 || i == 3 || i == 5) actionsMenu_->addSeparator();
   }
+  viewLogItem_ = actionsMenu_->addAction(QStringLiteral("Просмотреть лог..."));
+  openLogItem_ = actionsMenu_->addAction(QStringLiteral("Открыть лог..."));
+  connect(viewLogItem_, &QAction::triggered, this, [this] { OnViewLog(); });
+  connect(openLogItem_, &QAction::triggered, this, [this] { OnOpenLog(); });
+  // The actions menu is only there while a sensor is linked; a saved log can be opened at any
+  // time with Ctrl+O as well.
+  openLogItem_->setShortcut(QKeySequence::Open);
+  openLogItem_->setShortcutContext(Qt::WindowShortcut);
+  addAction(openLogItem_);
   actButton->setMenu(actionsMenu_);
   UpdateActionsMenu();
 
@@ -303,11 +339,30 @@ void CPradexDlg::UpdateActionsMenu() {
   actionItems_[7]->setEnabled(validity == kLogPartly || validity == kLogValid);
   actionItems_[8]->setEnabled(validity > 0);
   actionItems_[9]->setEnabled(ready);
+  viewLogItem_->setEnabled(validity == kLogPartly || validity == kLogValid);
+  openLogItem_->setEnabled(true);
 }
 
 void CPradexDlg::ShowCommandControls() {
   for (int id : {kIdLastCommandLabel, kIdLastCommand, kIdAnswerLabel, kIdLastAnswer}) Item(id)->setVisible(commandMode_);
   tab_->ShowPage(kPageAll, commandMode_);
+  UpdatePortReason();
+}
+
+void CPradexDlg::UpdatePortReason() {
+  QString reason;
+  if (sensor_->State() == kStateWaitLink && sensor_->LastConnectError() != 0) {
+    std::string path;
+    uint32_t baud = 0;
+    CSerialConnection::ParseTarget(AppSettings().connectionTarget, path, baud);
+    reason = PortReasonText(path, sensor_->LastConnectError());
+  }
+  QWidget* status = Item(kIdStatus);
+  if (status->toolTip() != reason) status->setToolTip(reason);
+  SetText(kIdPortReason, reason);
+  Item(kIdPortReason)->setToolTip(reason);
+  // The command-entry row takes the same place; the tooltip still tells.
+  Item(kIdPortReason)->setVisible(!reason.isEmpty() && !commandMode_);
 }
 
 void CPradexDlg::ShowPagesForSensorType(int type) {
@@ -485,6 +540,35 @@ void CPradexDlg::OnActionsMenu(int item) {
   UpdateButtons();
 }
 
+CLogWindow* CPradexDlg::LastLogWindow() const { return lastLogWindow_.data(); }
+
+void CPradexDlg::TrackLogWindow(CLogWindow* window) {
+  if (!window) return;
+  lastLogWindow_ = window;
+}
+
+CLogWindow* CPradexDlg::OnViewLog() {
+  SensorParameters& p = sensor_->Params();
+  if (p.logValidity != kLogPartly && p.logValidity != kLogValid) return nullptr;
+  // The window keeps a copy: the next download replaces the sensor's log.
+  LogViewData data;
+  data.log = p.log;
+  data.validity = p.logValidity;
+  data.raw = sensor_->TrackerLog();
+  data.stationId = static_cast<uint32_t>(sensor_->StationId());
+  data.sensorId = AppSettings().sensorId;
+  auto* window = new CLogWindow(std::move(data), this);
+  window->show();
+  TrackLogWindow(window);
+  return window;
+}
+
+CLogWindow* CPradexDlg::OnOpenLog() {
+  CLogWindow* window = OpenLogFromDisk(this);
+  TrackLogWindow(window);
+  return window;
+}
+
 void CPradexDlg::SaveLog(bool raw) {
   const SensorParameters& p = sensor_->Params();
   std::string name = ProposedLogFileName(p.log, static_cast<uint32_t>(sensor_->StationId()), AppSettings().sensorId, raw);
@@ -514,6 +598,7 @@ void CPradexDlg::OnUpdateNotify(uint32_t bits) {
   if (bits & kNoticeStatus) {
     UpdateActionsMenu();
     UpdateButtons();
+    UpdatePortReason();
   }
   tab_->BroadcastUpdate(bits);
   if (bits & kNoticeResult) ShowResult();
@@ -583,6 +668,13 @@ void CPradexDlg::ShowLogResult() {
     default:
       return;
   }
+  if (p.logValidity == kLogPartly || p.logValidity == kLogValid) {
+    QPointer<CPradexDlg> self(this);
+    UserPrompts().InformWithAction(this, text, QStringLiteral("Просмотреть лог..."), [self] {
+      if (self) self->OnViewLog();
+    });
+    return;
+  }
   UserPrompts().Inform(this, text);
 }
 
@@ -595,6 +687,7 @@ void CPradexDlg::OnTimer() {
   if (sensor_->State() == kStateIdle && RefreshTrackerPort()) UpdateConnectionChoice();
   UpdateActionsMenu();
   UpdateButtons();
+  UpdatePortReason();
 }
 
 void CPradexDlg::accept() {}

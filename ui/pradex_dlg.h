@@ -5,6 +5,7 @@
 // sensor state machine and turns its posted "Updt notify" notices into updates of the status
 // line, the value displays, the pages and the result messages.
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -27,6 +28,7 @@ class CMainParamDlg;
 class CDuParamDlg;
 class CRawDlg;
 class CTarDlg;
+class CLogWindow;
 
 // Control ids of the main window.
 enum MainDialogId : int {
@@ -53,6 +55,7 @@ enum MainDialogId : int {
   kIdAnswerLabel = 1234,
   kIdActionsMenu = 1242,
   kIdLevel = 1243,
+  kIdPortReason = 1250,  // why the tracker's port could not be opened, under the status line
 };
 
 // Tab positions.
@@ -79,6 +82,11 @@ public:
   // The actions-menu entry of item 1..9, or null (item 9 outside command-entry mode).
   QAction* ActionItem(int item) const;
   QAction* ConnectionItem(int item) const;
+  // The entries after item 8: the downloaded log in its window, and a saved log from disk.
+  QAction* ViewLogItem() const { return viewLogItem_; }
+  QAction* OpenLogItem() const { return openLogItem_; }
+  // The log window opened last (null when none is open).
+  CLogWindow* LastLogWindow() const;
   bool UsbMode() const { return usbMode_; }
   const std::string& TrackerPort() const { return trackerPort_; }
   bool CommandEntryMode() const { return commandMode_; }
@@ -95,6 +103,9 @@ public:
   void OnFindSensor();
   void OnConnectionMenu(int item);
   void OnActionsMenu(int item);
+  // Shows the downloaded log (validity 3 or 4) in a log window; the window, or null.
+  CLogWindow* OnViewLog();
+  CLogWindow* OnOpenLog();
   void OnUpdateNotify(uint32_t bits);
   void OnTimer();
   bool OnKey(uint32_t code) override;
@@ -136,6 +147,9 @@ private:
   void OnDestroy();
   void ShowResult();
   void ShowLogResult();
+  // The status line's tooltip and the line under it: why the port would not open, while waiting.
+  void UpdatePortReason();
+  void TrackLogWindow(CLogWindow* window);
 
   std::unique_ptr<ISensorBackend> sensor_;
   PortFinder finder_;
@@ -149,6 +163,9 @@ private:
   QMenu* actionsMenu_ = nullptr;
   QAction* connItems_[3] = {};
   QAction* actionItems_[10] = {};
+  QAction* viewLogItem_ = nullptr;
+  QAction* openLogItem_ = nullptr;
+  QPointer<CLogWindow> lastLogWindow_;
   bool usbMode_ = false;
   std::string trackerPort_;
   bool commandMode_ = false;

@@ -26,6 +26,8 @@ public:
   int StartLogRead(uint32_t blocks) override { return sensor_->StartLogRead(blocks); }
   int SaveLogEntries(const std::string& path) override { return sensor_->SaveLogEntries(path); }
   int SaveRawLog(const std::string& path) override { return sensor_->SaveRawLog(path); }
+  const std::string& TrackerLog() const override { return sensor_->Data().trackerLog; }
+  uint32_t LastConnectError() const override { return sensor_->LastConnectError(); }
   int32_t State() const override { return sensor_->State(); }
   const std::string& StatusText() const override { return sensor_->StatusText(); }
   const std::string& CommandText() const override { return sensor_->CommandText(); }

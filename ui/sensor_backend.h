@@ -63,6 +63,11 @@ public:
   virtual int StartLogRead(uint32_t blocks) = 0;
   virtual int SaveLogEntries(const std::string& path) = 0;
   virtual int SaveRawLog(const std::string& path) = 0;
+  // The downloaded log as the tracker sent it (empty before a download).
+  virtual const std::string& TrackerLog() const = 0;
+  // Why the tracker's serial port could not be opened at the last attempt (an errno value), 0
+  // when it opened or no attempt was made.
+  virtual uint32_t LastConnectError() const = 0;
 
   // State and texts (Windows-1251).
   virtual int32_t State() const = 0;

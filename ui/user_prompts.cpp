@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace zentrel {
 
@@ -17,21 +18,28 @@ public:
     return box.exec() == QMessageBox::Ok;
   }
 
-  void Inform(QWidget* parent, const QString& text) override {
-    // The result texts separate their lines with CR or CR LF; the box breaks lines at LF.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    auto* box = new QMessageBox(QMessageBox::Warning, Caption(parent), shown, QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
+  void Inform(QWidget* parent, const QString& text) override { MakeBox(parent, text)->open(); }
+
+  void InformWithAction(QWidget* parent, const QString& text, const QString& actionText,
+                        std::function<void()> action) override {
+    QMessageBox* box = MakeBox(parent, text);
+    QPushButton* button = box->addButton(actionText, QMessageBox::AcceptRole);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [button, action = std::move(action)](QAbstractButton* b) {
+      if (b == button && action) action();
+    });
     box->open();
   }
 
   QString AskSaveFileName(QWidget* parent, const QString& folder, const QString& proposedName) override {
+    return AskSaveFileNameOfKind(parent, folder, proposedName, QStringLiteral("Text (*.txt)"));
+  }
+
+  QString AskSaveFileNameOfKind(QWidget* parent, const QString& folder, const QString& proposedName,
+                                const QString& filter) override {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("Text (*.txt)"));
+    dialog.setNameFilter(filter);
     dialog.setDirectory(folder);
     dialog.selectFile(proposedName);
     // The name is used as typed: no extension is added.
@@ -41,9 +49,30 @@ public:
     return dialog.selectedFiles().first();
   }
 
+  QString AskOpenFileName(QWidget* parent, const QString& folder, const QString& filter) override {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({filter, QStringLiteral("* (*)")});
+    dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+  }
+
   int RunDialog(QDialog& dialog) override { return dialog.exec(); }
 
 private:
+  // A result box with OK and the warning icon, deleted when closed.
+  static QMessageBox* MakeBox(QWidget* parent, const QString& text) {
+    // The result texts separate their lines with CR or CR LF; the box breaks lines at LF.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    auto* box = new QMessageBox(QMessageBox::Warning, Caption(parent), shown, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    return box;
+  }
+
   static QString Caption(QWidget* parent) {
     QWidget* top = parent ? parent->window() : nullptr;
     return top ? top->windowTitle() : QApplication::applicationName();

@@ -4,6 +4,7 @@
 // default implementation shows the usual Qt boxes; result messages are shown without blocking,
 // because they arrive while the message loop is delivering the state machine's notices.
 #include <QString>
+#include <functional>
 
 class QDialog;
 class QWidget;
@@ -17,8 +18,17 @@ public:
   virtual bool Ask(QWidget* parent, const QString& text) = 0;
   // A result with OK and the warning icon.
   virtual void Inform(QWidget* parent, const QString& text) = 0;
+  // A result with OK and a second button labelled actionText that runs `action` when chosen. Like
+  // Inform it does not block; the action runs later, when the user picks it.
+  virtual void InformWithAction(QWidget* parent, const QString& text, const QString& actionText,
+                                std::function<void()> action) = 0;
   // A save-file request for a text file; an empty result means cancelled.
   virtual QString AskSaveFileName(QWidget* parent, const QString& folder, const QString& proposedName) = 0;
+  // The same for another kind of file, named by a file-dialog filter such as "CSV (*.csv)".
+  virtual QString AskSaveFileNameOfKind(QWidget* parent, const QString& folder, const QString& proposedName,
+                                        const QString& filter) = 0;
+  // An open-file request for an existing file; an empty result means cancelled.
+  virtual QString AskOpenFileName(QWidget* parent, const QString& folder, const QString& filter) = 0;
   // Runs a small dialog modally; returns its result code (QDialog::Accepted or Rejected).
   virtual int RunDialog(QDialog& dialog) = 0;
 };

@@ -13,6 +13,7 @@
 #include "foundation/message_loop.h"
 #include "sensor_control/sensor.h"
 #include "sensor_control/settings.h"
+#include "ui/log_window.h"
 #include "ui/loop_bridge.h"
 #include "ui/png_button.h"
 #include "ui/pradex_app.h"
@@ -48,6 +49,19 @@ int main(int argc, char** argv) {
   CPradexApp pradex;  // key pre-translation
   CPradexApp::InitServices(opt.dataDir);
   QApplication::setWindowIcon(QIcon(IconResourcePath(233)));
+
+  if (!opt.openLog.empty()) {
+    // A saved log needs neither the tracker nor the main window.
+    LogViewData data;
+    QString error;
+    if (!LoadLogFile(QString::fromLocal8Bit(opt.openLog.c_str()), data, error)) {
+      std::fprintf(stderr, "zentrel-tool: %s\n", error.toUtf8().constData());
+      return 1;
+    }
+    auto* window = new CLogWindow(std::move(data));
+    window->show();
+    return QApplication::exec();
+  }
 
   TMessageLoop& loop = TMessageLoop::Current();
   CLoopBridge bridge(loop);

@@ -51,6 +51,9 @@ ToolOptions ParseToolOptions(const std::vector<std::string>& args) {
     } else if (a == "--data-dir") {
       o.dataDir = value("--data-dir");
       if (o.dataDir.empty() && o.error.empty()) fail("--data-dir needs a folder");
+    } else if (a == "--open-log") {
+      o.openLog = value("--open-log");
+      if (o.openLog.empty() && o.error.empty()) fail("--open-log needs a file");
     } else if (a == "--version") {
       o.version = true;
     } else if (a == "--help" || a == "-h") {
@@ -71,6 +74,7 @@ const char* ToolUsage() {
          "  --port DEV[:BAUD]   use this serial port as the tracker's\n"
          "  --server HOST:PORT  the configuration server to connect through\n"
          "  --data-dir DIR      keep the settings and communication logs in DIR\n"
+         "  --open-log FILE     show a saved sensor log (measurements or raw file), no tracker\n"
          "  --version           print the version and exit\n";
 }
 

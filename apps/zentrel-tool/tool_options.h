@@ -13,6 +13,7 @@ struct ToolOptions {
   std::string serverHost; // --server HOST:PORT
   uint16_t serverPort = 0;
   std::string dataDir;
+  std::string openLog;    // --open-log FILE: show a saved log, no tracker
   bool version = false;
   bool help = false;
   std::string error;      // not empty: the command line was refused

@@ -44,6 +44,8 @@ public:
   }
   int SaveLogEntries(const std::string& path) override { calls.push_back("SaveEntries:" + path); return 1; }
   int SaveRawLog(const std::string& path) override { calls.push_back("SaveRaw:" + path); return 1; }
+  const std::string& TrackerLog() const override { return trackerLog; }
+  uint32_t LastConnectError() const override { return connectError; }
 
   int32_t State() const override { return state; }
   const std::string& StatusText() const override { return status; }
@@ -76,6 +78,8 @@ public:
   uint32_t softwareVersion = 0;
   int32_t stationId = 0;
   SensorParameters params;
+  std::string trackerLog;
+  uint32_t connectError = 0;
   std::vector<std::string> calls;
   std::string target;
   EventHandle ownerWindow = 0;
@@ -97,10 +101,26 @@ public:
     return a;
   }
   void Inform(QWidget*, const QString& text) override { informed << text; }
+  // Recorded like Inform; the offered action runs when takeOffer says so.
+  void InformWithAction(QWidget*, const QString& text, const QString& actionText, std::function<void()> action) override {
+    informed << text;
+    offers << actionText;
+    if (takeOffer && action) action();
+  }
   QString AskSaveFileName(QWidget*, const QString& folder, const QString& proposed) override {
     saveFolders << folder;
     proposedNames << proposed;
     return saveAnswer;
+  }
+  QString AskSaveFileNameOfKind(QWidget* parent, const QString& folder, const QString& proposed,
+                                const QString& filter) override {
+    saveFilters << filter;
+    return AskSaveFileName(parent, folder, proposed);
+  }
+  QString AskOpenFileName(QWidget*, const QString& folder, const QString& filter) override {
+    openFolders << folder;
+    openFilters << filter;
+    return openAnswer;
   }
   int RunDialog(QDialog& dialog) override {
     dialogsRun << dialog.windowTitle();
@@ -109,8 +129,9 @@ public:
   }
 
   std::deque<bool> answers;
-  QStringList asked, informed, saveFolders, proposedNames, dialogsRun;
-  QString saveAnswer;
+  QStringList asked, informed, offers, saveFolders, saveFilters, proposedNames, dialogsRun, openFolders, openFilters;
+  QString saveAnswer, openAnswer;
+  bool takeOffer = false;
   std::function<int(QDialog&)> onDialog;
 };
 

@@ -1,0 +1,510 @@
+// The log window: filled from a log downloaded from the simulated tracker in this process, saved
+// in every form, saved files opened again, a log accepted in part, gaps in the line, zoom, pan
+// and the read-out; and the main window's menu item, offer and open request that lead to it.
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QDateTimeAxis>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "apps/zentrel-tool/demo_tracker.h"
+#include "foundation/message_loop.h"
+#include "foundation/text_codec.h"
+#include "sensor_control/sensor.h"
+#include "sensor_control/settings.h"
+#include "sensor_data/log_csv.h"
+#include "sensor_data/log_export.h"
+#include "ui/log_window.h"
+#include "ui/small_dialogs.h"
+#include "ui_fakes.h"
+
+namespace zentrel::test {
+namespace {
+
+std::string ReadFile(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const QString& path, const std::string& bytes) {
+  std::ofstream out(path.toStdString(), std::ios::binary);
+  out << bytes;
+}
+
+// Same entries, and every entry at the same real time.
+void ExpectSameEntries(const SensorLog& a, const SensorLog& b) {
+  ASSERT_EQ(a.entries.size(), b.entries.size());
+  for (size_t i = 0; i < a.entries.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.entries[i].time, b.entries[i].time);
+    EXPECT_EQ(a.entries[i].value, b.entries[i].value);
+    EXPECT_EQ(EntryRealTime(a, a.entries[i]), EntryRealTime(b, b.entries[i]));
+  }
+}
+
+qsizetype PointCount(const CLogWindow& w) {
+  qsizetype n = 0;
+  for (QLineSeries* s : w.Segments()) n += s->count();
+  return n;
+}
+
+qint64 AxisMin(const CLogWindow& w) { return w.TimeAxis()->min().toMSecsSinceEpoch(); }
+qint64 AxisMax(const CLogWindow& w) { return w.TimeAxis()->max().toMSecsSinceEpoch(); }
+
+// ---- against the simulated tracker ----------------------------------------------------------
+
+class LogSession : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Settings& s = AppSettings();
+    s.ResetToDefaults();
+    s.mode = kModeSerial;
+    s.sensorId = "E123456";
+    s.sensorType = kSensorFuel;
+    demo.Options().sensor.logBlocks = 48;
+  }
+  void Connect() {
+    TRef<CSensor> sensor(new CSensor);
+    sensor->SetConnectionFactory(demo.Factory());
+    machine = sensor.Get();
+    dlg = std::make_unique<CPradexDlg>(MakeSensorBackend(sensor), [] { return std::string("SIM"); });
+    dlg->Create();
+    dlg->ItemAs<QPushButton>(kIdConnect)->click();
+    ASSERT_TRUE(loop.RunUntil([&] { return machine->State() == CSensor::Ready; }, 3'600'000));
+    loop.RunUntilIdle();
+  }
+  void Download(const char* blocks) {
+    prompts.onDialog = [blocks](QDialog& d) {
+      auto& req = static_cast<CLogReqDlg&>(d);
+      req.ItemAs<QLineEdit>(1250)->setText(blocks);
+      req.accept();
+      return req.result();
+    };
+    dlg->OnActionsMenu(6);
+    ASSERT_EQ(machine->State(), CSensor::ReadSensorLog);
+    ASSERT_TRUE(loop.RunUntil([&] { return machine->State() == CSensor::Ready; }, 3'600'000));
+    loop.RunUntilIdle();
+  }
+  void TearDown() override { dlg.reset(); }
+
+  TManualClock clock;
+  TMessageLoop loop{&clock};
+  TMessageLoop::Scope scope{loop};
+  FakePrompts prompts;
+  CDemoTracker demo{false};
+  CSensor* machine = nullptr;
+  std::unique_ptr<CPradexDlg> dlg;
+  QTemporaryDir files;
+};
+
+TEST_F(LogSession, TheOfferAfterADownloadShowsTheLogAndItSavesInEveryForm) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  EXPECT_FALSE(dlg->ViewLogItem()->isEnabled());
+  EXPECT_TRUE(dlg->OpenLogItem()->isEnabled());
+  prompts.takeOffer = true;
+  ASSERT_NO_FATAL_FAILURE(Download("24"));
+  const SensorLog& log = machine->Data().log;
+  ASSERT_EQ(machine->Data().logValidity, kLogValid);
+  ASSERT_EQ(log.entries.size(), 720u);
+  ASSERT_EQ(prompts.offers, QStringList{QStringLiteral("Просмотреть лог...")});
+  EXPECT_TRUE(dlg->ViewLogItem()->isEnabled());
+
+  CLogWindow* w = dlg->LastLogWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  // The table: the entries in the log's order.
+  QAbstractItemModel* model = w->Table()->model();
+  ASSERT_EQ(model->rowCount(), 720);
+  EXPECT_EQ(model->columnCount(), 3);
+  for (int row : {0, 359, 719}) {
+    const LogEntry& e = log.entries[static_cast<size_t>(row)];
+    EXPECT_EQ(model->index(row, 1).data().toString(), QString::number(e.time));
+    EXPECT_EQ(model->index(row, 2).data().toString(), QString::number(e.value));
+    const QDateTime real = QDateTime::fromString(model->index(row, 0).data().toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    EXPECT_EQ(real.toSecsSinceEpoch(), kTimeBaseUnixSeconds + EntryRealTime(log, e));
+  }
+  // The chart: one unbroken line, oldest first.
+  ASSERT_EQ(w->Segments().size(), 1u);
+  QLineSeries* line = w->Segments().front();
+  ASSERT_EQ(line->count(), 720);
+  EXPECT_EQ(line->at(0), QPointF(CLogWindow::AxisTime(EntryRealTime(log, log.entries.back())), log.entries.back().value));
+  EXPECT_EQ(line->at(719), QPointF(CLogWindow::AxisTime(EntryRealTime(log, log.entries.front())), log.entries.front().value));
+  EXPECT_TRUE(w->SaveRawButton()->isEnabled());
+
+  // CSV and PNG, named like the text files.
+  const QString base = QString::fromUtf8(ProposedLogFileName(log, static_cast<uint32_t>(machine->Data().stationId), "E123456", false).c_str());
+  prompts.saveAnswer = files.filePath("log.csv");
+  ASSERT_TRUE(w->SaveCsv());
+  EXPECT_EQ(ReadFile(files.filePath("log.csv")), LogCsvText(log));
+  EXPECT_EQ(prompts.proposedNames.last(), base.left(base.size() - 4) + ".csv");
+  EXPECT_EQ(prompts.saveFilters.last(), QStringLiteral("CSV (*.csv)"));
+  EXPECT_EQ(prompts.saveFolders.last(), DocumentsFolder());
+  prompts.saveAnswer = files.filePath("chart.png");
+  ASSERT_TRUE(w->SavePng());
+  EXPECT_EQ(prompts.proposedNames.last(), base.left(base.size() - 4) + ".png");
+  QImage picture(files.filePath("chart.png"));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), w->ChartView()->size());
+  EXPECT_EQ(ReadFile(files.filePath("chart.png")).substr(1, 3), "PNG");
+
+  // The two text files, then both opened again: the same entries at the same times.
+  prompts.saveAnswer = files.filePath("measurements.txt");
+  ASSERT_TRUE(w->SaveEntries());
+  EXPECT_EQ(prompts.proposedNames.last(), base);
+  prompts.saveAnswer = files.filePath("raw.txt");
+  ASSERT_TRUE(w->SaveRaw());
+  EXPECT_TRUE(prompts.proposedNames.last().endsWith(QStringLiteral("_E123456_raw.txt")));
+  EXPECT_EQ(ReadFile(files.filePath("raw.txt")), machine->Data().trackerLog);
+  EXPECT_TRUE(prompts.informed.size() == 1);  // only the download's message: no failure
+
+  for (const char* name : {"measurements.txt", "raw.txt"}) {
+    SCOPED_TRACE(name);
+    prompts.openAnswer = files.filePath(name);
+    CLogWindow* again = dlg->OnOpenLog();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(dlg->LastLogWindow(), again);
+    EXPECT_EQ(prompts.openFolders.last(), DocumentsFolder());
+    ExpectSameEntries(again->Data().log, log);
+    EXPECT_EQ(again->Data().validity, kLogValid);
+    EXPECT_EQ(PointCount(*again), 720);
+    EXPECT_EQ(again->Table()->model()->rowCount(), 720);
+    EXPECT_EQ(again->Table()->model()->index(5, 0).data(), model->index(5, 0).data());
+    // Only a raw file knows the tracker's bytes.
+    EXPECT_EQ(again->SaveRawButton()->isEnabled(), std::string(name) == "raw.txt");
+  }
+}
+
+TEST_F(LogSession, TheMenuItemOpensTheDownloadedLogWithoutTheOffer) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  EXPECT_EQ(dlg->OnViewLog(), nullptr);  // nothing downloaded yet
+  ASSERT_NO_FATAL_FAILURE(Download("6"));
+  EXPECT_EQ(dlg->LastLogWindow(), nullptr);  // the offer was declined
+  ASSERT_TRUE(dlg->ViewLogItem()->isEnabled());
+  dlg->ViewLogItem()->trigger();
+  CLogWindow* w = dlg->LastLogWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Table()->model()->rowCount(), 180);
+  // The window keeps its copy when the next download replaces the sensor's log.
+  ASSERT_NO_FATAL_FAILURE(Download("2"));
+  EXPECT_EQ(machine->Data().log.entries.size(), 60u);
+  EXPECT_EQ(w->Data().log.entries.size(), 180u);
+  EXPECT_EQ(w->Table()->model()->rowCount(), 180);
+}
+
+TEST_F(LogSession, APartlyValidLogShowsItsValidEntriesAndTheMissingHoursAsAGap) {
+  demo.Options().sensor.logMode = SimLogMode::PartlyValid;
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  prompts.takeOffer = true;
+  ASSERT_NO_FATAL_FAILURE(Download("24"));
+  const SensorLog& log = machine->Data().log;
+  ASSERT_EQ(machine->Data().logValidity, kLogPartly);
+  ASSERT_FALSE(log.entries.empty());
+  ASSERT_LT(log.entries.size(), 24u * 30);
+  ASSERT_EQ(prompts.offers.size(), 1);
+  CLogWindow* w = dlg->LastLogWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(static_cast<size_t>(w->Table()->model()->rowCount()), log.entries.size());
+  EXPECT_EQ(static_cast<size_t>(PointCount(*w)), log.entries.size());
+  ExpectSameEntries(w->Data().log, log);
+  // The axis reaches back over the 24 hours asked for; no line is drawn over the hours lost.
+  const qint64 oldest = static_cast<qint64>(CLogWindow::AxisTime(EntryRealTime(log, log.entries.back())));
+  const qint64 newest = static_cast<qint64>(CLogWindow::AxisTime(EntryRealTime(log, log.entries.front())));
+  EXPECT_EQ(AxisMax(*w), newest);
+  EXPECT_EQ(AxisMin(*w), newest - (24 * 3600 - 120) * 1000LL);
+  const qint64 missing = oldest - AxisMin(*w);
+  EXPECT_EQ(missing, static_cast<qint64>(24 * 30 - log.entries.size()) * 120 * 1000);
+  for (QLineSeries* s : w->Segments())
+    for (qsizetype i = 0; i < s->count(); ++i) ASSERT_GE(s->at(i).x(), oldest);
+  EXPECT_TRUE(w->Summary().contains(QStringLiteral("не полностью")));
+}
+
+// ---- windows over a given log ---------------------------------------------------------------
+
+// A raw log of the simulator's form: blocks of 30 values 120 s apart, the newest block's last
+// value at `newest`; `starts` are the sensor times of each block's newest value, newest first.
+std::string RawLog(uint32_t utc, uint32_t sensorClock, const std::vector<uint32_t>& starts) {
+  std::string s = "UTC:" + std::to_string(utc) + "\rAGA,TS:1:" + std::to_string(sensorClock) + "\r";
+  s += "TR:E777:1,LL:1:" + std::to_string(starts.size()) + "\r";
+  for (size_t b = 0; b < starts.size(); ++b) {
+    s += "L:1:0:" + std::to_string(starts[b]);
+    for (uint32_t i = 0; i < 30; ++i) s += "," + std::to_string(1000 + b * 100 + i);
+    s += "\r";
+  }
+  return s + "GLE\r";
+}
+
+TEST(LogWindow, MissingBlocksSplitTheLine) {
+  FakePrompts prompts;
+  QTemporaryDir dir;
+  // Blocks at 0, -1 h, then the sensor was off for three hours: -5 h, -6 h.
+  const uint32_t t = 500000;
+  const std::string raw = RawLog(400000000, t + 100, {t, t - 3600, t - 5 * 3600, t - 6 * 3600});
+  const QString path = dir.filePath("20230101000000_42_E777_raw.txt");
+  WriteFile(path, raw);
+  LogViewData data;
+  QString error;
+  ASSERT_TRUE(LoadLogFile(path, data, error)) << error.toStdString();
+  EXPECT_EQ(data.validity, kLogValid);
+  EXPECT_EQ(data.raw, raw);
+  EXPECT_EQ(data.stationId, 42u);
+  EXPECT_EQ(data.sensorId, "E777");
+  CLogWindow w(std::move(data));
+  ASSERT_EQ(w.Segments().size(), 2u);
+  EXPECT_EQ(w.Segments()[0]->count(), 60);
+  EXPECT_EQ(w.Segments()[1]->count(), 60);
+  // The older piece ends three hours (less one step) before the newer begins.
+  const qreal end = w.Segments()[0]->at(59).x();
+  const qreal begin = w.Segments()[1]->at(0).x();
+  EXPECT_EQ(begin - end, (3 * 3600 + 120) * 1000.0);
+  // The names proposed again are those of the file's origin.
+  prompts.saveAnswer = dir.filePath("again.csv");
+  ASSERT_TRUE(w.SaveCsv());
+  EXPECT_TRUE(prompts.proposedNames.last().endsWith(QStringLiteral("_42_E777.csv"))) << prompts.proposedNames.last().toStdString();
+}
+
+struct GapCase {
+  const char* name;
+  std::vector<uint32_t> times;
+  std::vector<std::pair<size_t, size_t>> runs;
+};
+
+TEST(LogWindow, GapsAreStepsOverTwiceTheMedian) {
+  const GapCase cases[] = {
+      {"none", {}, {}},
+      {"one", {5}, {{0, 1}}},
+      {"even", {0, 120, 240, 360}, {{0, 4}}},
+      {"exactly twice", {0, 120, 240, 480, 600}, {{0, 5}}},
+      {"just over twice", {0, 120, 240, 481, 601}, {{0, 3}, {3, 5}}},
+      {"two gaps", {0, 120, 240, 3600, 3720, 3840, 9000, 9120}, {{0, 3}, {3, 6}, {6, 8}}},
+      {"equal times", {7, 7, 7, 9000}, {{0, 4}}},
+  };
+  for (const GapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SplitAtGaps(c.times), c.runs);
+  }
+}
+
+struct OpenCase {
+  const char* name;
+  std::string bytes;
+  const char* message;  // null: opens
+};
+
+TEST(LogWindow, FilesThatHoldNoLogAreReported) {
+  QTemporaryDir dir;
+  const OpenCase cases[] = {
+      {"empty", "", "не содержит действительных данных лога"},
+      {"text", "hello\r", "не содержит действительных данных лога"},
+      {"refused", "UTC:400000000\rWRN\rGLE\r", "не содержит действительных данных лога"},
+      {"no entries", "UTC:400000000\rTR:E1:1,LL:1:0\rANLO\r", "не содержит действительных данных лога"},
+      {"measurements", "2022-09-03 10:00:00; 4880; 7\r", nullptr},
+      {"raw", RawLog(400000000, 9000, {8900}), nullptr},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePrompts prompts;
+    QWidget parent;
+    const QString path = dir.filePath(QString::fromUtf8(c.name));
+    WriteFile(path, c.bytes);
+    prompts.openAnswer = path;
+    CLogWindow* w = OpenLogFromDisk(&parent);
+    EXPECT_EQ(w != nullptr, c.message == nullptr);
+    if (c.message) {
+      ASSERT_EQ(prompts.informed.size(), 1);
+      EXPECT_TRUE(prompts.informed[0].contains(QString::fromUtf8(c.message))) << prompts.informed[0].toStdString();
+    } else {
+      EXPECT_TRUE(prompts.informed.isEmpty());
+      EXPECT_EQ(w->parentWidget(), &parent);
+    }
+  }
+  // A file that is not there, and a cancelled request.
+  FakePrompts prompts;
+  prompts.openAnswer = dir.filePath("absent.txt");
+  EXPECT_EQ(OpenLogFromDisk(nullptr), nullptr);
+  ASSERT_EQ(prompts.informed.size(), 1);
+  EXPECT_TRUE(prompts.informed[0].startsWith(QStringLiteral("Не удалось открыть файл")));
+  prompts.openAnswer.clear();
+  EXPECT_EQ(OpenLogFromDisk(nullptr), nullptr);
+  EXPECT_EQ(prompts.informed.size(), 1);
+}
+
+LogViewData DayLog() {
+  LogViewData d;
+  d.validity = kLogValid;
+  d.log.utcTime = 400000000;
+  d.log.sensorTime = 100000;
+  d.log.blocks = 24;
+  for (uint32_t i = 0; i < 720; ++i) d.log.entries.push_back({99940 - i * 120, 2000 + (i * 37) % 500});
+  d.raw = "raw bytes\r";
+  d.sensorId = "E123456";
+  return d;
+}
+
+TEST(LogWindow, FailedSavesAreReportedAndCancelledOnesWriteNothing) {
+  FakePrompts prompts;
+  QTemporaryDir dir;
+  CLogWindow w(DayLog());
+  w.show();
+  prompts.saveAnswer = dir.filePath("no/such/folder/file");
+  for (auto save : {&CLogWindow::SaveEntries, &CLogWindow::SaveRaw, &CLogWindow::SaveCsv, &CLogWindow::SavePng}) {
+    prompts.informed.clear();
+    EXPECT_FALSE((w.*save)());
+    ASSERT_EQ(prompts.informed.size(), 1);
+    EXPECT_TRUE(prompts.informed[0].startsWith(QStringLiteral("Не удалось сохранить файл"))) << prompts.informed[0].toStdString();
+  }
+  prompts.informed.clear();
+  prompts.saveAnswer.clear();
+  for (auto save : {&CLogWindow::SaveEntries, &CLogWindow::SaveRaw, &CLogWindow::SaveCsv, &CLogWindow::SavePng})
+    EXPECT_FALSE((w.*save)());
+  EXPECT_TRUE(prompts.informed.isEmpty());
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(LogWindow, TheReadoutNamesTheEntryUnderThePointer) {
+  FakePrompts prompts;
+  CLogWindow w(DayLog());
+  w.show();
+  QApplication::processEvents();
+  const SensorLog& log = w.Data().log;
+  QChart* chart = w.Chart();
+  for (size_t i : {size_t{0}, size_t{100}, size_t{719}}) {
+    SCOPED_TRACE(i);
+    const LogEntry& e = log.entries[i];
+    const QPointF at = chart->mapToPosition(QPointF(CLogWindow::AxisTime(EntryRealTime(log, e)), e.value), w.Segments().front());
+    // Through the view, as the pointer moves: chart and viewport coordinates are the same here.
+    QMouseEvent move(QEvent::MouseMove, at, w.ChartView()->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.ChartView()->viewport(), &move);
+    const QString text = w.Readout();
+    EXPECT_TRUE(text.contains(QStringLiteral("значение %1 ").arg(e.value))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("время датчика %1 с").arg(e.time))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(w.Table()->model()->index(static_cast<int>(i), 0).data().toString())) << text.toStdString();
+  }
+  w.ShowReadoutAt(chart->plotArea().topLeft() - QPointF(10, 10));  // outside the plot
+  EXPECT_TRUE(w.Readout().isEmpty());
+}
+
+TEST(LogWindow, WheelZoomsKeysPanAndHomeShowsEverything) {
+  FakePrompts prompts;
+  CLogWindow w(DayLog());
+  w.show();
+  QApplication::processEvents();
+  const qint64 min0 = AxisMin(w), max0 = AxisMax(w);
+  CLogChartView* view = w.ChartView();
+  const QPointF centre = w.Chart()->plotArea().center();
+  QWheelEvent wheel(centre, view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view->viewport(), &wheel);
+  const qint64 min1 = AxisMin(w), max1 = AxisMax(w);
+  EXPECT_GT(min1, min0);
+  EXPECT_LT(max1, max0);
+  EXPECT_NEAR(static_cast<double>(max1 - min1), 0.8 * static_cast<double>(max0 - min0), 0.01 * static_cast<double>(max0 - min0));
+  QTest::keyClick(view, Qt::Key_Left);
+  EXPECT_LT(AxisMin(w), min1);
+  EXPECT_LT(AxisMax(w), max1);
+  EXPECT_NEAR(static_cast<double>(AxisMax(w) - AxisMin(w)), static_cast<double>(max1 - min1), 0.01 * static_cast<double>(max1 - min1));
+  QTest::keyClick(view, Qt::Key_Right);
+  QTest::keyClick(view, Qt::Key_Right);
+  EXPECT_GT(AxisMin(w), min1);
+  // Ctrl + drag to the right shows earlier times.
+  const qint64 before = AxisMin(w);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre.toPoint());
+  QTest::mouseMove(view->viewport(), centre.toPoint() + QPoint(60, 0));
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ControlModifier, centre.toPoint() + QPoint(60, 0));
+  EXPECT_LT(AxisMin(w), before);
+  QTest::keyClick(view, Qt::Key_Home);
+  EXPECT_EQ(AxisMin(w), min0);
+  EXPECT_EQ(AxisMax(w), max0);
+}
+
+// ---- the main window's part -----------------------------------------------------------------
+
+struct ViewItemRow {
+  uint32_t validity;
+  bool viewEnabled;
+  bool offered;
+};
+
+TEST(LogWindow, TheViewItemAndTheOfferFollowTheLogValidity) {
+  const ViewItemRow rows[] = {{kLogNone, false, false}, {kLogUnusable, false, false}, {kLogRefused, false, false},
+                              {kLogPartly, true, true}, {kLogValid, true, true}};
+  for (const ViewItemRow& r : rows) {
+    SCOPED_TRACE(r.validity);
+    MainWindowFixture f;
+    FakePrompts prompts;
+    prompts.takeOffer = true;
+    f.sensor->state = kStateReady;
+    f.sensor->params.logValidity = r.validity;
+    f.sensor->params.log = DayLog().log;
+    f.dlg->UpdateActionsMenu();
+    EXPECT_EQ(f.dlg->ViewLogItem()->isEnabled(), r.viewEnabled);
+    EXPECT_TRUE(f.dlg->OpenLogItem()->isEnabled());
+    f.dlg->OnUpdateNotify(kNoticeLog);
+    ASSERT_EQ(prompts.informed.size(), 1);
+    EXPECT_EQ(prompts.offers.size(), r.offered ? 1 : 0);
+    EXPECT_EQ(f.dlg->LastLogWindow() != nullptr, r.offered);
+    EXPECT_EQ(f.dlg->OnViewLog() != nullptr, r.viewEnabled);
+  }
+}
+
+TEST(LogWindow, OpenLogIsThereWithoutALinkToo) {
+  MainWindowFixture f;
+  FakePrompts prompts;
+  ASSERT_EQ(f.sensor->State(), kStateIdle);
+  f.dlg->UpdateActionsMenu();
+  EXPECT_TRUE(f.dlg->OpenLogItem()->isEnabled());
+  EXPECT_EQ(f.dlg->OpenLogItem()->shortcut(), QKeySequence(QKeySequence::Open));
+  EXPECT_TRUE(f.dlg->actions().contains(f.dlg->OpenLogItem()));
+  f.dlg->OpenLogItem()->trigger();
+  EXPECT_EQ(prompts.openFilters, QStringList{QStringLiteral("Text (*.txt)")});
+  EXPECT_EQ(f.dlg->LastLogWindow(), nullptr);  // cancelled
+}
+
+struct PortReasonRow {
+  const char* name;
+  int state;
+  uint32_t error;
+  const char* reason;  // "" none
+};
+
+TEST(MainDialogPort, WhyThePortWouldNotOpenIsShownUnderTheStatus) {
+  const PortReasonRow rows[] = {
+      {"permission", kStateWaitLink, EACCES,
+       "cannot open /dev/ttyACM0: Permission denied — install the udev rule or join the dialout group"},
+      {"busy", kStateWaitLink, EBUSY, "cannot open /dev/ttyACM0: Device or resource busy — another program holds the port"},
+      {"missing", kStateWaitLink, ENOENT, "cannot open /dev/ttyACM0: no such device"},
+      {"other", kStateWaitLink, EIO, "cannot open /dev/ttyACM0: Input/output error"},
+      {"opened", kStateWaitLink, 0, ""},
+      {"past the port", kStateIdentifyTracker, EACCES, ""},
+  };
+  for (const PortReasonRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    MainWindowFixture f("/dev/ttyACM0", kModeSerial);
+    AppSettings().connectionTarget = "/dev/ttyACM0:115200";
+    f.sensor->state = r.state;
+    f.sensor->connectError = r.error;
+    f.sensor->status = std::string("Ожидание подключения трекера..."_w1251);
+    f.dlg->OnUpdateNotify(kNoticeStatus);
+    const QString reason = QString::fromUtf8(r.reason);
+    EXPECT_EQ(f.Item<QLabel>(kIdStatus)->text(), QStringLiteral("Ожидание подключения трекера..."));
+    EXPECT_EQ(f.Item<QLabel>(kIdStatus)->toolTip(), reason);
+    EXPECT_EQ(f.Item<QLabel>(kIdPortReason)->text(), reason);
+    EXPECT_EQ(f.Item<QLabel>(kIdPortReason)->isVisibleTo(f.dlg.get()), !reason.isEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace zentrel::test
