@@ -293,6 +293,7 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   splitter->addWidget(table_);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 1);
+  splitter->setSizes({700, 420});
 
   saveEntries_ = new QPushButton(QStringLiteral("Сохранить данные лога..."), this);
   saveRaw_ = new QPushButton(QStringLiteral("Сохранить сырые данные..."), this);
@@ -349,6 +350,12 @@ void CLogWindow::BuildChart() {
   valueAxis_ = new QValueAxis(chart);
   valueAxis_->setLabelFormat(QStringLiteral("%d"));
   valueAxis_->setTitleText(QStringLiteral("Значение"));
+  // Labels fit the span on show: days for weeks, hours and minutes within a few days.
+  connect(timeAxis_, &QDateTimeAxis::rangeChanged, timeAxis_, [axis = timeAxis_](const QDateTime& from, const QDateTime& to) {
+    const qint64 span = from.secsTo(to);
+    axis->setFormat(span > 4 * 86400 ? QStringLiteral("dd.MM") : span > 86400 ? QStringLiteral("dd.MM hh:mm")
+                                                                            : QStringLiteral("hh:mm"));
+  });
   chart->addAxis(timeAxis_, Qt::AlignBottom);
   chart->addAxis(valueAxis_, Qt::AlignLeft);
 

@@ -16,6 +16,7 @@
 #include "sensor_control/sensor.h"
 #include "sensor_control/settings.h"
 #include "ui/list_pages.h"
+#include "ui/log_window.h"
 #include "ui/pradex_app.h"
 #include "ui/pradex_dlg.h"
 #include "ui/small_dialogs.h"
@@ -129,6 +130,22 @@ int main(int argc, char** argv) {
     command.ItemAs<QLineEdit>(1212)->setText("GA");
     command.show();
     shots.Save(command, "09_command_dialog");
+  }
+  {
+    // Thirty days of the log (720 hourly blocks) in the log window.
+    CSessionWindow w("E123456");
+    w.demo.Options().sensor.logBlocks = 720;
+    w.dlg->ItemAs<QPushButton>(kIdConnect)->click();
+    if (!w.RunUntilState(CSensor::Ready)) std::fprintf(stderr, "the simulated sensor did not get ready\n");
+    w.dlg->Sensor()->StartLogRead(720);
+    w.RunUntilReadyAgain();
+    if (w.machine->Data().logValidity != kLogValid) std::fprintf(stderr, "the 30-day log was not accepted\n");
+    if (CLogWindow* log = w.dlg->OnViewLog()) {
+      log->resize(1200, 640);
+      shots.Save(*log, "10_log_window_30_days");
+    } else {
+      std::fprintf(stderr, "no log window for the 30-day log\n");
+    }
   }
   {
     CSessionWindow w("EU654321");
