@@ -59,7 +59,7 @@ struct SimFaults {
 };
 
 struct SimSensorOptions {
-  std::string id = "E12345";
+  std::string id = "E123456";
   SimSensorKind kind = SimSensorKind::Auto;  // Auto: "EU" + digits is a tilt sensor, else fuel
   uint32_t password = 0;            // 0: not protected
   uint32_t factoryPassword = 314159;

@@ -50,7 +50,7 @@ Tracker:
   --text-notify          pass sensor data on as "$BF<" text lines instead of hex reports
 
 Sensor:
-  --sensor ID            sensor ID, "E"+digits fuel level, "EU"+digits tilt (default E12345)
+  --sensor ID            sensor ID, "E"+digits fuel level, "EU"+digits tilt (default E123456)
   --sensor-type T        auto, fuel or tilt (default auto: from the ID)
   --sensor-password N    sensor password (default 0: not protected)
   --factory-password N   factory password for password changes (default 314159)

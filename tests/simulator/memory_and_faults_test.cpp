@@ -186,7 +186,7 @@ TEST_F(FaultTest, RefusalsAnswerTheChosenCommandsWithTheirError) {
   o.faults.refuse["$BT>GATCCON=1"] = 4;
   o.faults.refuse["AT+STID"] = 14;
   Start(o);
-  FindSensor("E12345");
+  FindSensor("E123456");
   EXPECT_EQ(client->Command("$BT>GATCCON=1,\"C1\"," + tracker->CompactAddress() + ",1\r"),
             std::vector<std::string>{"$ERR:4"});
   EXPECT_EQ(client->Command("AT+STID=?\r"), std::vector<std::string>{"+RESP:STID,ERROR PERMISION"});
@@ -228,7 +228,7 @@ TEST_F(FaultTest, SensorThatGoesAwayIsNotFoundAgain) {
   tracker->SetSensorPresent(false);
   loop.RunUntilIdle();
   EXPECT_FALSE(tracker->BleConnected());
-  EXPECT_TRUE(Ok(client->Command("$BLSCN=1,,E12345,1\r")));
+  EXPECT_TRUE(Ok(client->Command("$BLSCN=1,,E123456,1\r")));
   loop.RunFor(10000);
   EXPECT_EQ(client->Command("$BLSCN?\r")[0], "$BLSCN:1");
   // A connect to its address is tried and reported failed.

@@ -76,7 +76,7 @@ TEST_F(ServerPathTest, MobileRelayPacesTheRawBlockAsEstimated) {
   o.sensor.logBlocks = 24;
   Start(o, true);
   RunOpen();
-  FindSensor("E12345");
+  FindSensor("E123456");
   GatcSetUp();
   EXPECT_TRUE(Ok(client->Command("$BT=3,GATCN,10,1\r")));
   std::string hex = SimHexEncode("GA\rGL,LL:1:24\r");
@@ -116,7 +116,7 @@ TEST_P(MonthOfLog, LegsTakeWhatTheEstimateSays) {
   o.sensor.logBlocks = 720;
   Start(o, server);
   RunOpen();
-  FindSensor("E12345");
+  FindSensor("E123456");
   GatcSetUp();
   EXPECT_TRUE(Ok(client->Command("$FDL\r")));
   EXPECT_TRUE(Ok(client->Command("$BT=3,GATCN,10,1\r")));

@@ -58,7 +58,7 @@ TEST_F(TrackerTest, BluetoothNotConfiguredIsReportedAndRefusesToStart) {
   EXPECT_EQ(client->Command("AT+BTCF=?\r"), std::vector<std::string>{"+RESP:BTCF,0"});
   EXPECT_EQ(client->Command("$BT?\r"), (std::vector<std::string>{"$BT:0,0,0", "$OK"}));
   EXPECT_EQ(client->Command("$BT=1\r"), std::vector<std::string>{"$ERR:5"});
-  EXPECT_EQ(client->Command("$BLSCN=1,,E12345,1\r"), std::vector<std::string>{"$ERR:5"});
+  EXPECT_EQ(client->Command("$BLSCN=1,,E123456,1\r"), std::vector<std::string>{"$ERR:5"});
 }
 
 TEST_F(TrackerTest, BluetoothSwitchesThroughATransitionState) {
@@ -78,14 +78,14 @@ TEST_F(TrackerTest, ScanFindsTheNamedSensorAfterItsDelayAndEndsByItself) {
   o.timing.scanDelayMs = 2500;
   o.timing.scanDurationMs = 30000;
   Start(o);
-  EXPECT_TRUE(Ok(client->Command("$BLSCN=1,,E12345,1\r")));
+  EXPECT_TRUE(Ok(client->Command("$BLSCN=1,,E123456,1\r")));
   EXPECT_EQ(client->Command("$BLSCN?\r")[0], "$BLSCN:1");
   loop.RunFor(2600);
   std::string found = client->Command("$BLSCN?\r")[0];
-  EXPECT_EQ(found.rfind("$BLSCN:1,E12345:-", 0), 0u) << found;
+  EXPECT_EQ(found.rfind("$BLSCN:1,E123456:-", 0), 0u) << found;
   EXPECT_NE(found.find(";" + tracker->CompactAddress() + ";1"), std::string::npos) << found;
   loop.RunFor(30000);
-  EXPECT_EQ(client->Command("$BLSCN?\r")[0].rfind("$BLSCN:0,E12345:", 0), 0u);
+  EXPECT_EQ(client->Command("$BLSCN?\r")[0].rfind("$BLSCN:0,E123456:", 0), 0u);
 }
 
 TEST_F(TrackerTest, ScanForAnotherNameOrAnAbsentSensorFindsNothing) {
@@ -93,7 +93,7 @@ TEST_F(TrackerTest, ScanForAnotherNameOrAnAbsentSensorFindsNothing) {
     SimOptions o;
     o.faults.sensorAbsent = absent;
     Start(o);
-    std::string name = absent ? "E12345" : "E999";
+    std::string name = absent ? "E123456" : "E999";
     EXPECT_TRUE(Ok(client->Command("$BLSCN=1,," + name + ",1\r")));
     loop.RunFor(20000);
     EXPECT_EQ(client->Command("$BLSCN?\r")[0], "$BLSCN:1");
@@ -105,7 +105,7 @@ TEST_F(TrackerTest, ScanForAnotherNameOrAnAbsentSensorFindsNothing) {
 TEST_F(TrackerTest, GatcWalkDiscoversTheUartServiceAndRelaysTheSensorsAnswer) {
   SimOptions o;  // Kyrrel-4, board 2250: GATC
   Start(o);
-  FindSensor("E12345");
+  FindSensor("E123456");
   auto services = GatcSetUp();
   ASSERT_EQ(services.size(), 4u);
   EXPECT_NE(services.back().find("\"" + kNus + "\""), std::string::npos);
@@ -142,7 +142,7 @@ TEST_F(TrackerTest, CWalkReportsBeforeCompletingAndRelaysTheSensorsAnswer) {
   o.tracker.boardRevision = 2400;
   Start(o);
   ASSERT_EQ(tracker->Dialect(), SimDialect::C);
-  FindSensor("E12345");
+  FindSensor("E123456");
   EXPECT_TRUE(Ok(client->Command("$BT>CCON=1,1,1\r")));
   ASSERT_TRUE(client->WaitFor("$BT<CCON:1,1," + tracker->Sensor().Address() + ",1"));
 
@@ -190,7 +190,7 @@ TEST_F(TrackerTest, ConnectingTwiceIsBusyAndDisconnectIsReported) {
     SimOptions o;
     o.tracker.boardRevision = board;
     Start(o);
-    FindSensor("E12345");
+    FindSensor("E123456");
     const bool gatc = tracker->Dialect() == SimDialect::Gatc;
     std::string connect = gatc ? "$BT>GATCCON=1,\"C1\"," + tracker->CompactAddress() + ",1\r" : "$BT>CCON=1,1,1\r";
     EXPECT_TRUE(Ok(client->Command(connect)));
@@ -209,7 +209,7 @@ TEST_F(TrackerTest, ConnectingTwiceIsBusyAndDisconnectIsReported) {
 TEST_F(TrackerTest, RegistrationIsCreatedByConnectingAndRemovedOnRequest) {
   Start(SimOptions{});
   EXPECT_EQ(client->Command("$BT>GATSREG?\r"), std::vector<std::string>{"$OK"});
-  FindSensor("E12345");
+  FindSensor("E123456");
   GatcSetUp();
   EXPECT_EQ(client->Command("$BT>GATSREG?\r"), (std::vector<std::string>{"$BT<GATSREG:1,\"C1\"", "$OK"}));
   EXPECT_EQ(client->Command("$BT>GATSREG=0,\"C1\"\r"), (std::vector<std::string>{"$BT<GATSREG:0", "$OK"}));
@@ -220,7 +220,7 @@ TEST_F(TrackerTest, TextNotificationsCarryTheAnswerWithCarriageReturnsMarked) {
   SimOptions o;
   o.tracker.textNotifications = true;
   Start(o);
-  FindSensor("E12345");
+  FindSensor("E123456");
   GatcSetUp();
   size_t from = client->lines.size();
   std::string reply = SensorCommand("GD\r");
