@@ -212,7 +212,8 @@ SYNOPSIS
 CONNECTION (one of; default: the mode of the settings file)
     --port DEV[:BAUD]         the tracker's serial port, e.g. /dev/ttyACM0 or /dev/ttyACM0:115200;
                               default: the detected tracker port (USB 0483:5740)
-    --server HOST:PORT        the configuration server; with --tracker-id N --tracker-password TEXT
+    --server HOST[:PORT]      the configuration server (port 5455 when not given);
+                              with --tracker-id N --tracker-password TEXT
     --demo                    the built-in simulated tracker and sensor (no hardware needed)
 
 IDENTITY (default: the settings file)

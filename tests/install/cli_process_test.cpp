@@ -41,7 +41,7 @@ struct CliRun {
   std::string err;
 };
 
-struct RunSpec {
+struct RunRequest {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   std::optional<uid_t> user;                             // run as this user (needs root)
@@ -80,7 +80,7 @@ protected:
 
   // Starts the CLI with stdout and stderr going to files in the test folder. The child never
   // sees the caller's ZENTREL_SERVER, and always has the private data folder.
-  pid_t Start(const RunSpec& spec) {
+  pid_t Start(const RunRequest& request) {
     const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
     pid_t pid = ::fork();
     if (pid != 0) return pid;
@@ -89,14 +89,14 @@ protected:
     if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
     ::unsetenv("ZENTREL_SERVER");
     ::setenv("ZENTREL_DATA_DIR", dataDir.c_str(), 1);
-    for (const auto& [name, value] : spec.env) ::setenv(name.c_str(), value.c_str(), 1);
-    if (spec.user) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(*spec.user) != 0 || ::setuid(*spec.user) != 0) ::_exit(125);
+    for (const auto& [name, value] : request.env) ::setenv(name.c_str(), value.c_str(), 1);
+    if (request.user) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(*request.user) != 0 || ::setuid(*request.user) != 0) ::_exit(125);
     }
     std::vector<char*> argv;
     std::string program = ZENTREL_CLI_PATH;
     argv.push_back(program.data());
-    std::vector<std::string> args = spec.args;
+    std::vector<std::string> args = request.args;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
@@ -114,7 +114,7 @@ protected:
     return run;
   }
 
-  CliRun RunCli(const RunSpec& spec) { return Finish(Start(spec)); }
+  CliRun RunCli(const RunRequest& request) { return Finish(Start(request)); }
 
   // A read through the given port; the 60 s time-out is only there so that a CLI that went back
   // to waiting silently ends with its time-out code (3) instead of the link-ended code (2).
