@@ -658,6 +658,14 @@ void CSensor::EnterDiscover(bool first) {
     data_.BleServiceTable::Reset();
     SetStatus(kDiscovering);
   }
+  // Steps 2 and 4 only wait for the answer of what was sent before them. Repeated with nothing
+  // pending (after a time-out or a refusal) there is nothing left to wait for, and the machine
+  // would sit here for good: discover again from the start instead.
+  if ((step_ == 2 || step_ == 4) && pending_.empty()) {
+    step_ = 0;
+    data_.bleStatus = kBleStatusNone;
+    data_.BleServiceTable::Reset();
+  }
   if (step_ == 0) {
     SearchServices();
     FlushOutput();
@@ -733,6 +741,9 @@ void CSensor::EnterEnableNotify(bool first) {
     step_ = 0;
     SetStatus(kEnablingNotify);
   }
+  // Step 1 waits for the descriptor write sent before it; repeated with nothing pending it would
+  // wait for ever, so enable the notifications again from the start.
+  if (step_ == 1 && pending_.empty()) step_ = 0;
   if (step_ == 0) {
     data_.bleStatus = kBleStatusNone;
     EnableNotify(1);
