@@ -281,8 +281,14 @@ void CSensor::CompleteCommandAnswer(int event) {
     if (IsPasswordKind(commandKind_)) ReportPasswordResult(bits);
     UpdatePollValue();
     PostNotice(bits);
-    if (complete) FinishCommand();
-    else step_ = 2;  // wait for the rest
+    if (complete) {
+      FinishCommand();
+    } else {
+      // Wait for the rest, but not for ever: when the quiet time ran out already there is no
+      // timer left that would end the wait.
+      step_ = 2;
+      StartStepTimer(kQuietMs);
+    }
     return;
   }
   if (step_ == 2 && (complete || event == StepTimer)) {

@@ -56,6 +56,8 @@ struct SimFaults {
   bool serverNeverConnects = false;  // the server never reports the tracker online
   bool foreignDevice = false;      // the device answering to the ID has no sensor UART service
   bool notifyFails = false;        // enabling the sensor's notifications reports a failure
+  bool repliesLoseTheirEnd = false;  // the last notification of every sensor reply is lost
+  bool lastNotifyMalformed = false;  // the last notification of every reply arrives damaged
 };
 
 struct SimSensorOptions {

@@ -384,6 +384,9 @@ void CSimTracker::WriteToSensor(std::string bytes, std::string report) {
     if (epoch != linkEpoch_) return;
     Emit(report);
     std::string reply = sensor_.Receive(bytes);
+    if (options_.faults.repliesLoseTheirEnd && reply.size() > kNotifyBytes) {
+      reply.resize((reply.size() - 1) / kNotifyBytes * kNotifyBytes);  // the packet with the CR is gone
+    }
     if (reply.empty()) return;
     scheduler_.After(options_.timing.sensorProcessMs, [this, epoch, reply = std::move(reply)] {
       if (epoch == linkEpoch_) QueueNotifications(reply);
@@ -423,12 +426,15 @@ std::string CSimTracker::NotificationLine(std::string_view chunk) const {
   }
   const Service& nus = services_.back();
   const Characteristic& tx = nus.characteristics.back();
+  std::string hex = SimHexEncode(chunk);
+  // A damaged last packet: its final hex digit and, in the GATC form, its closing quote are lost.
+  const bool damaged = options_.faults.lastNotifyMalformed && !chunk.empty() && chunk.back() == '\r';
+  if (damaged) hex.pop_back();
   if (dialect_ == SimDialect::Gatc) {
     return "$BT<GATCN:0,\"C1\"," + compactAddress_ + "," + Num(handle_) + ",\"" + nus.uuid + "\",0,1,\"" + tx.uuid +
-           "\",0,\"" + SimHexEncode(chunk) + "\"";
+           "\",0,\"" + hex + (damaged ? "" : "\"");
   }
-  return "$BT<CN:0," + Num(handle_) + "," + Num(nus.handle) + "," + Num(tx.index) + "," + Num(chunk.size()) + "," +
-         SimHexEncode(chunk);
+  return "$BT<CN:0," + Num(handle_) + "," + Num(nus.handle) + "," + Num(tx.index) + "," + Num(chunk.size()) + "," + hex;
 }
 
 // ---- GATC dialect ------------------------------------------------------------------------

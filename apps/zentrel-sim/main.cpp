@@ -87,6 +87,8 @@ Faults:
   --never-online         the server never reports the tracker online
   --foreign-device       the device found under the ID has no sensor service
   --notify-fails         enabling the sensor's notifications fails
+  --lose-reply-end       the last packet (with the CR) of every sensor reply is lost
+  --damage-reply-end     the last packet of every sensor reply arrives damaged
 
 Other:
   --estimate BLOCKS      print how long a download of BLOCKS hours takes on each leg, then exit
@@ -211,6 +213,10 @@ Args Parse(int argc, char** argv) {
       o.faults.foreignDevice = true;
     } else if (opt == "--notify-fails") {
       o.faults.notifyFails = true;
+    } else if (opt == "--lose-reply-end") {
+      o.faults.repliesLoseTheirEnd = true;
+    } else if (opt == "--damage-reply-end") {
+      o.faults.lastNotifyMalformed = true;
     } else if (opt == "--estimate") {
       a.estimate = num();
     } else if (opt == "--verbose") {

@@ -118,6 +118,38 @@ TEST_F(SensorCommands, SilentSensorGivesNoAnswerAfterThirtySeconds) {
   EXPECT_GE(h.clock.NowMs() - sent, 30'000);
 }
 
+struct PartialCase {
+  const char* name;
+  void (*fault)(SimOptions&);
+  uint32_t board;
+  int64_t minimumWaitMs;  // the quiet time is waited out only when nothing marks the end
+};
+
+class SensorPartialAnswers : public SensorCommands, public ::testing::WithParamInterface<PartialCase> {};
+
+TEST_P(SensorPartialAnswers, AreEvaluatedAsPartial) {
+  const PartialCase& c = GetParam();
+  h.options.tracker.boardRevision = c.board;
+  c.fault(h.options);
+  Connect();
+  const int64_t sent = h.clock.NowMs();
+  Send(CmdGetAll);
+  EXPECT_EQ(h.StatusUtf8(), "Получен частичный ответ на команду. Ожидание действий пользователя");
+  EXPECT_GE(h.clock.NowMs() - sent, c.minimumWaitMs);
+  // What did arrive was taken: the answer code and the first values.
+  EXPECT_EQ(h.sensor->AnswerText().substr(0, 3), "AGA");
+  EXPECT_TRUE(h.Data().Value(0)->valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SensorPartialAnswers,
+    ::testing::Values(
+        PartialCase{"QuietAfterLostEndGatc", [](SimOptions& o) { o.faults.repliesLoseTheirEnd = true; }, 2250, 10'000},
+        PartialCase{"QuietAfterLostEndC", [](SimOptions& o) { o.faults.repliesLoseTheirEnd = true; }, 2400, 10'000},
+        PartialCase{"MalformedNotificationGatc", [](SimOptions& o) { o.faults.lastNotifyMalformed = true; }, 2250, 0},
+        PartialCase{"MalformedNotificationC", [](SimOptions& o) { o.faults.lastNotifyMalformed = true; }, 2400, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SensorCommands, UserCommandOnlyInReadyAndGetsACarriageReturn) {
   Connect();
   EXPECT_EQ(h.sensor->SendUserCommand(""), 0);
