@@ -146,6 +146,10 @@ private:
   void OnReadLog(int event, uint32_t parameter);
   void EnterFinished();
 
+  // First entry of the states that talk to the sensor: step 0, status, answer emptied, notice.
+  void BeginSensorConversation(std::string_view status);
+  // A write report (URC 4 or 12): the sensor has the command; wait for its answer.
+  bool HandleWriteReport(uint32_t urc);
   void SensorCommandStep();
   void ResetAnswerEvaluation();
   void CompleteCommandAnswer(int event);

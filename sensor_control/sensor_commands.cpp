@@ -107,15 +107,26 @@ void CSensor::UpdatePollValue() {
 
 // --- state 10: read the sensor's settings ---
 
+void CSensor::BeginSensorConversation(std::string_view status) {
+  StopStepTimer();
+  step_ = 0;
+  statusText_ = status;
+  answerText_.clear();
+  PostNotice(kUpdateStatus | kUpdateCommand | kUpdateAnswer);
+}
+
+bool CSensor::HandleWriteReport(uint32_t urc) {
+  if (!IsWriteDoneUrc(urc)) return false;
+  SetStatus(kWaitingAnswer);
+  StartStepTimer(kAnswerWaitMs);
+  return true;
+}
+
 void CSensor::EnterReadSettings(bool first, int32_t previous) {
   if (first) {
-    StopStepTimer();
-    step_ = 0;
-    statusText_ = kReadingSettings;
     commandText_ = "GA\r";
     commandKind_ = previous < ReadSettings ? kUserCommandKind : static_cast<int32_t>(CmdGetAll);
-    answerText_.clear();
-    PostNotice(kUpdateStatus | kUpdateCommand | kUpdateAnswer);
+    BeginSensorConversation(kReadingSettings);
   }
   if (step_ == 0) SensorCommandStep();
 }
@@ -131,10 +142,7 @@ void CSensor::OnReadSettings(int event, uint32_t parameter) {
       break;
     case UrcParsed:
     case UrcBad:
-      if (IsWriteDoneUrc(parameter)) {
-        SetStatus(kWaitingAnswer);
-        StartStepTimer(kAnswerWaitMs);
-      } else if (IsSensorDataUrc(parameter)) {
+      if (!HandleWriteReport(parameter) && IsSensorDataUrc(parameter)) {
         StartStepTimer(kQuietMs);
         if (ReplyComplete()) {
           answerText_ = data_.sensorReply;
@@ -192,13 +200,7 @@ void CSensor::OnReady(int event) {
 // --- state 12: send a sensor command and judge the answer ---
 
 void CSensor::EnterSendCommand(bool first) {
-  if (first) {
-    StopStepTimer();
-    step_ = 0;
-    statusText_ = kSendingCommand;
-    answerText_.clear();
-    PostNotice(kUpdateStatus | kUpdateCommand | kUpdateAnswer);
-  }
+  if (first) BeginSensorConversation(kSendingCommand);
   if (step_ == 0) SensorCommandStep();
 }
 
@@ -218,10 +220,7 @@ void CSensor::OnSendCommand(int event, uint32_t parameter) {
       break;
     case UrcParsed:
     case UrcBad:
-      if (IsWriteDoneUrc(parameter)) {
-        SetStatus(kWaitingAnswer);
-        StartStepTimer(kAnswerWaitMs);
-      } else if (IsSensorDataUrc(parameter)) {
+      if (!HandleWriteReport(parameter) && IsSensorDataUrc(parameter)) {
         StartStepTimer(kQuietMs);
         if (event == UrcBad) data_.replyEnded = true;
         CompleteCommandAnswer(event);

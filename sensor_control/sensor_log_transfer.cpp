@@ -47,13 +47,7 @@ int CSensor::SaveLogEntries(const std::string& path) const { return WriteLogEntr
 int CSensor::SaveRawLog(const std::string& path) const { return WriteRawLog(data_.trackerLog, path); }
 
 void CSensor::EnterReadLog(bool first) {
-  if (first) {
-    StopStepTimer();
-    step_ = 0;
-    statusText_ = kLogInit;
-    answerText_.clear();
-    PostNotice(kUpdateStatus | kUpdateCommand | kUpdateAnswer);
-  }
+  if (first) BeginSensorConversation(kLogInit);
   switch (step_) {
     case 0: SendCommand(CmdDeleteLog, kShort); break;
     case 1: SetNotifyRouting(true); break;

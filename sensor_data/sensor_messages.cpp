@@ -2,17 +2,11 @@
 #include <string>
 
 #include "sensor_data/sensor_parameters.h"
+#include "sensor_data/text_scan.h"
 
 namespace zentrel {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view SkipSpace(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  return text.substr(i);
-}
 
 void AppendField(std::string& out, std::string_view name, uint32_t value) {
   out += ',';

@@ -7,17 +7,11 @@
 #include <limits>
 
 #include "sensor_data/catalogue.h"
+#include "sensor_data/text_scan.h"
 
 namespace zentrel {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view SkipSpace(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  return text.substr(i);
-}
 
 // "%f": six digits after the point, always a point whatever the process locale says.
 void AppendFixed(std::string& out, float value) {
