@@ -195,11 +195,12 @@ int CASCIIBuffer::Match(const AnswerPattern& pattern, const char* start, const c
   if (stop != nullptr && pattern.lineOnly && !toOffset(stop, t)) return -1;
   if (!(s < t && s < e && b < t)) return -1;
 
-  // Byte-wise, so a prefix longer than the text stops at the 0 behind it.
+  // Byte-wise, so a prefix longer than the text stops at the 0 behind it. The prefix must lie
+  // inside the span: one that runs past the stop is no match (the stop's 0 would cut it).
   const char* prefix = pattern.prefix;
   uint32_t prefixLength = 0;
   for (; prefix[prefixLength] != 0; ++prefixLength) {
-    if (text_[s + prefixLength] != prefix[prefixLength]) return 0;
+    if (s + prefixLength >= t || text_[s + prefixLength] != prefix[prefixLength]) return 0;
   }
 
   mark_ = s;
