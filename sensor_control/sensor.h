@@ -151,6 +151,7 @@ private:
   // A write report (URC 4 or 12): the sensor has the command; wait for its answer.
   bool HandleWriteReport(uint32_t urc);
   void SensorCommandStep();
+  void RepeatWriteWhenAnswered();
   void ResetAnswerEvaluation();
   void CompleteCommandAnswer(int event);
   void FinishCommand();

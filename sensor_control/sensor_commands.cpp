@@ -94,6 +94,14 @@ void CSensor::SensorCommandStep() {
   if (ExchangeLog()) ExchangeLog()->WriteTraffic(false, MaskSensorPasswords(commandText_));
 }
 
+void CSensor::RepeatWriteWhenAnswered() {
+  // While the write is still pending its completion is late, not lost: writing again now would
+  // put a second write behind it, and from then on every "$OK" would complete the write before
+  // the one just sent, so the machine would stay one answer behind and write for ever. The
+  // write's own deadline ends the wait and counts as a time-out.
+  if (pending_.empty()) RepeatStep();
+}
+
 bool CSensor::ReplyComplete() const {
   return !data_.sensorReply.empty() && data_.sensorReply.back() == '\r';
 }
@@ -156,7 +164,7 @@ void CSensor::OnReadSettings(int event, uint32_t parameter) {
       break;
     case StepTimer:
       if (step_ == 0) {
-        RepeatStep();
+        RepeatWriteWhenAnswered();
       } else {
         SetStatus(kNoAnswer);
         SetState(Ready);
@@ -227,7 +235,7 @@ void CSensor::OnSendCommand(int event, uint32_t parameter) {
       }
       break;
     case StepTimer:
-      if (step_ == 0) RepeatStep();
+      if (step_ == 0) RepeatWriteWhenAnswered();
       else CompleteCommandAnswer(StepTimer);
       break;
     default:

@@ -51,7 +51,6 @@ struct Tally {
   std::map<std::string, uint64_t> faults;
   std::map<int32_t, uint64_t> settled;  // state the session settled in before Stop
   uint64_t sessions = 0;
-  uint64_t knownResend = 0;  // sessions left writing a sensor command again and again
   int64_t virtualMs = 0;
 };
 
@@ -108,14 +107,7 @@ public:
         15 * 60 * 1000);
     const int32_t restState = h.sensor->State();
     ++tally_.settled[restState];
-    // Known open fault: over the server path a sensor command can keep being written again
-    // without end after a mix of lost links and junk (the tracker takes a line every half
-    // minute, the machine never gives up). Counted and printed until it is fixed;
-    // ZENTREL_SOAK_STRICT=1 fails on it as on any other session that does not settle.
-    const bool knownResend = !settled && shard_.path == Path::Server && restState == CSensor::SendSensorCommand &&
-                             !EnvNumber("ZENTREL_SOAK_STRICT", 0);
-    if (knownResend) ++tally_.knownResend;
-    if (!settled && !knownResend) {
+    if (!settled) {
       std::string walk;
       const size_t from = h.states.size() > 40 ? h.states.size() - 40 : 0;
       for (size_t i = from; i < h.states.size(); ++i) walk += " " + std::to_string(h.states[i]);
@@ -385,7 +377,6 @@ TEST_P(FaultSoak, EverySessionSettlesAndLeavesNothingBehind) {
   std::ostringstream mix;
   for (const auto& [what, n] : tally.faults) mix << "  " << what << ": " << n << "\n";
   for (const auto& [state, n] : tally.settled) mix << "  settled in state " << state << ": " << n << "\n";
-  if (tally.knownResend) mix << "  KNOWN FAULT, not settled: sensor command written again without end: " << tally.knownResend << "\n";
   std::printf("%s", mix.str().c_str());
 }
 
