@@ -37,6 +37,14 @@ const char* FindTerminator(const CASCIIBuffer& buf) {
   return nullptr;
 }
 
+// A text field as read: it ends at a NUL byte, and blanks left before that NUL go too, as the
+// reader trims every field (so what we keep reads back the same after a save).
+std::string FieldText(const CASCIIBuffer& buf, uint32_t i) {
+  std::string_view text = buf.GetText(i);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
 void ApplyLine(Settings& settings, const CASCIIBuffer& buf) {
   const std::string_view key = buf.GetText(0);
   if (key == "Mode") {
@@ -44,9 +52,9 @@ void ApplyLine(Settings& settings, const CASCIIBuffer& buf) {
   } else if (key == "ID") {
     settings.trackerId = buf.GetInt(1);
   } else if (key == "Pwd") {
-    settings.trackerPassword = buf.GetText(1);
+    settings.trackerPassword = FieldText(buf, 1);
   } else if (key == "SensID") {
-    settings.sensorId = buf.GetText(1);
+    settings.sensorId = FieldText(buf, 1);
     settings.sensorType = SensorTypeFromId(settings.sensorId);
     if (settings.sensorType == kSensorUnknown) settings.sensorId = kDefaultSensorId;
   } else if (key == "SensPwd") {
@@ -62,7 +70,7 @@ bool StorableText(const std::string& value) {
   for (char c : value) {
     if (static_cast<unsigned char>(c) < 32 || c == ',') return false;
   }
-  return true;
+  return value.empty() || (value.front() != ' ' && value.back() != ' ');
 }
 
 bool ValidHost(std::string_view host) {

@@ -69,8 +69,9 @@ int LoadSettings(const std::string& path);
 int SaveSettings(const Settings& settings, const std::string& path);
 int SaveSettings(const std::string& path);
 
-// The file's contents for `settings`; empty when a text value holds a byte below 32 or a comma
-// (it would not read back the same, or would add lines), or when the text exceeds 511 bytes.
+// The file's contents for `settings`; empty when a text value holds a byte below 32 or a comma,
+// or begins or ends with a blank (it would not read back the same, or would add lines), or when
+// the text exceeds 511 bytes.
 std::string SettingsText(const Settings& settings);
 
 // Sensor type of a sensor ID (UTF-8; the valid forms are ASCII): "E", "ET", "EL", "EU" or "EH"

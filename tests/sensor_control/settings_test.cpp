@@ -107,7 +107,8 @@ TEST_F(SettingsFileTest, FileIsPrivateEvenWhenItWasWider) {
 TEST_F(SettingsFileTest, UnstorableTextsAreRefusedAndOldFileKept) {
   ASSERT_EQ(SaveSettings(Settings{}, path), 1);
   const std::string before = ReadRaw();
-  for (const char* pwd : {"12\r\nOpt,3", "1,2", "a\nb", "tab\there"}) {
+  // The reader trims blanks at the ends of a value, so a value with them would not read back.
+  for (const char* pwd : {"12\r\nOpt,3", "1,2", "a\nb", "tab\there", "trailing ", " leading"}) {
     Settings s;
     s.trackerPassword = pwd;
     EXPECT_EQ(SaveSettings(s, path), -1) << pwd;
@@ -180,6 +181,8 @@ const LoadCase kLoadCases[] = {
     {"OnlyLongLine", kLongLine + kLongLine, -1, 1, 1, "0000", "Exxxxxx", 0, 0},
     {"NulAndHighBytes", std::string("ID,4\0\xFF\r\nPwd,\xFF\xFE\r\n", 16), 1, 1, 4, "\xFF\xFE",
      "Exxxxxx", 0, 0},
+    // The value ends at the NUL; the blank before it goes too, so the value saves and reads back.
+    {"BlankBeforeNul", std::string("Pwd,ab \0cd\r\n", 13), 1, 1, 1, "ab", "Exxxxxx", 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsLoadTest, ::testing::ValuesIn(kLoadCases),
