@@ -576,12 +576,12 @@ void CPradexDlg::SaveLog(bool raw) {
   if (folder.isEmpty()) folder = QDir::homePath();
   QString path = UserPrompts().AskSaveFileName(this, folder, QString::fromUtf8(name.c_str()));
   if (path.isEmpty()) return;
-  // The result is not reported: a file that cannot be written is simply not there.
+  // A file that cannot be written is reported: the user must not leave thinking it was saved.
   std::string local = QFile::encodeName(path).toStdString();
-  if (raw)
-    sensor_->SaveRawLog(local);
-  else
-    sensor_->SaveLogEntries(local);
+  const int result = raw ? sensor_->SaveRawLog(local) : sensor_->SaveLogEntries(local);
+  if (result != 1) {
+    UserPrompts().Inform(this, QStringLiteral("Не удалось сохранить файл %1!").arg(QDir::toNativeSeparators(path)));
+  }
 }
 
 // ---- notices --------------------------------------------------------------------------------

@@ -157,6 +157,11 @@ TEST_F(Session, ConnectWriteReadTableDownloadAndSaveTheLog) {
   EXPECT_EQ(measurements.substr(0, first.size()), first);
   EXPECT_TRUE(std::regex_search(measurements, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d; \d+; \d+\r)")));
   EXPECT_EQ(ReadFile(files.filePath("raw")), machine->Data().trackerLog);
+  // A file that cannot be written is reported, not silently missing.
+  prompts.saveAnswer = files.filePath("no/such/folder/raw");
+  dlg->OnActionsMenu(8);
+  ASSERT_EQ(prompts.informed.size(), 2);
+  EXPECT_TRUE(prompts.informed.last().startsWith(QStringLiteral("Не удалось сохранить файл"))) << prompts.informed.last().toStdString();
 
   // Disconnect, confirmed.
   prompts.answers = {true};
