@@ -5,6 +5,30 @@
 
 namespace zentrel {
 
+// The windows' copies of the state numbers and notice bits must be the state machine's own.
+static_assert(+kStateIdle == +CSensor::Idle);
+static_assert(+kStateWaitLink == +CSensor::WaitLink);
+static_assert(+kStateIdentifyTracker == +CSensor::IdentifyTracker);
+static_assert(+kStateSetupTracker == +CSensor::SetupTracker);
+static_assert(+kStateScanSensor == +CSensor::ScanSensor);
+static_assert(+kStateSensorNotFound == +CSensor::SensorNotFound);
+static_assert(+kStatePrepareBluetooth == +CSensor::PrepareBluetooth);
+static_assert(+kStateConnectBle == +CSensor::ConnectBle);
+static_assert(+kStateDiscoverServices == +CSensor::DiscoverServices);
+static_assert(+kStateEnableNotifications == +CSensor::EnableNotifications);
+static_assert(+kStateReadSettings == +CSensor::ReadSettings);
+static_assert(+kStateReady == +CSensor::Ready);
+static_assert(+kStateSendSensorCommand == +CSensor::SendSensorCommand);
+static_assert(+kStateReadSensorLog == +CSensor::ReadSensorLog);
+static_assert(+kStateFinished == +CSensor::Finished);
+static_assert(+kNoticeStatus == +CSensor::kUpdateStatus);
+static_assert(+kNoticeCommand == +CSensor::kUpdateCommand);
+static_assert(+kNoticeAnswer == +CSensor::kUpdateAnswer);
+static_assert(+kNoticeValues == +CSensor::kUpdateValues);
+static_assert(+kNoticePassword == +CSensor::kUpdatePassword);
+static_assert(+kNoticeResult == +CSensor::kUpdateResult);
+static_assert(+kNoticeLog == +CSensor::kUpdateLog);
+
 namespace {
 
 // The windows' view of the real state machine: every call goes straight through.
