@@ -156,6 +156,9 @@ void CCommandProcessorBase::CompleteOldest(int32_t result) {
   pending_.pop_front();
   request.result = result;
   completed_.push_back(request);
+  // A block belongs to the command that opened it. A "+RESP:" that carries data both opens and
+  // completes: left on, raw mode would swallow every later line with no deadline to end it.
+  rawMode_ = false;
   if (!pending_.empty()) {
     RearmDeadline();
   } else {

@@ -405,6 +405,19 @@ TEST_F(CommandProcessorTest, RawModeEndsWhenTheBlockTimesOut) {
   EXPECT_EQ(proc->events, (std::vector<Event>{{E::AllAnswered, 1}}));
 }
 
+// A "+RESP:" with data is an answer and an end at once: a block it opens must not outlive it.
+TEST_F(CommandProcessorTest, RawModeEndsWhenAResponseLineCompletesTheBlocksCommand) {
+  Send("$FRD\r", kFrdId, &kFrdPattern);
+  Receive("+RESP:12\r\n");
+  EXPECT_FALSE(proc->RawMode());
+  EXPECT_TRUE(proc->Pending().empty());
+  proc->events.clear();
+  Send("$BT?\r", 5, &kBtPattern);
+  Receive("$BT:1,0,7\r\n$OK\r\n");
+  EXPECT_EQ(proc->answers.back(), 5);
+  EXPECT_EQ(proc->events, (std::vector<Event>{{E::AllAnswered, 1}}));
+}
+
 TEST_F(CommandProcessorTest, RawModeEndsWithTheConnection) {
   Send("$FRD\r", kFrdId, &kFrdPattern);
   Receive("$FRD:\r\nhalf");
