@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace zentrel {
 namespace {
@@ -66,8 +67,10 @@ void CConfigServerConnection::SetNotify(EventHandle window, uint32_t message) {
 
 int CConfigServerConnection::Open() {
   if (socket_.IsOpen()) return 0;  // already running: the state stays as it is
-  // The login line must fit its 256 bytes whole, or the server would get it cut.
+  // The login line must fit its 256 bytes whole, or the server would get it cut; and a password
+  // with a line end or NUL in it would end the line early and send the rest as lines of its own.
   if (password_.size() > kControlLineSize - 27) return -1;
+  if (password_.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return -1;
   relayNumber_ = 0;
   pending_.clear();
   skipping_ = false;

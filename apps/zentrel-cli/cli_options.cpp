@@ -101,6 +101,17 @@ private:
     out = text;
   }
 
+  // It travels inside the server's login line: a line end in it would cut that line.
+  void TrackerPassword(const std::string& name, std::optional<std::string>& out) {
+    std::string text;
+    if (!Value(name, text)) return;
+    if (text.empty() || text.find_first_of("\r\n") != std::string::npos) {
+      Fail(name + " takes a text without line ends");
+      return;
+    }
+    out = text;
+  }
+
   void Option(const std::string& arg) {
     if (arg == "--help" || arg == "-h") o().help = true;
     else if (arg == "--version") o().version = true;
@@ -113,7 +124,7 @@ private:
     else if (arg == "--port") Text(arg, o().port);
     else if (arg == "--server") Text(arg, o().server);
     else if (arg == "--tracker-id") Number<uint32_t>(arg, o().trackerId, 0, UINT32_MAX);
-    else if (arg == "--tracker-password") Text(arg, o().trackerPassword);
+    else if (arg == "--tracker-password") TrackerPassword(arg, o().trackerPassword);
     else if (arg == "--sensor") Text(arg, o().sensorId);
     else if (arg == "--sensor-password") Password(arg, o().sensorPassword);
     else if (arg == "--data-dir") Text(arg, o().dataDir);

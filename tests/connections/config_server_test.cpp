@@ -264,11 +264,17 @@ TEST_F(ConfigServerTest, RefusedConnectEndsClosed) {
   EXPECT_EQ(connection_->Socket().LastError(), ECONNREFUSED);
 }
 
-TEST_F(ConfigServerTest, PasswordTooLongForTheLoginLineFailsOpen) {
-  Make(server_.Address(), std::string(230, 'p'));
-  EXPECT_LT(connection_->Open(), 0);
-  EXPECT_EQ(State(), CConnectionBase::Closed);
-  EXPECT_FALSE(connection_->Socket().IsOpen());
+// A password that would not arrive as one login line whole fails the open before anything is sent:
+// too long for the line, or carrying line ends that would add lines of its own to the session.
+TEST_F(ConfigServerTest, PasswordThatCannotTravelInTheLoginLineFailsOpen) {
+  const std::string refused[] = {std::string(230, 'p'), "12\r\n$CANDATA:24", "1234\n", "12\r34",
+                                 std::string("12\0" "34", 5)};
+  for (const std::string& password : refused) {
+    Make(server_.Address(), password);
+    EXPECT_LT(connection_->Open(), 0) << password;
+    EXPECT_EQ(State(), CConnectionBase::Closed);
+    EXPECT_FALSE(connection_->Socket().IsOpen());
+  }
 }
 
 TEST_F(ConfigServerTest, OpenTwiceChangesNothing) {

@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, CliE2e, ::testing::Values(Path::Serial, Path::Se
 
 TEST(CliUsage, BadArgumentsExitWithUsage) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"frobnicate"}, {"--port", "/dev/x", "--demo", "read"}, {"log"}, {"set-mode", "--wm", "1", "--range", "0"}}) {
+           {"frobnicate"}, {"--port", "/dev/x", "--demo", "read"}, {"log"}, {"set-mode", "--wm", "1", "--range", "0"},
+           {"--tracker-password", "12\r\n34", "read"}}) {
     args.insert(args.begin(), ZENTREL_CLI_PATH);
     RunResult r = RunProcess(args, 10);
     EXPECT_EQ(r.exitCode, 64) << args[1];
