@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,19 @@ CNBSocket::~CNBSocket() { Close(); }
 
 void CNBSocket::LogSocketError(const char* operation, int error) {
   lastError_ = error;
+  lastOperation_ = operation;
   LogError(*this, "%s", FormatSocketError(operation, error).c_str());
+}
+
+std::string CNBSocket::LastErrorText() const {
+  if (lastError_ == 0) return {};
+  // Resolver failures are kept as their negative EAI_ codes, system failures as errno values.
+  const char* words = lastError_ < 0 ? gai_strerror(lastError_) : std::strerror(lastError_);
+  // The notice names ("FD_CONNECT") read as the plain operation ("connect").
+  std::string operation = lastOperation_;
+  if (operation.rfind("FD_", 0) == 0) operation.erase(0, 3);
+  for (char& c : operation) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return operation + ": " + words;
 }
 
 void CNBSocket::Close() {

@@ -40,6 +40,8 @@ public:
   bool IsConnected() const { return connected_; }
   const sockaddr_in& Address() const { return address_; }
   int LastError() const { return lastError_; }
+  // The last failure in words for a person ("connect: Connection refused"); empty when none.
+  std::string LastErrorText() const;
 
 protected:
   // Stores the error and writes "<operation> KO(<name>)" to the error log.
@@ -55,6 +57,7 @@ protected:
 
 private:
   int lastError_ = 0;
+  const char* lastOperation_ = "";
 };
 
 // Read, write and close notices of a stream socket.

@@ -35,6 +35,7 @@ int CSensor::Start() {
   if (state_ != Idle) return 0;
   ResetToIdle();
   lastConnectError_ = 0;
+  lastServer_.Reset();
   data_.ResetLinkFields();
   data_.BuildValueList();
   const Settings& settings = AppSettings();
@@ -77,12 +78,17 @@ int CSensor::Connect() {
     auto server = MakeRef<CConfigServerConnection>(target_, static_cast<uint32_t>(settings.trackerId),
                                                    settings.trackerPassword, relayLog);
     server->SetRelayLogFilter(MaskTrackerLines);
+    lastServer_ = server;
     connection = server;
   }
   if (!connection) return -1;
   const int result = AttachConnection(connection);
   lastConnectError_ = result < 1 && serial ? serial->OpenError() : 0;
   return result;
+}
+
+std::string CSensor::LastServerError() const {
+  return lastServer_ ? lastServer_->Socket().LastErrorText() : std::string();
 }
 
 // --- plumbing ---

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "connections/config_server_connection.h"
 #include "connections/connection_base.h"
 #include "foundation/logger.h"
 #include "foundation/ref_count.h"
@@ -78,6 +79,9 @@ public:
   // CSerialConnection::OpenError); 0 when it opened, before the first attempt, and on other paths.
   // The state machine keeps retrying regardless; this lets the front end say why it waits.
   uint32_t LastConnectError() const { return lastConnectError_; }
+  // Why the last configuration-server connection failed, in words ("connect: Connection
+  // refused"); empty when it has not failed, before the first attempt, and on the serial path.
+  std::string LastServerError() const;
 
   int32_t State() const { return state_; }
   int32_t Step() const { return step_; }
@@ -180,6 +184,7 @@ private:
 
   std::string target_;
   uint32_t lastConnectError_ = 0;
+  TRef<CConfigServerConnection> lastServer_;  // closed or not, kept only to ask why it failed
   ConnectionFactory factory_;
   std::function<void(int32_t)> stateObserver_;
 };

@@ -356,6 +356,9 @@ void CPradexDlg::UpdatePortReason() {
     uint32_t baud = 0;
     CSerialConnection::ParseTarget(AppSettings().connectionTarget, path, baud);
     reason = PortReasonText(path, sensor_->LastConnectError());
+  } else if (sensor_->State() == kStateWaitLink && !sensor_->LastServerError().empty()) {
+    reason = QStringLiteral("configuration server not reached: %1")
+                 .arg(QString::fromLocal8Bit(sensor_->LastServerError().c_str()));
   }
   QWidget* status = Item(kIdStatus);
   if (status->toolTip() != reason) status->setToolTip(reason);

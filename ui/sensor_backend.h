@@ -68,6 +68,9 @@ public:
   // Why the tracker's serial port could not be opened at the last attempt (an errno value), 0
   // when it opened or no attempt was made.
   virtual uint32_t LastConnectError() const = 0;
+  // Why the configuration server was not reached at the last attempt, in words; empty when it
+  // was or on the serial path.
+  virtual std::string LastServerError() const = 0;
 
   // State and texts (Windows-1251).
   virtual int32_t State() const = 0;

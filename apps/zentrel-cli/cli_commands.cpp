@@ -119,7 +119,16 @@ int ReportRefusal(CliSession& session) {
 
 int LinkEnded(CliSession& session, int code) {
   if (code == kExitLinkEnded) std::fprintf(stderr, "zentrel-cli: %s\n", session.Reason().c_str());
-  if (code == kExitTimeout) std::fprintf(stderr, "zentrel-cli: time-out\n");
+  if (code == kExitTimeout) {
+    // The state machine retries an unreachable server until the time-out; say what last failed.
+    const std::string server = session.Sensor().LastServerError();
+    if (server.empty()) {
+      std::fprintf(stderr, "zentrel-cli: time-out\n");
+    } else {
+      std::fprintf(stderr, "zentrel-cli: time-out; the configuration server %s was not reached (%s)\n",
+                   session.Sensor().Target().c_str(), server.c_str());
+    }
+  }
   if (code == kExitUsage) std::fprintf(stderr, "zentrel-cli: the sensor is not ready for this command\n");
   return code;
 }

@@ -277,6 +277,23 @@ TEST_F(CliProcessTest, ServerOptionWinsOverTheEnvironment) {
   EXPECT_FALSE(fromEnvironment.HasCaller());
 }
 
+// The state machine retries a server it cannot reach until the time-out: the CLI then says why.
+TEST_F(CliProcessTest, UnreachableServerIsNamedWithItsReasonAtTheTimeOut) {
+  std::string address;
+  {
+    Listener gone;  // a loopback port that was free a moment ago and has nobody listening now
+    address = gone.Address();
+  }
+  CliRun run = RunCli({{"--server", address, "--sensor", "E100234", "--tracker-id", "12",
+                        "--tracker-password", "1111", "--timeout", "2", "read"},
+                       {},
+                       {}});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.err.find("the configuration server " + address + " was not reached (connect: Connection refused)"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(CliProcessTest, SerialModeInTheSettingsIgnoresTheServerVariable) {
   // The settings say serial and no port is given: the CLI looks for a tracker port, and must not
   // fall back to the server just because ZENTREL_SERVER is set.

@@ -477,18 +477,22 @@ struct PortReasonRow {
   const char* name;
   int state;
   uint32_t error;
+  const char* serverError;
   const char* reason;  // "" none
 };
 
-TEST(MainDialogPort, WhyThePortWouldNotOpenIsShownUnderTheStatus) {
+TEST(MainDialogPort, WhyThePortOrServerWouldNotOpenIsShownUnderTheStatus) {
   const PortReasonRow rows[] = {
-      {"permission", kStateWaitLink, EACCES,
+      {"permission", kStateWaitLink, EACCES, "",
        "cannot open /dev/ttyACM0: Permission denied — install the udev rule or join the dialout group"},
-      {"busy", kStateWaitLink, EBUSY, "cannot open /dev/ttyACM0: Device or resource busy — another program holds the port"},
-      {"missing", kStateWaitLink, ENOENT, "cannot open /dev/ttyACM0: no such device"},
-      {"other", kStateWaitLink, EIO, "cannot open /dev/ttyACM0: Input/output error"},
-      {"opened", kStateWaitLink, 0, ""},
-      {"past the port", kStateIdentifyTracker, EACCES, ""},
+      {"busy", kStateWaitLink, EBUSY, "", "cannot open /dev/ttyACM0: Device or resource busy — another program holds the port"},
+      {"missing", kStateWaitLink, ENOENT, "", "cannot open /dev/ttyACM0: no such device"},
+      {"other", kStateWaitLink, EIO, "", "cannot open /dev/ttyACM0: Input/output error"},
+      {"opened", kStateWaitLink, 0, "", ""},
+      {"past the port", kStateIdentifyTracker, EACCES, "", ""},
+      {"server refused", kStateWaitLink, 0, "connect: Connection refused",
+       "configuration server not reached: connect: Connection refused"},
+      {"server past the link", kStateIdentifyTracker, 0, "connect: Connection refused", ""},
   };
   for (const PortReasonRow& r : rows) {
     SCOPED_TRACE(r.name);
@@ -496,6 +500,7 @@ TEST(MainDialogPort, WhyThePortWouldNotOpenIsShownUnderTheStatus) {
     AppSettings().connectionTarget = "/dev/ttyACM0:115200";
     f.sensor->state = r.state;
     f.sensor->connectError = r.error;
+    f.sensor->serverError = r.serverError;
     f.sensor->status = std::string("Ожидание подключения трекера..."_w1251);
     f.dlg->OnUpdateNotify(kNoticeStatus);
     const QString reason = QString::fromUtf8(r.reason);

@@ -46,6 +46,7 @@ public:
   int SaveRawLog(const std::string& path) override { calls.push_back("SaveRaw:" + path); return 1; }
   const std::string& TrackerLog() const override { return trackerLog; }
   uint32_t LastConnectError() const override { return connectError; }
+  std::string LastServerError() const override { return serverError; }
 
   int32_t State() const override { return state; }
   const std::string& StatusText() const override { return status; }
@@ -80,6 +81,7 @@ public:
   SensorParameters params;
   std::string trackerLog;
   uint32_t connectError = 0;
+  std::string serverError;
   std::vector<std::string> calls;
   std::string target;
   EventHandle ownerWindow = 0;
