@@ -500,7 +500,7 @@ bool CLogWindow::Save(FileKind kind) {
 CLogWindow* CLogWindow::OpenAnother() { return OpenLogFromDisk(parentWidget() ? parentWidget() : this); }
 
 CLogWindow* OpenLogFromDisk(QWidget* parent) {
-  const QString path = UserPrompts().AskOpenFileName(parent, DocumentsFolder(), QStringLiteral("Text (*.txt)"));
+  const QString path = UserPrompts().AskOpenFileName(parent, DocumentsFolder(), QString::fromUtf8(kTextFileFilter));
   if (path.isEmpty()) return nullptr;
   LogViewData data;
   QString error;

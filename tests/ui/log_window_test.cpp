@@ -492,7 +492,7 @@ TEST(LogWindow, OpenLogIsThereWithoutALinkToo) {
   EXPECT_EQ(f.dlg->OpenLogItem()->shortcut(), QKeySequence(QKeySequence::Open));
   EXPECT_TRUE(f.dlg->actions().contains(f.dlg->OpenLogItem()));
   f.dlg->OpenLogItem()->trigger();
-  EXPECT_EQ(prompts.openFilters, QStringList{QStringLiteral("Text (*.txt)")});
+  EXPECT_EQ(prompts.openFilters, QStringList{QString::fromUtf8(kTextFileFilter)});
   EXPECT_EQ(f.dlg->LastLogWindow(), nullptr);  // cancelled
 }
 
