@@ -437,6 +437,7 @@ TEST(MainDialog, ANewSessionShowsNoReadingOfTheSensorBefore) {
 TEST(Start, QtsOwnDialogsAndButtonsSpeakRussian) {
   CPradexApp app;  // the program's start
   ASSERT_TRUE(app.QtTranslationsInstalled()) << "qtbase_ru not found (package qt6-translations-l10n)";
+  EXPECT_EQ(QLocale().language(), QLocale::Russian);  // dates and month names in the dialogs
   QFileDialog save;
   save.setOption(QFileDialog::DontUseNativeDialog);
   save.setAcceptMode(QFileDialog::AcceptSave);
