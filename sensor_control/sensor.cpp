@@ -152,7 +152,7 @@ void CSensor::OnStateEvent(int event, uint32_t parameter) {
     case DiscoverServices: OnDiscover(event, parameter); break;
     case EnableNotifications: OnEnableNotify(event, parameter); break;
     case ReadSettings: OnReadSettings(event, parameter); break;
-    case Ready: OnReady(event); break;
+    case Ready: OnReady(event, parameter); break;
     case SendSensorCommand: OnSendCommand(event, parameter); break;
     case ReadSensorLog: OnReadLog(event, parameter); break;
     default: break;  // Idle and Finished take no events

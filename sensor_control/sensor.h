@@ -143,7 +143,7 @@ private:
   void EnterReadSettings(bool first, int32_t previous);
   void OnReadSettings(int event, uint32_t parameter);
   void EnterReady(bool first);
-  void OnReady(int event);
+  void OnReady(int event, uint32_t parameter);
   void EnterSendCommand(bool first);
   void OnSendCommand(int event, uint32_t parameter);
   void EnterReadLog(bool first);

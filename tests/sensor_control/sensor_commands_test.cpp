@@ -150,6 +150,31 @@ INSTANTIATE_TEST_SUITE_P(
         PartialCase{"MalformedNotificationC", [](SimOptions& o) { o.faults.lastNotifyMalformed = true; }, 2400, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A partial answer (a damaged notification) whose rest arrives later: the completed reply is
+// taken whole, so the status that calls it complete has every value, the last one included.
+class SensorLateRest : public SensorCommands, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(SensorLateRest, CompletedReplyCarriesItsLastValue) {
+  h.options.tracker.boardRevision = GetParam();  // the GATC or the C dialect
+  Connect();
+  h.tracker->SetSensorSilent(true);  // the test speaks for the sensor
+  ASSERT_EQ(h.sensor->SendParameterCommand(CmdGetData, false), 1);
+  h.loop.RunUntil([] { return false; }, 2'000);  // the write is reported; the answer is awaited
+  // The damaged line loses its last hex digit, and with it the last byte: "...UL:1:1" arrives.
+  h.tracker->SensorNotifies("AGD,UT:1:25,UL:1:12", true);
+  h.loop.RunUntil([] { return false; }, 500);
+  ASSERT_EQ(h.StatusUtf8(), "Получен частичный ответ на команду. ");
+  h.tracker->SensorNotifies("0\r");
+  ASSERT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
+  EXPECT_EQ(h.sensor->AnswerText(), "AGD,UT:1:25,UL:1:10\r");
+  EXPECT_EQ(h.StatusUtf8(), "Ответ на команду получен. Ожидание действий пользователя");
+  EXPECT_EQ(ValueText(0), "25");  // UT
+  EXPECT_EQ(ValueText(1), "10");  // UL, the last value
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, SensorLateRest, ::testing::Values(2250u, 2400u),
+                         [](const auto& info) { return info.param == 2250u ? "Gatc" : "C"; });
+
 TEST_F(SensorCommands, UserCommandOnlyInReadyAndGetsACarriageReturn) {
   Connect();
   EXPECT_EQ(h.sensor->SendUserCommand(""), 0);
