@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/zentrel-cli/cli_secrets.h"
+
 namespace zentrel::cli {
 
 enum class Command {
@@ -34,11 +36,14 @@ struct Options {
   std::optional<std::string> trackerPassword;
   std::optional<std::string> sensorId;
   std::optional<std::string> sensorPassword;
+  // A password was given as an argument, where every local user can read it.
+  bool passwordOnCommandLine = false;
   std::optional<std::string> dataDir;
   std::optional<int> logLevel;
   bool json = false;
   bool quiet = false;
   double timeoutSeconds = 180;
+  int rescans = 0;  // further searches when the sensor is not found
   bool help = false;
   bool version = false;
 
@@ -67,7 +72,10 @@ struct ParseResult {
   std::string error;  // empty when the arguments were usable
 };
 
-ParseResult ParseArguments(const std::vector<std::string>& args);
+// Passwords not given as arguments are taken from the files named by the "-file" options, then
+// from the environment; they pass the same checks as arguments.
+ParseResult ParseArguments(const std::vector<std::string>& args,
+                           const SecretSources& sources = SecretSources::Process());
 const char* UsageText();
 
 }  // namespace zentrel::cli

@@ -79,7 +79,8 @@ int CliSession::Prepare(std::string& error) {
   s.sensorType = SensorTypeFromId(s.sensorId);
   if (s.sensorType == 0) {
     error = "the sensor ID \"" + Cp1251ToUtf8(s.sensorId) +
-            "\" is not valid (E, ET, EL, EU or EH followed by digits); give --sensor ID";
+            "\" is not valid: a sensor ID is E, ET, EL, EU or EH followed by six or more digits "
+            "(e.g. E123456); give --sensor ID";
     return kExitUsage;
   }
   updateMessage_ = TMessageLoop::RegisterMessage("Updt notify");
@@ -132,18 +133,14 @@ void CliSession::ShowStatus() {
 }
 
 int CliSession::Connect() {
+  rescansLeft_ = options_.rescans;
   sensor_->Start();
   // A port that cannot be opened is reported at the first failure: the state machine would retry
   // it every 3 s until the time-out, and the reason (no device, no permission, busy) seldom
   // changes by itself in a scripted run.
-  bool ready = loop_.RunUntil(
-      [&] {
-        return sensor_->State() == CSensor::Ready || sensor_->State() == CSensor::Idle ||
-               sensor_->LastConnectError() != 0;
-      },
-      deadline_ - loop_.NowMs());
+  int code = WaitFor([&] { return sensor_->State() == CSensor::Ready || sensor_->LastConnectError() != 0; });
   ShowStatus();
-  if (!ready) return kExitTimeout;
+  if (code != kExitDone) return code;
   return sensor_->State() == CSensor::Ready ? kExitDone : kExitLinkEnded;
 }
 
@@ -151,17 +148,31 @@ int CliSession::RunOperation(const std::function<int()>& start) {
   if (sensor_->State() != CSensor::Ready) return kExitLinkEnded;
   const int before = readyEntries_;
   if (start() == 0) return kExitUsage;
-  bool done = loop_.RunUntil(
-      [&] { return readyEntries_ > before || sensor_->State() == CSensor::Idle; }, deadline_ - loop_.NowMs());
+  int code = WaitFor([&] { return readyEntries_ > before; });
   loop_.RunUntilIdle();  // deliver the notices the last step posted
   ShowStatus();
-  if (!done) return kExitTimeout;
-  return sensor_->State() == CSensor::Idle ? kExitLinkEnded : kExitDone;
+  return code;
 }
 
-int CliSession::Wait(const std::function<bool()>& until) {
-  bool done = loop_.RunUntil([&] { return until() || sensor_->State() == CSensor::Idle; }, deadline_ - loop_.NowMs());
-  if (!done) return kExitTimeout;
+int CliSession::Wait(const std::function<bool()>& until) { return WaitFor(until); }
+
+int CliSession::WaitFor(const std::function<bool()>& done) {
+  for (;;) {
+    const bool settled = loop_.RunUntil(
+        [&] {
+          return done() || sensor_->State() == CSensor::Idle || sensor_->State() == CSensor::SensorNotFound;
+        },
+        deadline_ - loop_.NowMs());
+    if (!settled) return kExitTimeout;
+    if (done() || sensor_->State() != CSensor::SensorNotFound) break;
+    ShowStatus();
+    if (rescansLeft_ == 0) {
+      endReason_ = Cp1251ToUtf8(sensor_->StatusText());
+      return kExitLinkEnded;
+    }
+    --rescansLeft_;
+    sensor_->RetryScan();
+  }
   return sensor_->State() == CSensor::Idle ? kExitLinkEnded : kExitDone;
 }
 
@@ -173,6 +184,7 @@ void CliSession::Disconnect() {
 }
 
 std::string CliSession::Reason() const {
+  if (!endReason_.empty()) return endReason_;
   if (const uint32_t error = sensor_->LastConnectError(); error != 0) {
     std::string path;
     uint32_t baud = 0;

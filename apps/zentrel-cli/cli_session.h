@@ -52,6 +52,9 @@ private:
   void OnTimerExpired(uint32_t) override {}
   void ShowStatus();
   void SetUpDemo();
+  // Runs the loop until done() holds, the link ends or the time-out passes. A sensor that is not
+  // found ends the wait at once unless rescans remain: a script has no user to start a search.
+  int WaitFor(const std::function<bool()>& done);
 
   const Options& options_;
   TMessageLoop& loop_;
@@ -61,6 +64,8 @@ private:
   uint32_t updateMessage_ = 0;
   int64_t deadline_ = 0;
   int readyEntries_ = 0;
+  int rescansLeft_ = 0;
+  std::string endReason_;  // set when the CLI itself gave up the link
   std::string lastStatus_;
   bool progressLine_ = false;
   bool tty_ = false;

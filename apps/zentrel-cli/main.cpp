@@ -25,5 +25,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zentrel-cli: %s\nTry 'zentrel-cli --help'.\n", parsed.error.c_str());
     return zentrel::cli::kExitUsage;
   }
+  if (parsed.options.passwordOnCommandLine) {
+    std::fputs("zentrel-cli: a password given as an argument can be read by every user of this computer "
+               "(ps); give it through ZENTREL_TRACKER_PASSWORD, ZENTREL_SENSOR_PASSWORD or a -file "
+               "option instead (see --help)\n",
+               stderr);
+  }
   return zentrel::cli::RunCommand(parsed.options);
 }
