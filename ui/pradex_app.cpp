@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "foundation/data_folder.h"
 #include "sensor_control/settings.h"
@@ -39,13 +41,27 @@ uint32_t VirtualKeyCode(int key) {
   }
 }
 
-CPradexApp::CPradexApp() {
+CPradexApp::CPradexApp() : qtTranslations_(new QTranslator(this)) {
   InitUiResources();
-  if (qApp) qApp->installEventFilter(this);
+  if (qApp) {
+    qApp->installEventFilter(this);
+    qtTranslationsInstalled_ = InstallQtTranslations();
+  }
 }
 
 CPradexApp::~CPradexApp() {
-  if (qApp) qApp->removeEventFilter(this);
+  if (qApp) {
+    qApp->removeEventFilter(this);
+    QCoreApplication::removeTranslator(qtTranslations_);
+  }
+}
+
+bool CPradexApp::InstallQtTranslations() {
+  // The program speaks Russian; Qt's own dialogs and standard buttons (the file dialog, message
+  // box buttons, edit menus) should too, whatever the desktop's language.
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!qtTranslations_->load(QStringLiteral("qtbase_ru"), folder)) return false;
+  return QCoreApplication::installTranslator(qtTranslations_);
 }
 
 int CPradexApp::InitServices(const std::string& dataDir) {
