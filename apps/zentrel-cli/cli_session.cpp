@@ -18,6 +18,7 @@ namespace zentrel::cli {
 namespace {
 
 constexpr char kDemoSensorId[] = "E100234";
+constexpr int64_t kLogoutWaitMs = 3000;  // for the server's "$DISCONNECTED"
 
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -139,11 +140,12 @@ int CliSession::Connect() {
   bool ready = loop_.RunUntil(
       [&] {
         return sensor_->State() == CSensor::Ready || sensor_->State() == CSensor::Idle ||
-               sensor_->LastConnectError() != 0;
+               sensor_->LastConnectError() != 0 || GivingUp();
       },
       deadline_ - loop_.NowMs());
   ShowStatus();
   if (!ready) return kExitTimeout;
+  if (sensor_->State() != CSensor::Ready && GivingUp()) return kExitStopped;
   return sensor_->State() == CSensor::Ready ? kExitDone : kExitLinkEnded;
 }
 
@@ -152,24 +154,41 @@ int CliSession::RunOperation(const std::function<int()>& start) {
   const int before = readyEntries_;
   if (start() == 0) return kExitUsage;
   bool done = loop_.RunUntil(
-      [&] { return readyEntries_ > before || sensor_->State() == CSensor::Idle; }, deadline_ - loop_.NowMs());
+      [&] { return readyEntries_ > before || sensor_->State() == CSensor::Idle || GivingUp(); },
+      deadline_ - loop_.NowMs());
   loop_.RunUntilIdle();  // deliver the notices the last step posted
   ShowStatus();
   if (!done) return kExitTimeout;
+  if (readyEntries_ == before && GivingUp()) return kExitStopped;
   return sensor_->State() == CSensor::Idle ? kExitLinkEnded : kExitDone;
 }
 
 int CliSession::Wait(const std::function<bool()>& until) {
-  bool done = loop_.RunUntil([&] { return until() || sensor_->State() == CSensor::Idle; }, deadline_ - loop_.NowMs());
+  bool done = loop_.RunUntil([&] { return until() || sensor_->State() == CSensor::Idle || GivingUp(); },
+                             deadline_ - loop_.NowMs());
   if (!done) return kExitTimeout;
+  if (!until() && GivingUp()) return kExitStopped;
   return sensor_->State() == CSensor::Idle ? kExitLinkEnded : kExitDone;
 }
 
 void CliSession::Disconnect() {
   if (!sensor_) return;
+  LogOut();
   sensor_->Stop();
   loop_.RunFor(20);  // lets the retired connection go
   if (progressLine_) std::fputc('\n', stderr), progressLine_ = false;
+}
+
+void CliSession::LogOut() {
+  const TRef<CConnectionBase>& link = sensor_->Connection();
+  if (!link || link->ConnectionType() != CConnectionBase::kConfigServer) return;
+  const int state = link->GetState();
+  if (state != CConnectionBase::WaitingTracker && state != CConnectionBase::Connected) return;
+  // Without the logout the server would hold the tracker's relay until it noticed the closed
+  // connection, and the next session for that tracker (a fleet's retry) would find it busy.
+  sensor_->Disconnect(false);
+  loop_.RunUntil([&] { return !sensor_->Connection() || sensor_->Connection()->GetState() == CConnectionBase::Closed; },
+                 kLogoutWaitMs);
 }
 
 std::string CliSession::Reason() const {

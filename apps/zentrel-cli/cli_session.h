@@ -22,6 +22,7 @@ enum ExitCode : int {
   kExitRefused = 1,
   kExitLinkEnded = 2,
   kExitTimeout = 3,
+  kExitStopped = 4,  // the give-up test (SetGiveUp) ended a wait
   kExitUsage = 64,
 };
 
@@ -40,7 +41,11 @@ public:
   int RunOperation(const std::function<int()>& start);
   // Waits this long of loop time while staying connected (polling). kExitDone or kExitLinkEnded.
   int Wait(const std::function<bool()>& until);
+  // Ends the link; on the configuration server with a logout, so the relay is free at once.
   void Disconnect();
+  // Checked while waiting: when it holds, the wait ends with kExitStopped (a fleet's job uses it
+  // for Ctrl+C and its own limits).
+  void SetGiveUp(std::function<bool()> giveUp) { giveUp_ = std::move(giveUp); }
 
   CSensor& Sensor() { return *sensor_; }
   // The link's end reason as UTF-8.
@@ -52,6 +57,8 @@ private:
   void OnTimerExpired(uint32_t) override {}
   void ShowStatus();
   void SetUpDemo();
+  void LogOut();
+  bool GivingUp() const { return giveUp_ && giveUp_(); }
 
   const Options& options_;
   TMessageLoop& loop_;
@@ -65,6 +72,7 @@ private:
   bool progressLine_ = false;
   bool tty_ = false;
   std::string demoDir_;
+  std::function<bool()> giveUp_;
 };
 
 }  // namespace zentrel::cli
