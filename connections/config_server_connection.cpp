@@ -10,6 +10,7 @@ namespace {
 constexpr char kLoginReply[] = "$CONNECT:";
 constexpr char kTrackerOnline[] = "$CONNECTED";
 constexpr char kRelayEnded[] = "$DISCONNECTED";
+constexpr char kServerError[] = "$ERROR:";
 constexpr char kTrackerBytes[] = "$CANDATAANSWER:";
 constexpr char kDataLine[] = "$CANDATA:";
 // Echoes and notes of the server that carry nothing for us.
@@ -195,6 +196,9 @@ int CConfigServerConnection::ReadServerLines(uint32_t& flags) {
           state_ = WaitingTracker;
           flags |= StateChanged;
           result = 1;
+        } else if (StartsWith(line, kServerError)) {
+          // Kept only to name the failure: a refused login would otherwise look like a silence.
+          refusal_ = std::string(line + std::strlen(kServerError)).substr(0, 64);
         }
         break;
       case WaitingTracker:

@@ -41,6 +41,8 @@ public:
   void SetRelayLogFilter(std::function<std::string(std::string_view)> filter) { relayLogFilter_ = std::move(filter); }
 
   int32_t RelayNumber() const { return relayNumber_; }
+  // The word of an "$ERROR:" line the server answered the login with (e.g. "LOGIN", "BUSY").
+  const std::string& Refusal() const { return refusal_; }
   // The socket, for its handle and its last error.
   const CNBSocket& Socket() const { return socket_; }
 
@@ -62,6 +64,7 @@ private:
   uint32_t trackerId_;
   std::string password_;
   int32_t relayNumber_ = 0;
+  std::string refusal_;
   CRxBuffer rx_;
   int32_t outputLength_ = 0;
   char output_[kOutputLineSize]{};

@@ -91,6 +91,8 @@ std::string CSensor::LastServerError() const {
   return lastServer_ ? lastServer_->Socket().LastErrorText() : std::string();
 }
 
+std::string CSensor::LastServerRefusal() const { return lastServer_ ? lastServer_->Refusal() : std::string(); }
+
 // --- plumbing ---
 
 void CSensor::Notify(int32_t event, uint32_t parameter) { OnStateEvent(event, parameter); }

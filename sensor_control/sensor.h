@@ -82,6 +82,8 @@ public:
   // Why the last configuration-server connection failed, in words ("connect: Connection
   // refused"); empty when it has not failed, before the first attempt, and on the serial path.
   std::string LastServerError() const;
+  // How the configuration server refused the last login ("LOGIN", "BUSY"), or "".
+  std::string LastServerRefusal() const;
 
   int32_t State() const { return state_; }
   int32_t Step() const { return step_; }

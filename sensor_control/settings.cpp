@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -228,7 +229,14 @@ int InitSettings(const std::string& folder) {
   return LoadSettings(settings, SettingsFilePath(settings.programFolder));
 }
 
+namespace {
+std::atomic<bool> g_savingEnabled{true};
+}  // namespace
+
+void SetAppSettingsSaving(bool enabled) { g_savingEnabled = enabled; }
+
 int SaveAppSettings() {
+  if (!g_savingEnabled) return 1;
   Settings& settings = AppSettings();
   if (settings.programFolder.empty()) settings.programFolder = SettingsFolder();
   if (!PathExists(settings.programFolder)) {

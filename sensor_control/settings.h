@@ -87,6 +87,9 @@ std::string SettingsFilePath();
 int InitSettings(const std::string& folder = {});
 // Saves the process-wide settings into their program folder, creating the folder when missing.
 int SaveAppSettings();
+// A run that must leave the settings file alone (a fleet's job) turns saving off: SaveAppSettings
+// then keeps the values in memory only and returns 1.
+void SetAppSettingsSaving(bool enabled);
 
 // "host:port" of the configuration server: ZENTREL_SERVER when it is set to a valid host name or
 // "host:port", else the settings' host and port.

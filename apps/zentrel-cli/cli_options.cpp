@@ -22,6 +22,8 @@ const std::map<std::string, Command, std::less<>>& Commands() {
       {"check-password", Command::CheckPassword},
       {"change-password", Command::ChangePassword},
       {"log", Command::Log},
+      {"fleet", Command::Fleet},
+      {"fleet-merge", Command::FleetMerge},
   };
   return commands;
 }
@@ -61,6 +63,10 @@ public:
         Option(arg);
       } else if (o().command == Command::None) {
         CommandWord(arg);
+        if (o().command == Command::Fleet || o().command == Command::FleetMerge) {
+          o().rest.assign(args_.begin() + static_cast<std::ptrdiff_t>(i_), args_.end());
+          break;
+        }
       } else if (o().command == Command::Send && o().sendText.empty()) {
         o().sendText = arg;
       } else {
@@ -225,6 +231,7 @@ private:
     int paths = (o().port ? 1 : 0) + (o().server ? 1 : 0) + (o().demo ? 1 : 0);
     if (paths > 1) return Fail("choose one of --port, --server and --demo");
     if (o().command == Command::None) return Fail("no command given");
+    if (o().command == Command::Fleet || o().command == Command::FleetMerge) return;
     switch (o().command) {
       case Command::Send:
         if (o().sendText.empty()) Fail("send needs the command text");

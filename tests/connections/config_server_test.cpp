@@ -207,6 +207,17 @@ TEST_F(ConfigServerTest, LinesOutOfTurnAreIgnored) {
   EXPECT_EQ(State(), CConnectionBase::Connected);
 }
 
+TEST_F(ConfigServerTest, ARefusedLoginIsNamedButChangesNothingElse) {
+  LogIn();
+  EXPECT_EQ(connection_->Refusal(), "");
+  ServerSays("$ERROR:LOGIN\r\n");
+  EXPECT_EQ(connection_->Refusal(), "LOGIN");
+  EXPECT_EQ(State(), CConnectionBase::LoggingIn);  // the server's close is what ends the link
+  server_.Send("$CONNECT:9\r\n$CONNECTED\r\n$ERROR:BUSY\r\n");
+  ASSERT_TRUE(WaitState(CConnectionBase::Connected));
+  EXPECT_EQ(connection_->Refusal(), "LOGIN");  // only an answer to the login counts
+}
+
 enum class Reach { WaitingTracker, Connected, Disconnecting };
 
 class ConfigServerRelayEndTest : public ConfigServerTest, public ::testing::WithParamInterface<Reach> {};
