@@ -67,4 +67,7 @@ private:
   std::string demoDir_;
 };
 
+// Says on stderr that the settings file could not be written.
+void ReportSettingsNotSaved();
+
 }  // namespace zentrel::cli

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "tests/support/sensor_harness.h"
 
@@ -148,6 +149,28 @@ TEST(SensorLink, LostTrackerLinkInReadyReconnects) {
   h.connection->Break();
   ASSERT_TRUE(h.RunUntilState(CSensor::WaitLink, 10'000));
   EXPECT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
+}
+
+// A settings file that cannot be written does not stop the link, but is reported once.
+TEST(SensorLink, SettingsThatCannotBeSavedAreReportedOnce) {
+  for (bool unwritableFolder : {true, false}) {
+    SCOPED_TRACE(unwritableFolder ? "folder under a file" : "unstorable tracker password");
+    SensorHarness h;
+    if (unwritableFolder) {
+      std::ofstream(h.Dir() + "/file") << "x";
+      AppSettings().programFolder = h.Dir() + "/file/settings/";
+    } else {
+      h.options.tracker.password = "12,34";
+    }
+    h.Start();
+    EXPECT_TRUE(h.sensor->TakeSettingsSaveFailure());
+    EXPECT_FALSE(h.sensor->TakeSettingsSaveFailure());
+    ASSERT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
+    AppSettings().programFolder = h.Dir() + "/";
+    AppSettings().trackerPassword = "1234";
+    ASSERT_EQ(h.sensor->StartLogRead(1), 1);
+    EXPECT_FALSE(h.sensor->TakeSettingsSaveFailure());  // this save worked
+  }
 }
 
 struct BleLossCase {
