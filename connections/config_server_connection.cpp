@@ -19,8 +19,7 @@ constexpr char kPasswordMask[] = "****";
 constexpr size_t kServerLineBytes = 4096 / 2;
 // The server's own endings, worded like the socket's failures ("connect: Connection refused").
 constexpr char kRelayEndedReason[] = "relay: the server ended it ($DISCONNECTED)";
-constexpr char kLoginClosedReason[] =
-    "login: the server closed the connection; a wrong tracker ID or password is the likely cause";
+constexpr char kLoginClosedReason[] = "login: closed by the server; wrong tracker ID or password?";
 
 bool StartsWith(const char* line, const char* prefix) {
   return std::strncmp(line, prefix, std::strlen(prefix)) == 0;

@@ -268,8 +268,7 @@ TEST_F(ConfigServerTest, ServerClosingDuringTheLoginNamesTheLogin) {
     }
     ASSERT_TRUE(WaitState(CConnectionBase::Closed));
     EXPECT_EQ(pump_.results.back(), -1);
-    EXPECT_EQ(connection_->FailureText(),
-              "login: the server closed the connection; a wrong tracker ID or password is the likely cause");
+    EXPECT_EQ(connection_->FailureText(), "login: closed by the server; wrong tracker ID or password?");
   }
   Make(server_.Address());
   ReachConnected();
