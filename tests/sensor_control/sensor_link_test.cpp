@@ -215,7 +215,7 @@ struct ReadyNoticeCase {
   uint32_t board;
   bool textNotifications;  // "$BF<" lines instead of hex notifications
   bool connectionReport;   // the notice is a lost-connection report instead of sensor data
-  int32_t expectedState;  // the state the notice leads to first
+  int32_t expectedState;   // the state the notice leads to first
 };
 
 class SensorReadyNotices : public ::testing::TestWithParam<ReadyNoticeCase> {};
