@@ -112,6 +112,8 @@ Settings& AppSettings() {
 
 int SensorTypeFromId(std::string_view id) {
   if (id.empty() || id[0] != 'E') return kSensorUnknown;
+  // One the settings file could not keep would make every save of the settings fail.
+  if (!StorableSettingText(id)) return kSensorUnknown;
   int type = kSensorFuel;
   size_t digits = 1;
   if (id.size() > 1) {

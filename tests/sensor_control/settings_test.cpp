@@ -252,6 +252,9 @@ TEST(SensorTypeFromIdTest, Forms) {
   };
   for (const TypeCase& c : cases) EXPECT_EQ(SensorTypeFromId(c.id), c.type) << c.id;
   EXPECT_EQ(SensorTypeFromId("Е123456"), 0);  // a Cyrillic letter that looks like E
+  // No longer than the settings file keeps a text value.
+  EXPECT_EQ(SensorTypeFromId("E" + std::string(kMaxSettingTextLength - 1, '7')), 1);
+  EXPECT_EQ(SensorTypeFromId("E" + std::string(kMaxSettingTextLength, '7')), 0);
 }
 
 class ServerAddressTest : public ::testing::Test {
