@@ -69,9 +69,18 @@ int LoadSettings(const std::string& path);
 int SaveSettings(const Settings& settings, const std::string& path);
 int SaveSettings(const std::string& path);
 
-// The file's contents for `settings`; empty when a text value holds a byte below 32 or a comma,
-// or begins or ends with a blank (it would not read back the same, or would add lines), or when
-// the text exceeds 511 bytes.
+// Longest text value (tracker password, sensor ID) the file takes: two of them and the numbers
+// always fit its 511 bytes.
+inline constexpr size_t kMaxSettingTextLength = 200;
+
+// Whether a text value can be stored as it is: no byte below 32 and no comma (it would add lines
+// or fields), no blank at either end (the reader trims them), at most kMaxSettingTextLength
+// bytes. The file is refused whole for one such value, so the windows and the CLI refuse it
+// where it is typed, with this same rule.
+bool StorableSettingText(std::string_view value);
+
+// The file's contents for `settings`; empty when a text value is not storable (above) or the
+// text exceeds 511 bytes.
 std::string SettingsText(const Settings& settings);
 
 // Sensor type of a sensor ID (UTF-8; the valid forms are ASCII): "E", "ET", "EL", "EU" or "EH"

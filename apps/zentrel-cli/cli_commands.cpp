@@ -251,7 +251,7 @@ int ParameterCommand(const Options& o, CliSession& session) {
   if (o.command == Command::ChangePassword && d.refusalFlag == 0) {
     // The new password is the one to use from now on, as in the GUI's password field.
     AppSettings().sensorPassword = static_cast<int32_t>(d.newPassword);
-    SaveAppSettings();
+    if (SaveAppSettings() < 0) ReportSettingsNotSaved();
   }
   return ReportRefusal(session);
 }

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <map>
 
+#include "foundation/text_codec.h"
+#include "sensor_control/settings.h"
+
 namespace zentrel::cli {
 namespace {
 
@@ -123,12 +126,14 @@ private:
     out = text;
   }
 
-  // It travels inside the server's login line: a line end in it would cut that line.
+  // It is kept in the settings file, which refuses the whole save for one value it cannot store
+  // (and a line end would also cut the server's login line): refuse it here, with the file's rule.
   void TrackerPassword(const std::string& name, std::optional<std::string>& out) {
     std::string text;
     if (!Value(name, text)) return;
-    if (text.empty() || text.find_first_of("\r\n") != std::string::npos) {
-      Fail(name + " takes a text without line ends");
+    if (text.empty() || !StorableSettingText(Utf8ToCp1251(text))) {
+      Fail(name + " takes a text of 1 to " + std::to_string(kMaxSettingTextLength) +
+           " characters without commas or control characters and with no blank at either end");
       return;
     }
     out = text;

@@ -111,7 +111,14 @@ void CliSession::SetUpDemo() {
 
 void CliSession::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t) {
   if (msg != updateMessage_) return;
+  if (sensor_ && sensor_->TakeSettingsSaveFailure()) ReportSettingsNotSaved();
   if (wParam & CSensor::kUpdateStatus) ShowStatus();
+}
+
+void ReportSettingsNotSaved() {
+  // Not an end of the run: the link goes on with the settings given; only the file is stale.
+  std::fprintf(stderr, "zentrel-cli: the settings could not be saved to %s\n",
+               SettingsFilePath(AppSettings().programFolder).c_str());
 }
 
 void CliSession::ShowStatus() {

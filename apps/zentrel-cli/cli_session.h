@@ -81,4 +81,7 @@ private:
   std::function<bool()> giveUp_;
 };
 
+// Says on stderr that the settings file could not be written.
+void ReportSettingsNotSaved();
+
 }  // namespace zentrel::cli

@@ -243,6 +243,12 @@ TEST_P(ConfigServerRelayEndTest, DisconnectedFromTheServerClosesTheLink) {
   EXPECT_FALSE(connection_->Socket().IsOpen());
   EXPECT_TRUE(server_.PeerClosed());
   EXPECT_EQ(connection_->Close(true), 0);
+  // The server's own ending is named; the answer to our logout is no failure.
+  if (GetParam() == Reach::Disconnecting) {
+    EXPECT_EQ(connection_->FailureText(), "");
+  } else {
+    EXPECT_EQ(connection_->FailureText(), "relay: the server ended it ($DISCONNECTED)");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ConfigServerRelayEndTest,
@@ -256,6 +262,30 @@ TEST_F(ConfigServerTest, ServerClosingMidLineEndsTheLink) {
   ASSERT_TRUE(WaitState(CConnectionBase::Closed));
   EXPECT_EQ(pump_.results.back(), -1);
   EXPECT_EQ(RxText(*connection_), "");
+}
+
+// A server that refuses the login closes the connection; that is named as the likely cause,
+// however the close arrives. A close later on is no login failure.
+TEST_F(ConfigServerTest, ServerClosingDuringTheLoginNamesTheLogin) {
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "close");
+    Make(server_.Address());
+    LogIn();
+    server_.Send("$ERROR:LOGIN\r\n");
+    if (reset) {
+      server_.ResetClient();
+    } else {
+      server_.CloseClient();
+    }
+    ASSERT_TRUE(WaitState(CConnectionBase::Closed));
+    EXPECT_EQ(pump_.results.back(), -1);
+    EXPECT_EQ(connection_->FailureText(), "login: closed by the server; wrong tracker ID or password?");
+  }
+  Make(server_.Address());
+  ReachConnected();
+  server_.CloseClient();
+  ASSERT_TRUE(WaitState(CConnectionBase::Closed));
+  EXPECT_EQ(connection_->EndReason(), "");
 }
 
 TEST_F(ConfigServerTest, UnresolvableServerFailsOpen) {

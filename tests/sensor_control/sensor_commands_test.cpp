@@ -59,6 +59,35 @@ TEST_F(SensorCommands, AcceptedChangeIsReadBack) {
   EXPECT_EQ(ValueText(kParamHK), "4000");
 }
 
+// What the main window shows as "Значение": US for a fuel sensor, UN for a tilt sensor.
+TEST(SensorReadings, ValueShownAsTheMeasuredReadingIsReported) {
+  for (const char* id : {"E123456", "EU123456"}) {
+    SCOPED_TRACE(id);
+    SensorHarness fresh;
+    fresh.options.sensor.id = id;
+    fresh.Start();
+    ASSERT_TRUE(fresh.RunUntilState(CSensor::Ready)) << fresh.StatusUtf8();
+    const bool tilt = std::string(id).rfind("EU", 0) == 0;
+    CZentrelValue* shown = fresh.Data().Value(tilt ? 10 : 5);  // UN : US
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->valid);
+    EXPECT_FALSE(shown->text.empty());
+  }
+}
+
+// "Записать уровни калибровки" on the tilt page.
+TEST_F(SensorCommands, TiltCalibrationLevelsAreWrittenAndReadBack) {
+  Connect("EU123456");
+  h.sensor->Data().Value(kParamLK)->SetInt(100, nullptr);
+  h.sensor->Data().Value(kParamHK)->SetInt(900, nullptr);
+  Send(CmdSetCalibration);
+  EXPECT_EQ(h.states, (std::vector<int32_t>{CSensor::SendSensorCommand, CSensor::ReadSettings, CSensor::Ready}));
+  EXPECT_EQ(h.StatusUtf8(), "Ответ на команду получен. Ожидание действий пользователя");
+  EXPECT_LE(h.sensor->ResultCode(), 0);
+  EXPECT_EQ(ValueText(kParamLK), "100");
+  EXPECT_EQ(ValueText(kParamHK), "900");
+}
+
 TEST_F(SensorCommands, RefusedChangeReportsItsKindAndCode) {
   Connect();
   h.tracker->SetSensorRefusesWrites(true);

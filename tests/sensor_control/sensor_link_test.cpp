@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "tests/support/sensor_harness.h"
 
@@ -150,6 +151,28 @@ TEST(SensorLink, LostTrackerLinkInReadyReconnects) {
   EXPECT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
 }
 
+// A settings file that cannot be written does not stop the link, but is reported once.
+TEST(SensorLink, SettingsThatCannotBeSavedAreReportedOnce) {
+  for (bool unwritableFolder : {true, false}) {
+    SCOPED_TRACE(unwritableFolder ? "folder under a file" : "unstorable tracker password");
+    SensorHarness h;
+    if (unwritableFolder) {
+      std::ofstream(h.Dir() + "/file") << "x";
+      AppSettings().programFolder = h.Dir() + "/file/settings/";
+    } else {
+      h.options.tracker.password = "12,34";
+    }
+    h.Start();
+    EXPECT_TRUE(h.sensor->TakeSettingsSaveFailure());
+    EXPECT_FALSE(h.sensor->TakeSettingsSaveFailure());
+    ASSERT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
+    AppSettings().programFolder = h.Dir() + "/";
+    AppSettings().trackerPassword = "1234";
+    ASSERT_EQ(h.sensor->StartLogRead(1), 1);
+    EXPECT_FALSE(h.sensor->TakeSettingsSaveFailure());  // this save worked
+  }
+}
+
 struct BleLossCase {
   const char* name;
   uint32_t board;
@@ -192,7 +215,7 @@ struct ReadyNoticeCase {
   uint32_t board;
   bool textNotifications;  // "$BF<" lines instead of hex notifications
   bool connectionReport;   // the notice is a lost-connection report instead of sensor data
-  int32_t expectedState;  // the state the notice leads to first
+  int32_t expectedState;   // the state the notice leads to first
 };
 
 class SensorReadyNotices : public ::testing::TestWithParam<ReadyNoticeCase> {};
