@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include "foundation/data_folder.h"
@@ -43,6 +44,8 @@ uint32_t VirtualKeyCode(int key) {
 
 CPradexApp::CPradexApp() : qtTranslations_(new QTranslator(this)) {
   InitUiResources();
+  // Russian whatever the desktop's locale: dates, month names and file kinds in Qt's dialogs.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   if (qApp) {
     qApp->installEventFilter(this);
     qtTranslationsInstalled_ = InstallQtTranslations();
@@ -50,6 +53,7 @@ CPradexApp::CPradexApp() : qtTranslations_(new QTranslator(this)) {
 }
 
 CPradexApp::~CPradexApp() {
+  QLocale::setDefault(previousLocale_);
   if (qApp) {
     qApp->removeEventFilter(this);
     QCoreApplication::removeTranslator(qtTranslations_);

@@ -2,6 +2,7 @@
 // CPradexApp: start-up of the program (Qt's own texts in Russian) and the key pre-translation that
 // hands every key press and release to the main window first (that is how Ctrl+Shift+F6 reaches
 // it whatever has the focus).
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <Qt>
@@ -40,6 +41,7 @@ public:
 private:
   bool InstallQtTranslations();
 
+  QLocale previousLocale_;  // the default locale before ours, given back at the end
   QTranslator* qtTranslations_;
   bool qtTranslationsInstalled_ = false;
 };

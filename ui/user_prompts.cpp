@@ -31,7 +31,7 @@ public:
   }
 
   QString AskSaveFileName(QWidget* parent, const QString& folder, const QString& proposedName) override {
-    return AskSaveFileNameOfKind(parent, folder, proposedName, QStringLiteral("Text (*.txt)"));
+    return AskSaveFileNameOfKind(parent, folder, proposedName, QString::fromUtf8(kTextFileFilter));
   }
 
   QString AskSaveFileNameOfKind(QWidget* parent, const QString& folder, const QString& proposedName,

@@ -35,6 +35,9 @@ public:
   virtual int RunDialog(QDialog& dialog) = 0;
 };
 
+// The file-dialog filter of the log text files the program writes and reads.
+inline constexpr const char* kTextFileFilter = "Текстовые файлы (*.txt)";
+
 // The save-file dialog the default prompts run, set up but not shown.
 std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* parent, const QString& folder, const QString& proposedName,
                                                 const QString& filter);

@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
 
     CPwdDlg pwd(w.dlg->Sensor(), w.dlg.get());
     pwd.ItemAs<QLineEdit>(1239)->setText("1234");
+    pwd.ItemAs<QLineEdit>(1240)->setText("4321");
     pwd.show();
     shots.Save(pwd, "07_password_dialog");
     CLogReqDlg logReq(w.dlg->Sensor(), w.dlg.get());
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
 
     // Qt's own save dialog, in Russian like the rest of the program.
     std::unique_ptr<QFileDialog> save = MakeSaveFileDialog(w.dlg.get(), data.path(), QStringLiteral("E123456_log.txt"),
-                                                           QStringLiteral("Text (*.txt)"));
+                                                           QString::fromUtf8(kTextFileFilter));
     save->setOption(QFileDialog::DontUseNativeDialog);
     save->show();
     shots.Save(*save, "13_save_dialog");
