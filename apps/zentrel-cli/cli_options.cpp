@@ -341,6 +341,11 @@ COMMANDS
     log (--hours N | --days N) [--output FILE] [--raw FILE] [--csv FILE]
                               download the log; without a file the measurements file is written
                               under its proposed name in the current folder
+    fleet JOBS.csv --out DIR [--parallel N] ... OPERATION [its options]
+                              run OPERATION for every row of a jobs file through the
+                              configuration server (see zentrel-cli fleet --help)
+    fleet-merge [--out DIR] DIR...
+                              join the summaries of a fleet's shards
 
 OUTPUT
     Values are shown as the main window shows them: NAME TEXT # description, one a line.

@@ -1,13 +1,13 @@
 #include "apps/zentrel-cli/fleet_job.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "apps/zentrel-cli/cli_commands.h"
 #include "apps/zentrel-cli/cli_options.h"
 #include "apps/zentrel-cli/cli_session.h"
+#include "apps/zentrel-cli/fleet_process.h"
 #include "apps/zentrel-cli/fleet_result.h"
 #include "apps/zentrel-cli/fleet_verdict.h"
 #include "foundation/file.h"
@@ -87,8 +87,7 @@ int RunFleetJob(const std::vector<std::string>& args) {
   o.json = true;
   // The job's folder is its data folder only for the communication log; settings stay as they are.
   SetAppSettingsSaving(false);
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
+  OnStopRequest(OnStopSignal);
 
   CliSession session(o);
   std::string error;

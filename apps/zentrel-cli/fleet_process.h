@@ -28,6 +28,10 @@ std::optional<int> ChildExitCode(ChildId id);
 void AskChildToStop(ChildId id);
 void KillChild(ChildId id);
 
+// Calls handler (from a signal context: it may only set a flag) when the user or a scheduler asks
+// this process to stop: Ctrl+C, SIGTERM, and what AskChildToStop sends.
+void OnStopRequest(void (*handler)(int));
+
 // This program's own executable, to start the jobs with.
 std::string SelfExecutable();
 // The permission bits when others than the owner may read the file; nullopt otherwise.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 
 #include "apps/zentrel-cli/fleet_process.h"
@@ -82,6 +83,11 @@ std::optional<int> ChildExitCode(ChildId id) {
 void AskChildToStop(ChildId id) { kill(static_cast<pid_t>(id), SIGTERM); }
 
 void KillChild(ChildId id) { kill(static_cast<pid_t>(id), SIGKILL); }
+
+void OnStopRequest(void (*handler)(int)) {
+  std::signal(SIGINT, handler);
+  std::signal(SIGTERM, handler);
+}
 
 std::string SelfExecutable() {
   char path[PATH_MAX];

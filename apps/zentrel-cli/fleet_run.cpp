@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,8 +93,7 @@ public:
 
   int Run() {
     if (int code = Load(); code != 0) return code;
-    std::signal(SIGINT, OnRunStopSignal);
-    std::signal(SIGTERM, OnRunStopSignal);
+    OnStopRequest(OnRunStopSignal);
     startMs_ = NowMs();
     FleetScheduler scheduler(toRun_.size(), f_.policy);
     while (!scheduler.Finished()) {
@@ -107,7 +105,7 @@ public:
       if (!scheduler.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
     Progress(scheduler, true);
-    return Finish(scheduler);
+    return Finish();
   }
 
 private:
@@ -349,8 +347,7 @@ private:
     progressShown_ = !last;
   }
 
-  int Finish(const FleetScheduler& scheduler) {
-    (void)scheduler;
+  int Finish() {
     bool written = WriteText(outDir_ + "/summary.csv", SummaryCsv(results_, extraColumns_));
     written = WriteText(outDir_ + "/summary.json", SummaryJson(results_, extraColumns_)) && written;
     if (!written) std::fprintf(stderr, "zentrel-cli: cannot write the summary in %s\n", outDir_.c_str());

@@ -186,6 +186,23 @@ TEST_F(FleetE2e, AJobsFileOthersCanReadIsWarnedAbout) {
   EXPECT_EQ(r.exitCode, 1);
 }
 
+TEST_F(FleetE2e, ASessionLogsOutOfTheServerAtItsEnd) {
+  // The relay is freed at once, so a retry or the next job for the same tracker finds it free.
+  const std::string data = dir_ + "/logout";
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--data-dir", data, "--server", server_, "--tracker-id", "300019",
+                            "--tracker-password", "k300019", "--sensor", "E300019", "--log-level", "3", "read"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string log;
+  for (const auto& e : fs::recursive_directory_iterator(data + "/Logs")) {
+    if (!e.is_regular_file()) continue;
+    const std::string bytes = ReadAll(e.path().string());
+    for (size_t i = 0; i < bytes.size(); i += 2) log += bytes[i];  // UTF-16LE, all of it 8-bit here
+  }
+  const size_t logout = log.find("Tx;$DISCONNECT:");
+  ASSERT_NE(logout, std::string::npos) << log;
+  EXPECT_NE(log.find("Rx;$DISCONNECTED", logout), std::string::npos) << log;
+}
+
 TEST_F(FleetE2e, AStoppedRunResumesToTheSameSummary) {
   const std::string out = dir_ + "/stopped";
   const std::string outFile = dir_ + "/stopped.out", errFile = dir_ + "/stopped.err";

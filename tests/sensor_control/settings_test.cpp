@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "foundation/file.h"
 #include "foundation/text_codec.h"
 
 namespace zentrel {
@@ -236,6 +237,18 @@ TEST_F(SettingsFileTest, AppSettingsFolderIsCreatedOnSave) {
   EXPECT_EQ(InitSettings(folder), 1);
   EXPECT_EQ(AppSettings().sensorId, "E1234567");
   EXPECT_EQ(AppSettings().sensorType, kSensorFuel);
+}
+
+TEST_F(SettingsFileTest, SavingTurnedOffLeavesTheFileAlone) {
+  const std::string folder = dir + "off/";
+  InitSettings(folder);
+  AppSettings().sensorId = "E7654321";
+  SetAppSettingsSaving(false);
+  const int saved = SaveAppSettings();
+  SetAppSettingsSaving(true);
+  EXPECT_EQ(saved, 1);
+  EXPECT_FALSE(PathExists(SettingsFilePath(folder)));
+  EXPECT_EQ(AppSettings().sensorId, "E7654321");  // the run goes on with its values in memory
 }
 
 struct TypeCase {
