@@ -132,7 +132,7 @@ protected:
   // A read through the given port; the 60 s time-out is only there so that a CLI that went back
   // to waiting silently ends with its time-out code (3) instead of the link-ended code (2).
   CliRun ReadThroughPort(const std::string& port, std::optional<uid_t> user = {}) {
-    return RunCli({{"--port", port, "--sensor", "E100234", "--timeout", "60", "read"}, {}, user});
+    return RunCli({{"--port", port, "--sensor", "E100234", "--timeout", "60", "read"}, {}, user, ""});
   }
 
   std::string dir;
@@ -269,7 +269,7 @@ TEST_F(CliProcessTest, ServerModeGoesToTheServerNamedInTheEnvironment) {
   pid_t cli = Start({{"--sensor", "E100234", "--tracker-id", "4711", "--tracker-password", "2468",
                       "--timeout", "60", "read"},
                      {{"ZENTREL_SERVER", server.Address()}},
-                     {}});
+                     {}, ""});
   const std::string line = FirstLineFrom(server, cli);
   ::kill(cli, SIGTERM);
   Finish(cli);
@@ -282,7 +282,7 @@ TEST_F(CliProcessTest, ServerOptionWinsOverTheEnvironment) {
   pid_t cli = Start({{"--server", fromOption.Address(), "--sensor", "E100234", "--tracker-id", "12",
                       "--tracker-password", "1111", "--timeout", "60", "read"},
                      {{"ZENTREL_SERVER", fromEnvironment.Address()}},
-                     {}});
+                     {}, ""});
   const std::string line = FirstLineFrom(fromOption, cli);
   ::kill(cli, SIGTERM);
   Finish(cli);
@@ -300,7 +300,7 @@ TEST_F(CliProcessTest, UnreachableServerIsNamedWithItsReasonAtTheTimeOut) {
   CliRun run = RunCli({{"--server", address, "--sensor", "E100234", "--tracker-id", "12",
                         "--tracker-password", "1111", "--timeout", "2", "read"},
                        {},
-                       {}});
+                       {}, ""});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.err.find("the configuration server " + address + " was not reached (connect: Connection refused)"),
             std::string::npos)
@@ -315,7 +315,7 @@ TEST_F(CliProcessTest, SerialModeInTheSettingsIgnoresTheServerVariable) {
         << "Mode,0\r\nID,1\r\nPwd,0000\r\nSensID,E100234\r\nSensPwd,0\r\n";
   }
   Listener server;
-  CliRun run = RunCli({{"--timeout", "60", "read"}, {{"ZENTREL_SERVER", server.Address()}}, {}});
+  CliRun run = RunCli({{"--timeout", "60", "read"}, {{"ZENTREL_SERVER", server.Address()}}, {}, ""});
   EXPECT_FALSE(server.HasCaller());
   // Either no tracker is attached (usage error) or one is and the run went its way; in neither
   // case was the server called.
@@ -330,7 +330,7 @@ TEST_F(CliProcessTest, WiderSettingsFileIsTightenedWhenRewritten) {
     std::ofstream(path, std::ios::binary) << "Mode,0\r\nID,3\r\nPwd,5555\r\nSensID,E100234\r\nSensPwd,0\r\n";
   }
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  CliRun run = RunCli({{"--demo", "--quiet", "read"}, {}, {}});
+  CliRun run = RunCli({{"--demo", "--quiet", "read"}, {}, {}, ""});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -408,6 +408,22 @@ TEST_F(CliProcessTest, UnusablePasswordSourcesAreUsageErrors) {
   }
 }
 
+// A command line whose program is zentrel-cli itself, after NAME=VALUE words. Lines that hand it
+// to another tool (GNU parallel) are not run here, nor fleet runs: they need a jobs file and a
+// fleet of trackers, and the fleet's end-to-end tests run those forms against the simulator.
+bool RunsZentrelCliAlone(const std::string& command) {
+  std::istringstream words(command);
+  std::string word;
+  while (words >> word && word.find('=') != std::string::npos) {
+  }
+  const bool cli = word == "zentrel-cli" || (word.size() > 12 && word.substr(word.size() - 12) == "/zentrel-cli");
+  if (!cli) return false;
+  while (words >> word) {
+    if (word == "fleet" || word == "fleet-merge") return false;
+  }
+  return true;
+}
+
 // The command lines of the examples in `text`: after `marker` (the help's EXAMPLES heading) or,
 // with an empty marker, in the README's code blocks; continued lines joined, comments cut.
 std::vector<std::string> ExampleCommands(const std::string& text, const std::string& marker) {
@@ -426,7 +442,7 @@ std::vector<std::string> ExampleCommands(const std::string& text, const std::str
     if (continued) line.pop_back();
     pending += line + " ";
     if (continued) continue;
-    if (pending.find("zentrel-cli ") != std::string::npos) commands.push_back(pending);
+    if (RunsZentrelCliAlone(pending)) commands.push_back(pending);
     pending.clear();
   }
   return commands;
@@ -451,7 +467,7 @@ CliRun CliExamplesTest::RunExample(const std::string& command) {
       if (size_t eq = word.find('='); eq != std::string::npos) {
         request.env.emplace_back(word.substr(0, eq), word.substr(eq + 1));
       } else {
-        program = word == "zentrel-cli" || word.size() > 12 && word.substr(word.size() - 12) == "/zentrel-cli";
+        program = word == "zentrel-cli" || (word.size() > 12 && word.substr(word.size() - 12) == "/zentrel-cli");
         if (!program) ADD_FAILURE() << "not a zentrel-cli command: " << command;
       }
       continue;
@@ -478,7 +494,9 @@ TEST_F(CliExamplesTest, EveryExampleRunsAsShown) {
     CliRun run = RunExample(example);
     EXPECT_NE(run.exitCode, 64) << example << "\n" << run.err;
     EXPECT_EQ(run.err.find("is not valid"), std::string::npos) << example << "\n" << run.err;
-    if (example.find("--demo") != std::string::npos) EXPECT_EQ(run.exitCode, 0) << example << "\n" << run.err;
+    if (example.find("--demo") != std::string::npos) {
+      EXPECT_EQ(run.exitCode, 0) << example << "\n" << run.err;
+    }
   }
 }
 

@@ -70,7 +70,7 @@ QSize NeededSize(const QWidget* w, const QString& text) {
     const int arrow = b->menu() ? style->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, w) : 0;
     return QSize(textWidth + frame + 4 + arrow, fm.height() + frame);
   }
-  if (auto* g = qobject_cast<const QGroupBox*>(w)) return QSize(textWidth + 8, fm.height());
+  if (qobject_cast<const QGroupBox*>(w)) return QSize(textWidth + 8, fm.height());
   if (qobject_cast<const QLineEdit*>(w)) return QSize(textWidth + 6, fm.height() + 2);
   return QSize();
 }
