@@ -6,6 +6,8 @@
 #   share/applications/zentrel-tool.desktop
 #   share/icons/hicolor/NxN/apps/zentrel-tool.png           (scaled from ui/resources/logo.png)
 #   lib/udev/rules.d/70-zentrel-tracker.rules
+#   share/man/man1/zentrel-{tool,cli,sim}.1.gz             (help2man, from each program's --help)
+#   share/doc/zentrel-tool/copyright, changelog.gz
 #
 # The package: `cpack -G DEB` in the build folder, or scripts/package.
 
@@ -48,6 +50,52 @@ if(TARGET zentrel-tool)
   endif()
 endif()
 
+# Manual pages, made from each program's --help so they never say something else. The programs
+# run at build time, so not when cross-compiling; without help2man there are none (the package
+# test then fails on their absence). Qt must not look for a display, and a sanitizer build must
+# not fail on what a program leaves allocated at exit.
+find_program(HELP2MAN help2man)
+if(HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
+  set(zentrel_man_dir ${CMAKE_BINARY_DIR}/man)
+  file(MAKE_DIRECTORY ${zentrel_man_dir})
+  set(zentrel_man_pages)
+  function(zentrel_man_page program summary)
+    if(NOT TARGET ${program})
+      return()
+    endif()
+    set(page ${zentrel_man_dir}/${program}.1)
+    add_custom_command(
+      OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+              ${HELP2MAN} --no-info --section=1 --name=${summary} --version-string=${PROJECT_VERSION}
+              --output=${page} $<TARGET_FILE:${program}>
+      COMMAND gzip -9nf ${page}
+      DEPENDS ${program}
+      COMMENT "Manual page of ${program}"
+      VERBATIM)
+    set(zentrel_man_pages ${zentrel_man_pages} ${page}.gz PARENT_SCOPE)
+  endfunction()
+  zentrel_man_page(zentrel-tool "service tool for Zentrel BLE sensors behind a Kyrrel tracker")
+  zentrel_man_page(zentrel-cli "read, configure and download Zentrel BLE sensors from the command line")
+  zentrel_man_page(zentrel-sim "simulated Kyrrel tracker and Zentrel sensor for training, demos and tests")
+  add_custom_target(zentrel_man_pages ALL DEPENDS ${zentrel_man_pages})
+  install(FILES ${zentrel_man_pages} DESTINATION share/man/man1)
+else()
+  message(WARNING "help2man is missing (or the programs cannot run here): no manual pages")
+endif()
+
+# Debian wants the copyright and a compressed changelog in the package's documentation folder.
+set(zentrel_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(
+  OUTPUT ${zentrel_changelog}
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZENTREL_PACKAGING_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog
+  COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/changelog
+  DEPENDS ${ZENTREL_PACKAGING_DIR}/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_target(zentrel_changelog ALL DEPENDS ${zentrel_changelog})
+install(FILES ${ZENTREL_PACKAGING_DIR}/copyright ${zentrel_changelog} DESTINATION share/doc/zentrel-tool)
+
 # --- Debian package ---
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentrel-tool)
@@ -55,12 +103,14 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "ZentrelTool")
 set(CPACK_PACKAGE_CONTACT "ZentrelTool maintainers <maintainers@zentrel-tool.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "service tool for Zentrel BLE sensors behind a Kyrrel tracker")
+# Lines of at most 80 characters, as Debian's checker wants them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "ZentrelTool reads and sets up Zentrel BLE fuel-level and tilt-angle sensors through a Kyrrel\n"
-    "vehicle tracker, over the tracker's USB serial port or the configuration server.\n"
-    "The package holds the Qt GUI zentrel-tool (when built), the command-line program\n"
-    "zentrel-cli, the simulated tracker zentrel-sim and a udev rule that gives the logged-in\n"
-    "user the tracker's port and keeps ModemManager away from it.")
+    "ZentrelTool reads and sets up Zentrel BLE fuel-level and tilt-angle sensors\n"
+    "through a Kyrrel vehicle tracker, over the tracker's USB serial port or the\n"
+    "configuration server. The package holds the Qt GUI zentrel-tool (when built),\n"
+    "the command-line program zentrel-cli, the simulated tracker zentrel-sim and a\n"
+    "udev rule that gives the logged-in user the tracker's port and keeps\n"
+    "ModemManager away from it.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -489,6 +489,11 @@ void CPradexDlg::OnConnect() {
       SetStatus(QStringLiteral("Ожидается ввод пароля трекера..."));
       return;
     }
+    // The settings file would refuse it, and with it every other change of the next save.
+    if (!StorableSettingText(ToCp1251(password))) {
+      SetStatus(QStringLiteral("Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"));
+      return;
+    }
     settings.mode = kModeServer;
     settings.connectionTarget = ConfigServerAddress(settings);
     settings.trackerId = static_cast<int32_t>(id);
@@ -622,6 +627,10 @@ void CPradexDlg::SaveLog(bool raw) {
 
 void CPradexDlg::OnUpdateNotify(uint32_t bits) {
   if (destroyed_) return;
+  if (sensor_->TakeSettingsSaveFailure()) {
+    const QString path = QString::fromLocal8Bit(SettingsFilePath(AppSettings().programFolder).c_str());
+    UserPrompts().Inform(this, QStringLiteral("Не удалось сохранить настройки в файл %1!").arg(QDir::toNativeSeparators(path)));
+  }
   if (bits & kNoticeStatus) SetStatus(FromCp1251(sensor_->StatusText()));
   if (bits & kNoticeCommand) SetText(kIdLastCommand, FromCp1251(sensor_->CommandText()));
   if (bits & kNoticeAnswer) SetText(kIdLastAnswer, FromCp1251(sensor_->AnswerText()));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "apps/zentrel-cli/cli_session.h"
+#include "apps/zentrel-cli/fleet_run.h"
 #include "apps/zentrel-cli/json_writer.h"
 #include "connections/port_discovery.h"
 #include "foundation/text_codec.h"
@@ -44,11 +45,48 @@ void AnswerJson(JsonWriter& json, CSensor& sensor) {
   json.EndObject();
 }
 
-bool InRange(uint32_t index, uint32_t first, uint32_t last) { return index >= first && index <= last; }
+// Which values a listing shows: an index range, and whether values the sensor did not send are
+// listed too (the table shows all its points, as the window does).
+struct Selection {
+  uint32_t first = 0;
+  uint32_t last = UINT32_MAX;
+  bool withMissing = false;
+};
 
-// Every valid value (or those in [first, last]) as text lines or JSON.
-std::string ValuesText(CSensor& sensor, bool json, uint32_t first = 0, uint32_t last = UINT32_MAX) {
+// The value as the window shows it: the text the sensor sent, or the words of a work-mode field
+// ("с тарировкой"); "нд" when the sensor sent none; never a password.
+std::string ShownText(const CZentrelValue* v) {
+  if (!v || !v->valid) return "нд";
+  if (v->type == kTypePassword) return "****";
+  return Cp1251ToUtf8(v->text);
+}
+
+// The number itself for integers and reals, so that a script need not parse the text.
+void NumberJson(JsonWriter& json, const CZentrelValue* v) {
+  json.Key("value");
+  if (!v || !v->valid) json.Null();
+  else if (v->type == kTypeInt) json.Value(static_cast<int64_t>(v->intValue));
+  else if (v->type == kTypeReal) json.Value(v->realValue);
+  else json.Null();
+}
+
+void ValueJson(JsonWriter& json, uint32_t index, const CZentrelValue* v) {
+  json.BeginObject();
+  json.Field("index", static_cast<int64_t>(index));
+  json.Field("name", v ? Cp1251ToUtf8(v->name) : std::string());
+  json.Field("type", static_cast<int64_t>(v ? v->type : 0));
+  json.Field("text", ShownText(v));
+  NumberJson(json, v);
+  json.Field("description", v ? Cp1251ToUtf8(v->description) : std::string());
+  json.EndObject();
+}
+
+// The selected values as text lines or JSON.
+std::string ValuesText(CSensor& sensor, bool json, const Selection& selection = {}) {
   const SensorData& d = sensor.Data();
+  auto selected = [&](uint32_t i, const CZentrelValue* v) {
+    return i >= selection.first && i <= selection.last && (selection.withMissing || (v && v->valid));
+  };
   if (json) {
     JsonWriter w;
     w.BeginObject();
@@ -56,17 +94,7 @@ std::string ValuesText(CSensor& sensor, bool json, uint32_t first = 0, uint32_t 
     AnswerJson(w, sensor);
     w.Key("values").BeginArray();
     for (uint32_t i = 0; i < d.values.size(); ++i) {
-      const CZentrelValue* v = d.values[i].Get();
-      if (!v || !v->valid || !InRange(i, first, last)) continue;
-      std::string text;
-      v->ToText(text);
-      w.BeginObject();
-      w.Field("index", static_cast<int64_t>(i));
-      w.Field("name", Cp1251ToUtf8(v->name));
-      w.Field("type", static_cast<int64_t>(v->type));
-      w.Field("text", v->type == kTypePassword ? std::string("****") : Cp1251ToUtf8(text));
-      w.Field("description", Cp1251ToUtf8(v->description));
-      w.EndObject();
+      if (selected(i, d.values[i].Get())) ValueJson(w, i, d.values[i].Get());
     }
     w.EndArray().EndObject();
     return w.Text() + "\n";
@@ -74,13 +102,10 @@ std::string ValuesText(CSensor& sensor, bool json, uint32_t first = 0, uint32_t 
   std::string out;
   for (uint32_t i = 0; i < d.values.size(); ++i) {
     const CZentrelValue* v = d.values[i].Get();
-    if (!v || !v->valid || !InRange(i, first, last)) continue;
-    std::string text;
-    v->ToText(text);
-    if (v->type == kTypePassword) text = "****";
+    if (!v || !selected(i, v)) continue;
     char head[64];
     std::snprintf(head, sizeof head, "%-6s ", Cp1251ToUtf8(v->name).c_str());
-    out += head + Cp1251ToUtf8(text);
+    out += head + ShownText(v);
     if (!v->description.empty()) out += "    # " + Cp1251ToUtf8(v->description);
     out += "\n";
   }
@@ -89,20 +114,13 @@ std::string ValuesText(CSensor& sensor, bool json, uint32_t first = 0, uint32_t 
 
 // The 50-point table: FTn and FLn side by side, "нд" where the sensor sent none.
 std::string TableText(CSensor& sensor, bool json) {
-  if (json) return ValuesText(sensor, true, kParamFirstTable, kParamLastTable);
+  if (json) return ValuesText(sensor, true, {kParamFirstTable, kParamLastTable, true});
   const SensorData& d = sensor.Data();
   std::string out = "point  level  volume\n";
   for (uint32_t n = 0; n < 50; ++n) {
-    auto cell = [&](uint32_t index) {
-      const CZentrelValue* v = d.Value(index);
-      if (!v || !v->valid) return std::string("нд");
-      std::string t;
-      v->ToText(t);
-      return Cp1251ToUtf8(t);
-    };
     char line[96];
-    std::snprintf(line, sizeof line, "%5u  %5s  %6s\n", n + 1, cell(kParamFirstTable + 2 * n).c_str(),
-                  cell(kParamFirstTable + 2 * n + 1).c_str());
+    std::snprintf(line, sizeof line, "%5u  %5s  %6s\n", n + 1, ShownText(d.Value(kParamFirstTable + 2 * n)).c_str(),
+                  ShownText(d.Value(kParamFirstTable + 2 * n + 1)).c_str());
     out += line;
   }
   return out;
@@ -233,7 +251,7 @@ int ParameterCommand(const Options& o, CliSession& session) {
   if (o.command == Command::ChangePassword && d.refusalFlag == 0) {
     // The new password is the one to use from now on, as in the GUI's password field.
     AppSettings().sensorPassword = static_cast<int32_t>(d.newPassword);
-    SaveAppSettings();
+    if (SaveAppSettings() < 0) ReportSettingsNotSaved();
   }
   return ReportRefusal(session);
 }
@@ -255,17 +273,18 @@ int Send(const Options& o, CliSession& session) {
 int Poll(const Options& o, CliSession& session) {
   CSensor& sensor = session.Sensor();
   if (sensor.StartPolling() == 0) {
-    std::fprintf(stderr, "zentrel-cli: polling is for fuel-level sensors (IDs E + digits)\n");
+    std::fprintf(stderr, "zentrel-cli: polling is for fuel-level sensors (IDs E followed by six or more digits)\n");
     return kExitUsage;
   }
   for (int n = 0; n < o.pollCount; ++n) {
     int code = session.RunOperation([] { return 1; });  // the next poll leaves Ready by itself
     if (code != kExitDone) return LinkEnded(session, code);
     const CZentrelValue* level = sensor.Data().Value(1);
-    std::string text = level && level->valid ? Cp1251ToUtf8(level->text) : "нд";
+    const std::string text = ShownText(level);
     if (o.json) {
       JsonWriter w;
       w.BeginObject().Field("poll", static_cast<int64_t>(n + 1)).Field("level", text);
+      NumberJson(w, level);
       w.Field("changed", sensor.PollChanged()).EndObject();
       PrintOut(w.Text() + "\n");
     } else {
@@ -324,6 +343,8 @@ int Log(const Options& o, CliSession& session) {
 
 int RunCommand(const Options& o) {
   if (o.command == Command::Ports) return Ports(o);
+  if (o.command == Command::Fleet) return RunFleet(o);
+  if (o.command == Command::FleetMerge) return RunFleetMerge(o);
   CliSession session(o);
   std::string error;
   if (int code = session.Prepare(error); code != kExitDone) {
@@ -332,18 +353,21 @@ int RunCommand(const Options& o) {
   }
   int code = session.Connect();
   if (code != kExitDone) return LinkEnded(session, code);
+  code = RunOnSession(o, session);
+  session.Disconnect();
+  return code;
+}
+
+int RunOnSession(const Options& o, CliSession& session) {
   switch (o.command) {
     case Command::Read:
       PrintOut(ValuesText(session.Sensor(), o.json));
-      code = ReportRefusal(session);
-      break;
-    case Command::Send: code = Send(o, session); break;
-    case Command::Poll: code = Poll(o, session); break;
-    case Command::Log: code = Log(o, session); break;
-    default: code = ParameterCommand(o, session); break;
+      return ReportRefusal(session);
+    case Command::Send: return Send(o, session);
+    case Command::Poll: return Poll(o, session);
+    case Command::Log: return Log(o, session);
+    default: return ParameterCommand(o, session);
   }
-  session.Disconnect();
-  return code;
 }
 
 }  // namespace zentrel::cli

@@ -1,7 +1,11 @@
 #include "apps/zentrel-cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
+
+#include "foundation/text_codec.h"
+#include "sensor_control/settings.h"
 
 namespace zentrel::cli {
 namespace {
@@ -21,8 +25,17 @@ const std::map<std::string, Command, std::less<>>& Commands() {
       {"check-password", Command::CheckPassword},
       {"change-password", Command::ChangePassword},
       {"log", Command::Log},
+      {"fleet", Command::Fleet},
+      {"fleet-merge", Command::FleetMerge},
   };
   return commands;
+}
+
+// Options whose value is a password: given as arguments they are visible to every local user.
+constexpr const char* kSecretOptions[] = {"--tracker-password", "--sensor-password", "--new", "--old"};
+
+bool IsSecretOption(const std::string& arg) {
+  return std::any_of(std::begin(kSecretOptions), std::end(kSecretOptions), [&](const char* o) { return arg == o; });
 }
 
 template <class T>
@@ -42,22 +55,28 @@ bool AllDigits(const std::string& text) {
 
 class Parser {
 public:
-  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+  Parser(const std::vector<std::string>& args, const SecretSources& sources) : args_(args), sources_(sources) {}
 
   ParseResult Run() {
     while (i_ < args_.size() && result_.error.empty()) {
       const std::string& arg = args_[i_++];
       if (arg == "--") continue;
       if (arg.rfind("--", 0) == 0) {
+        if (IsSecretOption(arg)) o().passwordOnCommandLine = true;
         Option(arg);
       } else if (o().command == Command::None) {
         CommandWord(arg);
+        if (o().command == Command::Fleet || o().command == Command::FleetMerge) {
+          o().rest.assign(args_.begin() + static_cast<std::ptrdiff_t>(i_), args_.end());
+          break;
+        }
       } else if (o().command == Command::Send && o().sendText.empty()) {
         o().sendText = arg;
       } else {
         Fail("unexpected argument: " + arg);
       }
     }
+    if (result_.error.empty()) SecretsFromEnvironment();
     if (result_.error.empty()) Validate();
     return result_;
   }
@@ -65,10 +84,16 @@ public:
 private:
   Options& o() { return result_.options; }
   void Fail(std::string message) {
+    if (!secretSource_.empty()) message += " (" + secretSource_ + ")";
     if (result_.error.empty()) result_.error = std::move(message);
   }
 
   bool Value(const std::string& name, std::string& out) {
+    if (secret_) {
+      out = std::move(*secret_);
+      secret_.reset();
+      return true;
+    }
     if (i_ >= args_.size()) {
       Fail(name + " needs a value");
       return false;
@@ -101,15 +126,49 @@ private:
     out = text;
   }
 
-  // It travels inside the server's login line: a line end in it would cut that line.
+  // It is kept in the settings file, which refuses the whole save for one value it cannot store
+  // (and a line end would also cut the server's login line): refuse it here, with the file's rule.
   void TrackerPassword(const std::string& name, std::optional<std::string>& out) {
     std::string text;
     if (!Value(name, text)) return;
-    if (text.empty() || text.find_first_of("\r\n") != std::string::npos) {
-      Fail(name + " takes a text without line ends");
+    if (text.empty() || !StorableSettingText(Utf8ToCp1251(text))) {
+      Fail(name + " takes a text of 1 to " + std::to_string(kMaxSettingTextLength) +
+           " characters without commas or control characters and with no blank at either end");
       return;
     }
     out = text;
+  }
+
+  // A password from a file or the environment is handed to its option as the value, so it is
+  // checked exactly like one given as an argument.
+  void SecretFrom(const std::string& option, std::optional<std::string> text, std::string source) {
+    if (!text) return;
+    secret_ = std::move(text);
+    secretSource_ = std::move(source);
+    Option(option);
+    secretSource_.clear();
+  }
+
+  void SecretFile(const std::string& name, const std::string& option) {
+    std::string path;
+    if (!Value(name, path)) return;
+    if (path == "-" && stdinTaken_) return Fail("only one option can read standard input");
+    stdinTaken_ = stdinTaken_ || path == "-";
+    std::string error;
+    std::optional<std::string> text = sources_.readFile(path, error);
+    if (!text) return Fail(name + ": " + error);
+    SecretFrom(option, std::move(text), path == "-" ? "read from standard input" : "read from " + path);
+  }
+
+  void SecretsFromEnvironment() {
+    if (!o().trackerPassword) {
+      SecretFrom("--tracker-password", sources_.environment(kTrackerPasswordVariable),
+                 std::string("from ") + kTrackerPasswordVariable);
+    }
+    if (!o().sensorPassword) {
+      SecretFrom("--sensor-password", sources_.environment(kSensorPasswordVariable),
+                 std::string("from ") + kSensorPasswordVariable);
+    }
   }
 
   void Option(const std::string& arg) {
@@ -138,6 +197,7 @@ private:
       o().timeoutSeconds = value;
     }
     else if (arg == "--count") { std::optional<int> n; Number<int>(arg, n, 1, 1000000); if (n) o().pollCount = *n; }
+    else if (arg == "--rescan") { std::optional<int> n; Number<int>(arg, n, 0, 1000); if (n) o().rescans = *n; }
     else if (arg == "--algorithm") Number<int>(arg, o().algorithm, 0, 1);
     else if (arg == "--range") Number<int>(arg, o().range, 0, 1);
     else if (arg == "--smoothing") Number<int>(arg, o().smoothing, 0, 15);
@@ -158,6 +218,10 @@ private:
     else if (arg == "--output") Text(arg, o().output);
     else if (arg == "--raw") Text(arg, o().raw);
     else if (arg == "--csv") Text(arg, o().csv);
+    else if (arg == "--tracker-password-file") SecretFile(arg, "--tracker-password");
+    else if (arg == "--sensor-password-file") SecretFile(arg, "--sensor-password");
+    else if (arg == "--new-file") SecretFile(arg, "--new");
+    else if (arg == "--old-file") SecretFile(arg, "--old");
     else Fail("unknown option: " + arg);
   }
 
@@ -172,6 +236,7 @@ private:
     int paths = (o().port ? 1 : 0) + (o().server ? 1 : 0) + (o().demo ? 1 : 0);
     if (paths > 1) return Fail("choose one of --port, --server and --demo");
     if (o().command == Command::None) return Fail("no command given");
+    if (o().command == Command::Fleet || o().command == Command::FleetMerge) return;
     switch (o().command) {
       case Command::Send:
         if (o().sendText.empty()) Fail("send needs the command text");
@@ -205,31 +270,43 @@ private:
   }
 
   const std::vector<std::string>& args_;
+  const SecretSources& sources_;
+  std::optional<std::string> secret_;  // the value the next option takes instead of an argument
+  std::string secretSource_;           // where that value came from, for messages
+  bool stdinTaken_ = false;
   size_t i_ = 0;
   ParseResult result_;
 };
 
 }  // namespace
 
-ParseResult ParseArguments(const std::vector<std::string>& args) { return Parser(args).Run(); }
+ParseResult ParseArguments(const std::vector<std::string>& args, const SecretSources& sources) {
+  return Parser(args, sources).Run();
+}
 
 const char* UsageText() {
-  return R"(NAME
-    zentrel-cli - read, configure and download Zentrel BLE sensors through a Kyrrel tracker
-
-SYNOPSIS
-    zentrel-cli [OPTIONS] COMMAND [ARGS]
+  return R"(Usage: zentrel-cli [OPTIONS] COMMAND [ARGS]
+Read, configure and download Zentrel BLE sensors through a Kyrrel tracker.
 
 CONNECTION (one of; default: the mode of the settings file)
     --port DEV[:BAUD]         the tracker's serial port, e.g. /dev/ttyACM0 or /dev/ttyACM0:115200;
                               default: the detected tracker port (USB 0483:5740)
     --server HOST[:PORT]      the configuration server (port 5455 when not given);
-                              with --tracker-id N --tracker-password TEXT
+                              with --tracker-id N and the tracker password (PASSWORDS below)
     --demo                    the built-in simulated tracker and sensor (no hardware needed)
 
 IDENTITY (default: the settings file)
-    --sensor ID               the sensor's ID, e.g. E12345 (fuel level) or EU12345 (tilt angle)
-    --sensor-password N       the sensor's password (a number; 0 = none)
+    --sensor ID               the sensor's ID: E, ET, EL, EU or EH followed by six or more digits,
+                              e.g. E123456 (fuel level) or EU123456 (tilt angle)
+
+PASSWORDS (default: the settings file)
+    A password given as an argument can be read by every user of this computer (ps). The
+    environment or a file keep it out of sight; FILE "-" reads the first line of standard input.
+    --tracker-password-file FILE  the tracker's password for the configuration server;
+                              also ZENTREL_TRACKER_PASSWORD, or --tracker-password TEXT
+    --sensor-password-file FILE   the sensor's password (a number; 0 = none);
+                              also ZENTREL_SENSOR_PASSWORD, or --sensor-password N
+    A file or argument goes before the environment, and both before the settings file.
 
 OTHER OPTIONS
     --data-dir DIR            keep the settings file and the communication logs in DIR
@@ -238,6 +315,8 @@ OTHER OPTIONS
                               3 also the configuration server's relay lines
     --json                    print one JSON document on stdout
     --timeout SECONDS         give up after this long (default 180); exit code 3
+    --rescan N                when the sensor is not found, search N more times (default 0:
+                              end at once, exit code 2)
     --quiet                   no progress on stderr
     --help, --version
 
@@ -256,24 +335,58 @@ COMMANDS
     set-times --on N --off N  write the on (accumulation) and off times
     set-horizon               set the horizon of a tilt sensor
     check-password            check the sensor password
-    change-password --new N [--old N] [--factory]
-                              change the password; --factory: --old is the factory password
+    change-password (--new-file FILE | --new N) [--old-file FILE | --old N] [--factory]
+                              change the password (old: default the sensor password);
+                              --factory: the old one is the factory password
     log (--hours N | --days N) [--output FILE] [--raw FILE] [--csv FILE]
                               download the log; without a file the measurements file is written
                               under its proposed name in the current folder
+    fleet JOBS.csv --out DIR [--parallel N] ... OPERATION [its options]
+                              run OPERATION for every row of a jobs file through the
+                              configuration server (see zentrel-cli fleet --help)
+    fleet-merge [--out DIR] DIR...
+                              join the summaries of a fleet's shards
+
+OUTPUT
+    Values are shown as the main window shows them: NAME TEXT # description, one a line.
+    With --json, read, readings, set-mode, calibrate, set-times, set-horizon, check-password,
+    change-password, send and table print one object:
+      "tracker"   model, board, software (version), kind, dialect ("GATC" or "C"), station
+      "answer"    code (the sensor's answer code, e.g. "AGA"; null when unknown), refused
+                  (true when the sensor refused), refusal_flag (1 refused, 0 accepted, -1 no
+                  known code), text (the answer as received)
+      "values"    one entry per value the sensor sent (table: all 100 points), each with
+        index       the parameter's number in the sensor's parameter list
+        name        its short name ("UT", "VB", "wm_alg", ...)
+        type        1 integer, 2 real, 0 text, 3 password
+        text        the value as the window shows it ("3.61", "с тарировкой", "4096"; "****"
+                    for a password, "нд" for a table point the sensor did not send)
+        value       the number, for types 1 and 2 (wm_alg "с тарировкой": 1); null for text,
+                    passwords and values not sent
+        description what the parameter is (Russian)
+    poll prints one object a read: poll (its number), level (text), value, changed.
+    log prints tracker, validity (0 not read, 1 not valid, 2 refused, 3 partly valid, 4 valid),
+    blocks, entries and files (the files written, by kind: measurements, raw, csv).
+    ports prints "ports": path, tracker (true for 0483:5740), vendor_id, product_id,
+    manufacturer, product, serial.
 
 EXIT STATUS
     0   done
     1   the sensor refused the command, or the log is not fully valid
-    2   the link ended with a reason (printed on stderr)
+    2   the link ended with a reason (printed on stderr), e.g. "Датчик не найден": no sensor
+        with this ID answered the search
     3   time-out
     64  usage error
 
 EXAMPLES
     zentrel-cli --demo read
-    zentrel-cli --port /dev/ttyACM0 --sensor E1234 read --json
-    zentrel-cli --server cfg.example.net:5455 --tracker-id 12345 --tracker-password 1111 \
-                --sensor E1234 log --days 30 --output fuel.txt --raw fuel.raw
+    zentrel-cli --port /dev/ttyACM0 --sensor E123456 read --json
+    zentrel-cli --port /dev/ttyACM0 --sensor EU123456 --rescan 2 set-times --on 10 --off 60
+    ZENTREL_SENSOR_PASSWORD=4711 zentrel-cli --port /dev/ttyACM0 --sensor E123456 table
+    zentrel-cli --port /dev/ttyACM0 --sensor E123456 --sensor-password-file sensor.pwd \
+                change-password --new-file -
+    zentrel-cli --server cfg.example.net:5455 --tracker-id 12345 --tracker-password-file tracker.pwd \
+                --sensor E123456 log --days 30 --output fuel.txt --raw fuel.raw
 )";
 }
 

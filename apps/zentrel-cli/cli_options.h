@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/zentrel-cli/cli_secrets.h"
+
 namespace zentrel::cli {
 
 enum class Command {
@@ -23,6 +25,8 @@ enum class Command {
   CheckPassword,
   ChangePassword,
   Log,
+  Fleet,       // the rest of the command line is the fleet run's (see fleet_options.h)
+  FleetMerge,
 };
 
 struct Options {
@@ -34,11 +38,14 @@ struct Options {
   std::optional<std::string> trackerPassword;
   std::optional<std::string> sensorId;
   std::optional<std::string> sensorPassword;
+  // A password was given as an argument, where every local user can read it.
+  bool passwordOnCommandLine = false;
   std::optional<std::string> dataDir;
   std::optional<int> logLevel;
   bool json = false;
   bool quiet = false;
   double timeoutSeconds = 180;
+  int rescans = 0;  // further searches when the sensor is not found
   bool help = false;
   bool version = false;
 
@@ -60,6 +67,8 @@ struct Options {
   // log
   std::optional<uint32_t> hours, days;
   std::optional<std::string> output, raw, csv;
+  // fleet, fleet-merge: the arguments after the command word, parsed by the fleet code
+  std::vector<std::string> rest;
 };
 
 struct ParseResult {
@@ -67,7 +76,10 @@ struct ParseResult {
   std::string error;  // empty when the arguments were usable
 };
 
-ParseResult ParseArguments(const std::vector<std::string>& args);
+// Passwords not given as arguments are taken from the files named by the "-file" options, then
+// from the environment; they pass the same checks as arguments.
+ParseResult ParseArguments(const std::vector<std::string>& args,
+                           const SecretSources& sources = SecretSources::Process());
 const char* UsageText();
 
 }  // namespace zentrel::cli

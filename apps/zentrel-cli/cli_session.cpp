@@ -18,6 +18,7 @@ namespace zentrel::cli {
 namespace {
 
 constexpr char kDemoSensorId[] = "E100234";
+constexpr int64_t kLogoutWaitMs = 3000;  // for the server's "$DISCONNECTED"
 
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -79,7 +80,8 @@ int CliSession::Prepare(std::string& error) {
   s.sensorType = SensorTypeFromId(s.sensorId);
   if (s.sensorType == 0) {
     error = "the sensor ID \"" + Cp1251ToUtf8(s.sensorId) +
-            "\" is not valid (E, ET, EL, EU or EH followed by digits); give --sensor ID";
+            "\" is not valid: a sensor ID is E, ET, EL, EU or EH followed by six or more digits "
+            "(e.g. E123456); give --sensor ID";
     return kExitUsage;
   }
   updateMessage_ = TMessageLoop::RegisterMessage("Updt notify");
@@ -109,7 +111,14 @@ void CliSession::SetUpDemo() {
 
 void CliSession::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t) {
   if (msg != updateMessage_) return;
+  if (sensor_ && sensor_->TakeSettingsSaveFailure()) ReportSettingsNotSaved();
   if (wParam & CSensor::kUpdateStatus) ShowStatus();
+}
+
+void ReportSettingsNotSaved() {
+  // Not an end of the run: the link goes on with the settings given; only the file is stale.
+  std::fprintf(stderr, "zentrel-cli: the settings could not be saved to %s\n",
+               SettingsFilePath(AppSettings().programFolder).c_str());
 }
 
 void CliSession::ShowStatus() {
@@ -132,18 +141,14 @@ void CliSession::ShowStatus() {
 }
 
 int CliSession::Connect() {
+  rescansLeft_ = options_.rescans;
   sensor_->Start();
   // A port that cannot be opened is reported at the first failure: the state machine would retry
   // it every 3 s until the time-out, and the reason (no device, no permission, busy) seldom
   // changes by itself in a scripted run.
-  bool ready = loop_.RunUntil(
-      [&] {
-        return sensor_->State() == CSensor::Ready || sensor_->State() == CSensor::Idle ||
-               sensor_->LastConnectError() != 0;
-      },
-      deadline_ - loop_.NowMs());
+  int code = WaitFor([&] { return sensor_->State() == CSensor::Ready || sensor_->LastConnectError() != 0; });
   ShowStatus();
-  if (!ready) return kExitTimeout;
+  if (code != kExitDone) return code;
   return sensor_->State() == CSensor::Ready ? kExitDone : kExitLinkEnded;
 }
 
@@ -151,28 +156,58 @@ int CliSession::RunOperation(const std::function<int()>& start) {
   if (sensor_->State() != CSensor::Ready) return kExitLinkEnded;
   const int before = readyEntries_;
   if (start() == 0) return kExitUsage;
-  bool done = loop_.RunUntil(
-      [&] { return readyEntries_ > before || sensor_->State() == CSensor::Idle; }, deadline_ - loop_.NowMs());
+  int code = WaitFor([&] { return readyEntries_ > before; });
   loop_.RunUntilIdle();  // deliver the notices the last step posted
   ShowStatus();
-  if (!done) return kExitTimeout;
-  return sensor_->State() == CSensor::Idle ? kExitLinkEnded : kExitDone;
+  return code;
 }
 
-int CliSession::Wait(const std::function<bool()>& until) {
-  bool done = loop_.RunUntil([&] { return until() || sensor_->State() == CSensor::Idle; }, deadline_ - loop_.NowMs());
-  if (!done) return kExitTimeout;
+int CliSession::Wait(const std::function<bool()>& until) { return WaitFor(until); }
+
+int CliSession::WaitFor(const std::function<bool()>& done) {
+  for (;;) {
+    const bool settled = loop_.RunUntil(
+        [&] {
+          return done() || sensor_->State() == CSensor::Idle || sensor_->State() == CSensor::SensorNotFound ||
+                 GivingUp();
+        },
+        deadline_ - loop_.NowMs());
+    if (!settled) return kExitTimeout;
+    if (!done() && GivingUp()) return kExitStopped;
+    if (done() || sensor_->State() != CSensor::SensorNotFound) break;
+    ShowStatus();
+    if (rescansLeft_ == 0) {
+      endReason_ = Cp1251ToUtf8(sensor_->StatusText());
+      return kExitLinkEnded;
+    }
+    --rescansLeft_;
+    sensor_->RetryScan();
+  }
   return sensor_->State() == CSensor::Idle ? kExitLinkEnded : kExitDone;
 }
 
 void CliSession::Disconnect() {
   if (!sensor_) return;
+  LogOut();
   sensor_->Stop();
   loop_.RunFor(20);  // lets the retired connection go
   if (progressLine_) std::fputc('\n', stderr), progressLine_ = false;
 }
 
+void CliSession::LogOut() {
+  const TRef<CConnectionBase>& link = sensor_->Connection();
+  if (!link || link->ConnectionType() != CConnectionBase::kConfigServer) return;
+  const int state = link->GetState();
+  if (state != CConnectionBase::WaitingTracker && state != CConnectionBase::Connected) return;
+  // Without the logout the server would hold the tracker's relay until it noticed the closed
+  // connection, and the next session for that tracker (a fleet's retry) would find it busy.
+  sensor_->Disconnect(false);
+  loop_.RunUntil([&] { return !sensor_->Connection() || sensor_->Connection()->GetState() == CConnectionBase::Closed; },
+                 kLogoutWaitMs);
+}
+
 std::string CliSession::Reason() const {
+  if (!endReason_.empty()) return endReason_;
   if (const uint32_t error = sensor_->LastConnectError(); error != 0) {
     std::string path;
     uint32_t baud = 0;

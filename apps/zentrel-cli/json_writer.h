@@ -1,5 +1,7 @@
 #pragma once
 // A small streaming JSON writer for the CLI's --json output. Strings are UTF-8.
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,6 +31,18 @@ public:
   JsonWriter& Value(int64_t number) {
     Separate();
     out_ += std::to_string(number);
+    return *this;
+  }
+  // The shortest text that reads back as the same float; JSON has no NaN or infinity: null.
+  JsonWriter& Value(float number) {
+    Separate();
+    if (!std::isfinite(number)) {
+      out_ += "null";
+      return *this;
+    }
+    char digits[32];
+    auto result = std::to_chars(digits, digits + sizeof digits, number);
+    out_.append(digits, result.ptr);
     return *this;
   }
   JsonWriter& Value(bool flag) {

@@ -8,10 +8,12 @@
 #include "apps/zentrel-cli/cli_commands.h"
 #include "apps/zentrel-cli/cli_options.h"
 #include "apps/zentrel-cli/cli_session.h"
+#include "apps/zentrel-cli/fleet_job.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == zentrel::cli::kFleetJobCommand) return zentrel::cli::RunFleetJob(args);
   zentrel::cli::ParseResult parsed = zentrel::cli::ParseArguments(args);
   if (parsed.options.help) {
     std::fputs(zentrel::cli::UsageText(), stdout);
@@ -24,6 +26,12 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "zentrel-cli: %s\nTry 'zentrel-cli --help'.\n", parsed.error.c_str());
     return zentrel::cli::kExitUsage;
+  }
+  if (parsed.options.passwordOnCommandLine) {
+    std::fputs("zentrel-cli: a password given as an argument can be read by every user of this computer "
+               "(ps); give it through ZENTREL_TRACKER_PASSWORD, ZENTREL_SENSOR_PASSWORD or a -file "
+               "option instead (see --help)\n",
+               stderr);
   }
   return zentrel::cli::RunCommand(parsed.options);
 }

@@ -2,9 +2,12 @@
 // loopback TCP configuration server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "sensor_data/catalogue.h"
@@ -52,7 +55,7 @@ protected:
     if (GetParam() == Path::Server) target_ = target_.substr(0, target_.find(' '));
   }
 
-  RunResult Cli(std::vector<std::string> command) {
+  RunResult Cli(std::vector<std::string> command, ProcessOptions options = {}) {
     std::vector<std::string> args = {ZENTREL_CLI_PATH, "--data-dir", dir_, "--sensor", "E123456", "--timeout", "120"};
     if (GetParam() == Path::Serial) {
       args.insert(args.end(), {"--port", target_});
@@ -60,7 +63,7 @@ protected:
       args.insert(args.end(), {"--server", target_, "--tracker-id", "12345", "--tracker-password", "1111"});
     }
     args.insert(args.end(), command.begin(), command.end());
-    return RunProcess(args);
+    return RunProcess(args, options);
   }
 
   std::string dir_, target_;
@@ -76,6 +79,61 @@ TEST_P(CliE2e, ReadPrintsTheSettings) {
   EXPECT_NE(r.out.find("\"code\":\"AGA\""), std::string::npos);
   EXPECT_NE(r.err.find("Ожидание действий пользователя"), std::string::npos);
   EXPECT_EQ(r.out.find("1111"), std::string::npos);  // the tracker password is never printed
+}
+
+// The texts the window shows: the sensor's own "3.61", the words of the work-mode fields; in JSON
+// also the number itself. The simulated fuel sensor's mode word is 0x8102.
+TEST_P(CliE2e, ValuesAreShownAsTheWindowShowsThem) {
+  StartSim();
+  RunResult text = Cli({"read"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  RunResult json = Cli({"read", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  struct Shown {
+    const char* name;
+    int type;
+    const char* text;
+    const char* value;
+  };
+  for (const Shown& want : {Shown{"wm_alg", 1, "с тарировкой", "1"}, Shown{"wm_rng", 1, "4096", "1"},
+                            Shown{"wm_sm", 1, "2", "2"}, Shown{"wm_tc", 1, "включена", "0"},
+                            Shown{"WM", 1, "33026", "33026"}}) {
+    EXPECT_NE(text.out.find("\n" + std::string(want.name) + " " + std::string(6 - std::strlen(want.name), ' ') +
+                            want.text + "    # "),
+              std::string::npos)
+        << want.name << "\n" << text.out;
+    EXPECT_NE(json.out.find("\"name\":\"" + std::string(want.name) + "\",\"type\":" + std::to_string(want.type) +
+                            ",\"text\":\"" + want.text + "\",\"value\":" + want.value + ","),
+              std::string::npos)
+        << want.name << "\n" << json.out;
+  }
+  // The supply voltage travels as a real with two decimals ("%.2f" in the sensor).
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(text.out, line, std::regex("\nVB +([0-9]+\\.[0-9]{2}) +# "))) << text.out;
+  std::smatch entry;
+  ASSERT_TRUE(std::regex_search(json.out, entry,
+                                std::regex("\"name\":\"VB\",\"type\":2,\"text\":\"([0-9]+\\.[0-9]{2})\",\"value\":([0-9.]+),")))
+      << json.out;
+  EXPECT_NEAR(std::stod(entry[2].str()), std::stod(entry[1].str()), 1e-6);
+  // A text value has no number.
+  EXPECT_TRUE(std::regex_search(json.out, std::regex("\"name\":\"UD\",\"type\":0,\"text\":\"[0-9A-F]+\",\"value\":null,")))
+      << json.out;
+}
+
+// Every point of the table is listed; those the sensor did not send show "нд" and no number.
+TEST_P(CliE2e, TableJsonListsEveryPoint) {
+  StartSim();
+  RunResult r = Cli({"table", "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* point : {"\"name\":\"FT1\",", "\"name\":\"FL1\",", "\"name\":\"FT50\",", "\"name\":\"FL50\","}) {
+    EXPECT_NE(r.out.find(point), std::string::npos) << point;
+  }
+  const std::regex sent("\"text\":\"[0-9]+\",\"value\":[0-9]+,");
+  const std::regex missing("\"text\":\"нд\",\"value\":null,");
+  auto count = [&](const std::regex& re) {
+    return std::distance(std::sregex_iterator(r.out.begin(), r.out.end(), re), std::sregex_iterator());
+  };
+  EXPECT_EQ(count(sent) + count(missing), 100) << r.out;
 }
 
 TEST_P(CliE2e, TableHasFiftyPoints) {
@@ -142,10 +200,121 @@ TEST_P(CliE2e, SilentTrackerEndsWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(Paths, CliE2e, ::testing::Values(Path::Serial, Path::Server),
                          [](const auto& info) { return info.param == Path::Serial ? "Pty" : "Tcp"; });
 
+// A server that closes the connection at the login (here: for a wrong password) is retried
+// until the time-out, and the exit message names the likely cause.
+class CliServerE2e : public CliE2e {};
+
+TEST_P(CliServerE2e, RefusedLoginIsNamedAtTheTimeOut) {
+  StartSim();
+  RunResult r = Cli({"--tracker-password", "9999", "--timeout", "4", "read"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find("login: closed by the server; wrong tracker ID or password?"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CliServerE2e, ::testing::Values(Path::Server),
+                         [](const auto&) { return std::string("Tcp"); });
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// A script has nobody to press "Найти датчик": a sensor that is not found ends the run. The
+// search itself takes the state machine's time (a scan of 35 s at least, real time here), so
+// these run over the serial path only.
+class CliSensorSearch : public CliE2e {
+protected:
+  // A scan that ends by itself after 36 s: the state machine gives up at its next query.
+  void StartSimWithoutSensor() { StartSim({"--no-sensor", "--scan-duration", "36000", "--scan-delay", "5000"}); }
+};
+
+TEST_P(CliSensorSearch, SensorNotFoundEndsAtOnce) {
+  StartSimWithoutSensor();
+  const auto start = std::chrono::steady_clock::now();
+  RunResult r = Cli({"read"});
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_NE(r.err.find("zentrel-cli: Датчик не найден\n"), std::string::npos) << r.err;
+  EXPECT_EQ(Count(r.err, "Поиск датчика..."), 1u) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_LT(seconds.count(), 110) << "waited for the time-out";
+}
+
+TEST_P(CliSensorSearch, RescanFindsTheSensorThatCameBack) {
+  StartSimWithoutSensor();
+  bool typed = false;
+  ProcessOptions watch;
+  // The sensor comes back while the CLI searches again; the sim sees it 5 s into that scan.
+  watch.watchErr = [&](const std::string& err) {
+    if (!typed && err.find("Датчик не найден") != std::string::npos) {
+      sim_->Type("sensor-back");
+      typed = true;
+    }
+  };
+  RunResult r = Cli({"--rescan", "1", "read"}, watch);
+  EXPECT_TRUE(typed) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Count(r.err, "Поиск датчика..."), 2u) << r.err;
+  EXPECT_NE(r.out.find("UT "), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, CliSensorSearch, ::testing::Values(Path::Serial));
+
+// Sensor passwords kept out of the process list: from the environment, a file or standard input,
+// checked by a sensor that wants the first one. Only an argument brings the notice. Each case
+// starts from what the one before left in the settings file, so each shows its source was used.
+class CliPasswords : public CliE2e {};
+
+TEST_P(CliPasswords, SensorPasswordFromTheEnvironmentAFileOrStandardInput) {
+  const std::string first = "271828182", second = "161803398";
+  StartSim({"--sensor-password", first});
+  const std::string right = dir_ + "/right.pwd", wrong = dir_ + "/wrong.pwd";
+  std::ofstream(right) << first << "\n";
+  std::ofstream(wrong) << "99\r\n";
+  const std::string notice = "can be read by every user";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string input;
+    int exitCode;
+    bool notice;
+  };
+  const Case cases[] = {
+      {"environment", {"check-password"}, {"ZENTREL_SENSOR_PASSWORD=" + first}, "", 0, false},
+      {"file before the environment", {"--sensor-password-file", wrong, "check-password"},
+       {"ZENTREL_SENSOR_PASSWORD=" + first}, "", 1, false},
+      {"standard input", {"--sensor-password-file", "-", "check-password"}, {}, first + "\n", 0, false},
+      {"argument before the environment", {"--sensor-password", first, "check-password"},
+       {"ZENTREL_SENSOR_PASSWORD=99"}, "", 0, true},
+      {"change: old from a file, new from standard input",
+       {"change-password", "--old-file", right, "--new-file", "-"}, {}, second + "\n", 0, false},
+      {"the new one holds", {"check-password"}, {"ZENTREL_SENSOR_PASSWORD=" + second}, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    ProcessOptions options;
+    options.env = c.env;
+    options.input = c.input;
+    RunResult r = Cli(c.args, options);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
+    EXPECT_EQ(Count(r.err, notice), c.notice ? 1u : 0u) << c.name << "\n" << r.err;
+    for (const std::string& secret : {first, second}) {
+      EXPECT_EQ(r.out.find(secret), std::string::npos) << c.name;
+      EXPECT_EQ(r.err.find(secret), std::string::npos) << c.name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, CliPasswords, ::testing::Values(Path::Serial));
+
 TEST(CliUsage, BadArgumentsExitWithUsage) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"frobnicate"}, {"--port", "/dev/x", "--demo", "read"}, {"log"}, {"set-mode", "--wm", "1", "--range", "0"},
-           {"--tracker-password", "12\r\n34", "read"}}) {
+           {"--tracker-password", "12\r\n34", "read"},
+           // Values the settings file cannot keep are refused where they are typed.
+           {"--tracker-password", "12,34", "read"}, {"--tracker-password", " 1234", "read"},
+           {"--tracker-password", std::string(201, '7'), "read"}}) {
     args.insert(args.begin(), ZENTREL_CLI_PATH);
     RunResult r = RunProcess(args, 10);
     EXPECT_EQ(r.exitCode, 64) << args[1];
@@ -154,6 +323,18 @@ TEST(CliUsage, BadArgumentsExitWithUsage) {
   RunResult help = RunProcess({ZENTREL_CLI_PATH, "--help"}, 10);
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("EXIT STATUS"), std::string::npos);
+}
+
+TEST(CliDemo, SettingsThatCannotBeSavedAreReported) {
+  char pattern[] = "/tmp/zentrel-demo-test-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  const std::string notAFolder = dir + "/file";
+  std::ofstream(notAFolder) << "x";
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", notAFolder, "read"}, 120);
+  EXPECT_EQ(r.exitCode, 0) << r.err;  // the run itself goes on
+  EXPECT_NE(r.err.find("zentrel-cli: the settings could not be saved to " + notAFolder), std::string::npos) << r.err;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST(CliDemo, ReadWorksWithoutHardware) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,24 +26,35 @@ inline std::vector<char*> Argv(std::vector<std::string>& args) {
   return argv;
 }
 
-// Reads both pipes until the child ends; kills it after timeoutSeconds.
-inline RunResult RunProcess(std::vector<std::string> args, int timeoutSeconds = 240,
-                     const std::vector<std::string>& env = {}) {
-  int out[2], err[2];
+struct ProcessOptions {
+  int timeoutSeconds = 240;
+  std::vector<std::string> env;  // "NAME=VALUE"
+  std::string input;             // standard input
+  // Called with everything the child wrote to stderr so far, whenever more arrived.
+  std::function<void(const std::string& err)> watchErr;
+};
+
+// Reads both pipes until the child ends; kills it after the time-out.
+inline RunResult RunProcess(std::vector<std::string> args, const ProcessOptions& options) {
+  int out[2], err[2], in[2];
   RunResult r;
-  if (pipe(out) != 0 || pipe(err) != 0) return r;
+  if (pipe(out) != 0 || pipe(err) != 0 || pipe(in) != 0) return r;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
     dup2(err[1], 2);
-    close(out[0]), close(err[0]), close(out[1]), close(err[1]);
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    dup2(in[0], 0);
+    close(out[0]), close(err[0]), close(out[1]), close(err[1]), close(in[0]), close(in[1]);
+    for (const auto& e : options.env) putenv(const_cast<char*>(e.c_str()));
     auto argv = Argv(args);
     execv(argv[0], argv.data());
     _exit(127);
   }
-  close(out[1]), close(err[1]);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  close(out[1]), close(err[1]), close(in[0]);
+  // Small enough for the pipe's buffer: written at once, then the child sees its end.
+  if (!options.input.empty() && write(in[1], options.input.data(), options.input.size()) < 0) r.err = "stdin: write";
+  close(in[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = 2;
   while (open > 0 && std::chrono::steady_clock::now() < deadline) {
@@ -57,6 +69,7 @@ inline RunResult RunProcess(std::vector<std::string> args, int timeoutSeconds = 
         --open;
       } else {
         (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+        if (i == 1 && options.watchErr) options.watchErr(r.err);
       }
     }
   }
@@ -68,6 +81,11 @@ inline RunResult RunProcess(std::vector<std::string> args, int timeoutSeconds = 
   waitpid(pid, &status, 0);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
+}
+
+inline RunResult RunProcess(std::vector<std::string> args, int timeoutSeconds = 240,
+                            const std::vector<std::string>& env = {}) {
+  return RunProcess(std::move(args), ProcessOptions{timeoutSeconds, env, {}, {}});
 }
 
 // A background process whose first stdout line is read at start.
@@ -85,6 +103,7 @@ public:
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 2);
       close(out[0]), close(out[1]), close(in[0]), close(in[1]);
+      setenv("ZENTREL_SIM_STDIN", "1", 1);  // the console reads the pipe, so Type reaches it
       auto argv = Argv(args);
       execv(argv[0], argv.data());
       _exit(127);

@@ -16,10 +16,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,12 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
 struct CliRun {
   int exitCode = -1;
   std::string out;
@@ -45,6 +53,7 @@ struct RunRequest {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   std::optional<uid_t> user;                             // run as this user (needs root)
+  std::string input;                                     // standard input
 };
 
 // The reason and fix the CLI printed after "cannot open PATH: ", as one line.
@@ -78,16 +87,20 @@ protected:
     fs::remove_all(dir, ec);
   }
 
-  // Starts the CLI with stdout and stderr going to files in the test folder. The child never
-  // sees the caller's ZENTREL_SERVER, and always has the private data folder.
+  // Starts the CLI in the test folder, with standard input from a file and stdout and stderr
+  // going to files there. The child never sees the caller's ZENTREL_SERVER or passwords, and
+  // always has the private data folder.
   pid_t Start(const RunRequest& request) {
-    const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
+    const std::string inPath = dir + "/stdin", outPath = dir + "/stdout", errPath = dir + "/stderr";
+    std::ofstream(inPath, std::ios::binary) << request.input;
     pid_t pid = ::fork();
     if (pid != 0) return pid;
+    int in = ::open(inPath.c_str(), O_RDONLY);
     int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-    ::unsetenv("ZENTREL_SERVER");
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    for (const char* name : {"ZENTREL_SERVER", "ZENTREL_TRACKER_PASSWORD", "ZENTREL_SENSOR_PASSWORD"}) ::unsetenv(name);
     ::setenv("ZENTREL_DATA_DIR", dataDir.c_str(), 1);
     for (const auto& [name, value] : request.env) ::setenv(name.c_str(), value.c_str(), 1);
     if (request.user) {
@@ -119,7 +132,7 @@ protected:
   // A read through the given port; the 60 s time-out is only there so that a CLI that went back
   // to waiting silently ends with its time-out code (3) instead of the link-ended code (2).
   CliRun ReadThroughPort(const std::string& port, std::optional<uid_t> user = {}) {
-    return RunCli({{"--port", port, "--sensor", "E100234", "--timeout", "60", "read"}, {}, user});
+    return RunCli({{"--port", port, "--sensor", "E100234", "--timeout", "60", "read"}, {}, user, ""});
   }
 
   std::string dir;
@@ -256,7 +269,7 @@ TEST_F(CliProcessTest, ServerModeGoesToTheServerNamedInTheEnvironment) {
   pid_t cli = Start({{"--sensor", "E100234", "--tracker-id", "4711", "--tracker-password", "2468",
                       "--timeout", "60", "read"},
                      {{"ZENTREL_SERVER", server.Address()}},
-                     {}});
+                     {}, ""});
   const std::string line = FirstLineFrom(server, cli);
   ::kill(cli, SIGTERM);
   Finish(cli);
@@ -269,7 +282,7 @@ TEST_F(CliProcessTest, ServerOptionWinsOverTheEnvironment) {
   pid_t cli = Start({{"--server", fromOption.Address(), "--sensor", "E100234", "--tracker-id", "12",
                       "--tracker-password", "1111", "--timeout", "60", "read"},
                      {{"ZENTREL_SERVER", fromEnvironment.Address()}},
-                     {}});
+                     {}, ""});
   const std::string line = FirstLineFrom(fromOption, cli);
   ::kill(cli, SIGTERM);
   Finish(cli);
@@ -287,7 +300,7 @@ TEST_F(CliProcessTest, UnreachableServerIsNamedWithItsReasonAtTheTimeOut) {
   CliRun run = RunCli({{"--server", address, "--sensor", "E100234", "--tracker-id", "12",
                         "--tracker-password", "1111", "--timeout", "2", "read"},
                        {},
-                       {}});
+                       {}, ""});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.err.find("the configuration server " + address + " was not reached (connect: Connection refused)"),
             std::string::npos)
@@ -302,7 +315,7 @@ TEST_F(CliProcessTest, SerialModeInTheSettingsIgnoresTheServerVariable) {
         << "Mode,0\r\nID,1\r\nPwd,0000\r\nSensID,E100234\r\nSensPwd,0\r\n";
   }
   Listener server;
-  CliRun run = RunCli({{"--timeout", "60", "read"}, {{"ZENTREL_SERVER", server.Address()}}, {}});
+  CliRun run = RunCli({{"--timeout", "60", "read"}, {{"ZENTREL_SERVER", server.Address()}}, {}, ""});
   EXPECT_FALSE(server.HasCaller());
   // Either no tracker is attached (usage error) or one is and the run went its way; in neither
   // case was the server called.
@@ -317,13 +330,183 @@ TEST_F(CliProcessTest, WiderSettingsFileIsTightenedWhenRewritten) {
     std::ofstream(path, std::ios::binary) << "Mode,0\r\nID,3\r\nPwd,5555\r\nSensID,E100234\r\nSensPwd,0\r\n";
   }
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  CliRun run = RunCli({{"--demo", "--quiet", "read"}, {}, {}});
+  CliRun run = RunCli({{"--demo", "--quiet", "read"}, {}, {}, ""});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // The values the user had are what was written back.
   EXPECT_NE(ReadFile(path).find("Pwd,5555\r\n"), std::string::npos) << ReadFile(path);
+}
+
+// The tracker password kept out of the process list reaches the server's login line as it is.
+TEST_F(CliProcessTest, TrackerPasswordFromTheEnvironmentAFileOrStandardInput) {
+  std::ofstream(dir + "/tracker.pwd") << "2468\n";
+  const std::string notice = "can be read by every user";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string environment;  // ZENTREL_TRACKER_PASSWORD, when not empty
+    std::string input;
+    bool notice;
+  };
+  const Case cases[] = {
+      {"environment", {}, "2468", "", false},
+      {"file, before the environment", {"--tracker-password-file", "tracker.pwd"}, "1357", "", false},
+      {"standard input", {"--tracker-password-file", "-"}, "", "2468\r\n", false},
+      {"argument, before the environment", {"--tracker-password", "2468"}, "1357", "", true},
+  };
+  for (const Case& c : cases) {
+    Listener server;
+    RunRequest request{{"--server", server.Address(), "--sensor", "E100234", "--tracker-id", "4711", "--timeout", "60"},
+                       {},
+                       {},
+                       c.input};
+    request.args.insert(request.args.end(), c.args.begin(), c.args.end());
+    request.args.push_back("read");
+    if (!c.environment.empty()) request.env.emplace_back("ZENTREL_TRACKER_PASSWORD", c.environment);
+    pid_t cli = Start(request);
+    const std::string line = FirstLineFrom(server, cli);
+    ::kill(cli, SIGTERM);
+    CliRun run = Finish(cli);
+    EXPECT_EQ(line, "$CONNECT:4711,1,1,2468\r\n") << c.name << "\n" << run.err;
+    EXPECT_EQ(Occurrences(run.err, notice), c.notice ? 1u : 0u) << c.name << "\n" << run.err;
+  }
+}
+
+// A password source that gives nothing usable is a usage error that names the source.
+TEST_F(CliProcessTest, UnusablePasswordSourcesAreUsageErrors) {
+  std::ofstream(dir + "/empty.pwd") << "";
+  struct Case {
+    std::vector<std::string> args;
+    std::pair<std::string, std::string> env;
+    std::string input;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"--sensor-password-file", "missing.pwd"}, {}, "", "cannot read missing.pwd"},
+      {{"--sensor-password-file", "empty.pwd"}, {}, "", "empty.pwd is empty"},
+      {{"--tracker-password-file", "-"}, {}, "", "nothing on standard input"},
+      {{"--tracker-password-file", "-", "--sensor-password-file", "-"},
+       {},
+       "2468\n1234\n",
+       "only one option can read standard input"},
+      {{"--sensor-password-file", "-"}, {}, "12ab\n", "(read from standard input)"},
+      {{}, {"ZENTREL_SENSOR_PASSWORD", "12ab"}, "", "(from ZENTREL_SENSOR_PASSWORD)"},
+      {{}, {"ZENTREL_TRACKER_PASSWORD", "24\n68"}, "", "(from ZENTREL_TRACKER_PASSWORD)"},
+      {{"change-password", "--new-file", "empty.pwd"}, {}, "", "empty.pwd is empty"},
+  };
+  for (const Case& c : cases) {
+    RunRequest request{{"--port", "/dev/null", "--sensor", "E100234"}, {}, {}, c.input};
+    request.args.insert(request.args.end(), c.args.begin(), c.args.end());
+    if (c.args.empty() || c.args[0] != "change-password") request.args.push_back("read");
+    if (!c.env.first.empty()) request.env.push_back(c.env);
+    CliRun run = RunCli(request);
+    EXPECT_EQ(run.exitCode, 64) << c.said << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A command line whose program is zentrel-cli itself, after NAME=VALUE words. Lines that hand it
+// to another tool (GNU parallel) are not run here, nor fleet runs: they need a jobs file and a
+// fleet of trackers, and the fleet's end-to-end tests run those forms against the simulator.
+bool RunsZentrelCliAlone(const std::string& command) {
+  std::istringstream words(command);
+  std::string word;
+  while (words >> word && word.find('=') != std::string::npos) {
+  }
+  const bool cli = word == "zentrel-cli" || (word.size() > 12 && word.substr(word.size() - 12) == "/zentrel-cli");
+  if (!cli) return false;
+  while (words >> word) {
+    if (word == "fleet" || word == "fleet-merge") return false;
+  }
+  return true;
+}
+
+// The command lines of the examples in `text`: after `marker` (the help's EXAMPLES heading) or,
+// with an empty marker, in the README's code blocks; continued lines joined, comments cut.
+std::vector<std::string> ExampleCommands(const std::string& text, const std::string& marker) {
+  std::vector<std::string> commands;
+  std::istringstream in(text);
+  std::string line, pending;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (marker.empty() ? line.rfind("```", 0) == 0 : line == marker) {
+      inside = marker.empty() ? !inside : true;
+      continue;
+    }
+    if (!inside) continue;
+    if (size_t hash = line.find(" #"); hash != std::string::npos) line.erase(hash);
+    const bool continued = !line.empty() && line.back() == '\\';
+    if (continued) line.pop_back();
+    pending += line + " ";
+    if (continued) continue;
+    if (RunsZentrelCliAlone(pending)) commands.push_back(pending);
+    pending.clear();
+  }
+  return commands;
+}
+
+// Runs an example as shown, in the test folder: leading NAME=VALUE words go to the environment,
+// a file a "-file" option names holds a password, and so does standard input. A short time-out
+// ends the examples that wait for a tracker that is not there.
+class CliExamplesTest : public CliProcessTest {
+protected:
+  CliRun RunExample(const std::string& command);
+};
+
+CliRun CliExamplesTest::RunExample(const std::string& command) {
+  std::istringstream words(command);
+  RunRequest request;
+  request.input = "1234\n";
+  std::string word, previous;
+  bool program = false;
+  while (words >> word) {
+    if (!program) {
+      if (size_t eq = word.find('='); eq != std::string::npos) {
+        request.env.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+      } else {
+        program = word == "zentrel-cli" || (word.size() > 12 && word.substr(word.size() - 12) == "/zentrel-cli");
+        if (!program) ADD_FAILURE() << "not a zentrel-cli command: " << command;
+      }
+      continue;
+    }
+    request.args.push_back(word);
+    if (previous.size() > 5 && previous.substr(previous.size() - 5) == "-file" && word != "-") {
+      std::ofstream(dir + "/" + word) << "1234\n";
+    }
+    previous = word;
+  }
+  const bool demo = std::find(request.args.begin(), request.args.end(), "--demo") != request.args.end();
+  request.args.insert(request.args.end(), {"--timeout", demo ? "60" : "5"});
+  return RunCli(request);
+}
+
+TEST_F(CliExamplesTest, EveryExampleRunsAsShown) {
+  const std::string help = RunCli({{"--help"}, {}, {}, ""}).out;
+  std::vector<std::string> examples = ExampleCommands(help, "EXAMPLES");
+  const size_t fromHelp = examples.size();
+  for (const std::string& e : ExampleCommands(ReadFile(ZENTREL_README), "")) examples.push_back(e);
+  ASSERT_GE(fromHelp, 3u) << help;
+  ASSERT_GT(examples.size(), fromHelp + 5);
+  for (const std::string& example : examples) {
+    CliRun run = RunExample(example);
+    EXPECT_NE(run.exitCode, 64) << example << "\n" << run.err;
+    EXPECT_EQ(run.err.find("is not valid"), std::string::npos) << example << "\n" << run.err;
+    if (example.find("--demo") != std::string::npos) {
+      EXPECT_EQ(run.exitCode, 0) << example << "\n" << run.err;
+    }
+  }
+}
+
+// A refused sensor ID says what the rule is.
+TEST_F(CliProcessTest, RefusedSensorIdNamesTheRule) {
+  for (const char* id : {"E12345", "EU1234", "e123456", "EX123456"}) {
+    CliRun run = RunCli({{"--port", "/dev/null", "--sensor", id, "read"}, {}, {}, ""});
+    EXPECT_EQ(run.exitCode, 64) << id;
+    EXPECT_NE(run.err.find("E, ET, EL, EU or EH followed by six or more digits"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace

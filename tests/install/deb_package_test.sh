@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder with CPack and checks it: control fields,
-# dependencies found by dpkg-shlibdeps, the file list, maintainer scripts, and that the CLI
-# unpacked from it runs. Exit 77 (skipped) where the Debian tools are missing.
-#   deb_package_test.sh BUILD_DIR VERSION GUI(0|1)
+# dependencies found by dpkg-shlibdeps, the file list, maintainer scripts, that the CLI
+# unpacked from it runs, and that lintian finds no error and no warning in it. Exit 77
+# (skipped) where the Debian tools are missing.
+#   deb_package_test.sh BUILD_DIR VERSION GUI(0|1) MAN(0|1)
 set -uo pipefail
-build=$1 version=$2 gui=$3
-for tool in dpkg-deb dpkg-shlibdeps dpkg cpack; do
+build=$1 version=$2 gui=$3 man=${4:-0}
+for tool in dpkg-deb dpkg-shlibdeps dpkg cpack lintian; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 fail=0
@@ -44,11 +45,17 @@ dpkg-deb --info "$deb" >/dev/null || bad "dpkg-deb cannot read the package"
 
 # File list: paths and modes.
 dpkg-deb -c "$deb" | awk '{print $1, $6}' > "$tmp/list"
-want=(./usr/bin/zentrel-cli ./usr/bin/zentrel-sim ./usr/lib/udev/rules.d/70-zentrel-tracker.rules)
+want=(./usr/bin/zentrel-cli ./usr/bin/zentrel-sim ./usr/lib/udev/rules.d/70-zentrel-tracker.rules
+      ./usr/share/doc/zentrel-tool/copyright ./usr/share/doc/zentrel-tool/changelog.gz)
+programs=(zentrel-cli zentrel-sim)
 if [ "$gui" = 1 ]; then
   want+=(./usr/bin/zentrel-tool ./usr/share/applications/zentrel-tool.desktop
          ./usr/share/icons/hicolor/48x48/apps/zentrel-tool.png
          ./usr/share/icons/hicolor/256x256/apps/zentrel-tool.png)
+  programs+=(zentrel-tool)
+fi
+if [ "$man" = 1 ]; then
+  for p in "${programs[@]}"; do want+=("./usr/share/man/man1/$p.1.gz"); done
 fi
 for f in "${want[@]}"; do grep -q " $f\$" "$tmp/list" || bad "the package lacks $f"; done
 for p in zentrel-cli zentrel-sim; do
@@ -71,4 +78,14 @@ grep -q usr/bin/zentrel-cli "$tmp/control/md5sums" || bad "md5sums does not list
 dpkg-deb -x "$deb" "$tmp/root"
 out=$("$tmp/root/usr/bin/zentrel-cli" --version) || bad "the packaged zentrel-cli does not run"
 [ "$out" = "zentrel-cli $version" ] || bad "the packaged zentrel-cli --version printed '$out'"
+
+# The changelog's newest entry is this version.
+top=$(gzip -dc "$tmp/root/usr/share/doc/zentrel-tool/changelog.gz" | head -n1)
+[[ "$top" == "zentrel-tool ($version) "* ]] || bad "the changelog starts with '$top', not version $version"
+
+# Debian's own checker: no error, no warning (informational notes are printed, not failed on).
+lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>&1
+rc=$?
+cat "$tmp/lintian.log"
+[ "$rc" = 0 ] || bad "lintian reports errors or warnings (exit $rc)"
 exit $fail

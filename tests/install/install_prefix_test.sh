@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `cmake --install` into a fresh prefix: the programs, the desktop entry and icons when the GUI
-# was built, the udev rule, and nothing else; the installed CLI runs from there.
-#   install_prefix_test.sh BUILD_DIR VERSION GUI(0|1)
+# was built, the udev rule, the manual pages when they were made, copyright and changelog, and
+# nothing else; the installed CLI runs from there.
+#   install_prefix_test.sh BUILD_DIR VERSION GUI(0|1) MAN(0|1)
 set -uo pipefail
-build=$1 version=$2 gui=$3
+build=$1 version=$2 gui=$3 man=${4:-0}
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
@@ -12,11 +13,17 @@ trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; bad "cmake --install failed"; exit 1; }
 
-expected=(bin/zentrel-cli bin/zentrel-sim lib/udev/rules.d/70-zentrel-tracker.rules)
+expected=(bin/zentrel-cli bin/zentrel-sim lib/udev/rules.d/70-zentrel-tracker.rules
+          share/doc/zentrel-tool/copyright share/doc/zentrel-tool/changelog.gz)
 sizes=(16 22 24 32 48 64 128 256 512)
+programs=(zentrel-cli zentrel-sim)
 if [ "$gui" = 1 ]; then
   expected+=(bin/zentrel-tool share/applications/zentrel-tool.desktop)
   for s in "${sizes[@]}"; do expected+=("share/icons/hicolor/${s}x$s/apps/zentrel-tool.png"); done
+  programs+=(zentrel-tool)
+fi
+if [ "$man" = 1 ]; then
+  for p in "${programs[@]}"; do expected+=("share/man/man1/$p.1.gz"); done
 fi
 for f in "${expected[@]}"; do [ -f "$prefix/$f" ] || bad "not installed: $f"; done
 # Nothing beyond the list: no test programs, static libraries or headers in the prefix.
@@ -26,6 +33,13 @@ extra=$(LC_ALL=C comm -23 "$tmp/found" "$tmp/expected")
 [ -z "$extra" ] || bad "installed but not expected: $extra"
 
 for p in zentrel-cli zentrel-sim; do [ -x "$prefix/bin/$p" ] || bad "bin/$p is not executable"; done
+# Each manual page is its program's --help: the CLI's page lists its commands and exit status.
+if [ "$man" = 1 ]; then
+  page=$(gzip -dc "$prefix/share/man/man1/zentrel-cli.1.gz")
+  for want in '.SH NAME' 'zentrel-cli \-' 'change\-password' 'EXIT STATUS' 'E123456'; do
+    [[ "$page" == *"$want"* ]] || bad "the zentrel-cli manual page lacks '$want'"
+  done
+fi
 mode=$(stat -c %a "$prefix/lib/udev/rules.d/70-zentrel-tracker.rules")
 [ "$mode" = 644 ] || bad "the udev rule has mode $mode, not 644"
 

@@ -85,6 +85,11 @@ TEST(MainDialog, ServerModeEntriesAreCheckedInOrder) {
       {"77", "123456789", "E123456", "", "Ожидается ввод пароля трекера..."},
       {"77", "abcd", "E123456", "", nullptr},
       {"77", "a1!b c2?", "E123456", "", nullptr},
+      // What the settings file cannot keep is refused where it is typed.
+      {"77", "12,34", "E123456", "", "Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"},
+      {"77", " 1234", "E123456", "", "Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"},
+      {"77", "1234 ", "E123456", "", "Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"},
+      {"77", "12\t34", "E123456", "", "Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"},
       {"77", "1234", "e123456", "", "Ожидается ввод ID датчика..."},
       {"77", "1234", "eu123456", "", "Ожидается ввод ID датчика..."},
       {"77", "1234", "E12345", "", "Ожидается ввод ID датчика..."},
@@ -621,6 +626,20 @@ TEST(MainDialog, LogDownloadResults) {
     ASSERT_EQ(prompts.informed.size(), 1);
     EXPECT_EQ(prompts.informed[0], QString::fromUtf8(c.text));
   }
+}
+
+TEST(MainDialog, SettingsThatCouldNotBeSavedAreReportedOnce) {
+  MainWindowFixture f;
+  FakePrompts prompts;
+  AppSettings().programFolder = "/nonexistent/zentrel/";
+  f.dlg->OnUpdateNotify(kNoticeStatus);
+  EXPECT_TRUE(prompts.informed.empty());  // nothing failed
+  f.sensor->settingsSaveFailed = true;
+  f.dlg->OnUpdateNotify(kNoticeStatus);
+  f.dlg->OnUpdateNotify(kNoticeStatus);
+  ASSERT_EQ(prompts.informed.size(), 1);
+  EXPECT_EQ(prompts.informed[0],
+            QStringLiteral("Не удалось сохранить настройки в файл /nonexistent/zentrel/zentrel_tool_setup.ini!"));
 }
 
 TEST(MainDialog, NoticeBitsUpdateOnlyTheirFields) {

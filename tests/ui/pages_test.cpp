@@ -267,7 +267,9 @@ TEST(ListPages, RowsAreAsTallAsTheirFontAndFollowTheWindowsScale) {
     EXPECT_GE(list->rowHeight(0), line);
     EXPECT_LE(list->rowHeight(0), line + 6);
     EXPECT_EQ(list->rowHeight(49), list->rowHeight(0));
-    if (scale >= 1.0) EXPECT_GT(list->rowHeight(0), previous);  // grows with the window
+    if (scale >= 1.0) {
+      EXPECT_GT(list->rowHeight(0), previous);  // grows with the window
+    }
     previous = list->rowHeight(0);
   }
   f.dlg->resize(initial);
