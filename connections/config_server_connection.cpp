@@ -10,6 +10,7 @@ namespace {
 constexpr char kLoginReply[] = "$CONNECT:";
 constexpr char kTrackerOnline[] = "$CONNECTED";
 constexpr char kRelayEnded[] = "$DISCONNECTED";
+constexpr char kServerError[] = "$ERROR:";
 constexpr char kTrackerBytes[] = "$CANDATAANSWER:";
 constexpr char kDataLine[] = "$CANDATA:";
 // Echoes and notes of the server that carry nothing for us.
@@ -17,6 +18,9 @@ constexpr const char* kIgnoredWhileConnected[] = {"$SEND:", "$ANSWER:", "$CANDAT
 // What the traffic log shows instead of the tracker password.
 constexpr char kPasswordMask[] = "****";
 constexpr size_t kServerLineBytes = 4096 / 2;
+// The server's own endings, worded like the socket's failures ("connect: Connection refused").
+constexpr char kRelayEndedReason[] = "relay: the server ended it ($DISCONNECTED)";
+constexpr char kLoginClosedReason[] = "login: closed by the server; wrong tracker ID or password?";
 
 bool StartsWith(const char* line, const char* prefix) {
   return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
@@ -74,6 +78,7 @@ int CConfigServerConnection::Open() {
   relayNumber_ = 0;
   pending_.clear();
   skipping_ = false;
+  endReason_.clear();
   socket_.Buffer().Clear();
   rx_.Clear();
   int r = socket_.Connect(Target(), notifyWindow_, notifyMessage_,
@@ -119,6 +124,7 @@ int CConfigServerConnection::Close(bool force) {
 int CConfigServerConnection::HandleEvent(uintptr_t param1, intptr_t param2, uint32_t& flags) {
   flags = 0;
   if (!socket_.IsOpen() || param1 != static_cast<uintptr_t>(socket_.Handle())) return 0;
+  const bool loggingIn = state_ == LoggingIn;
   const uint32_t event = SelectEvent(static_cast<uint32_t>(param2));
   int r = socket_.HandleEvent(param2);
 
@@ -153,11 +159,17 @@ int CConfigServerConnection::HandleEvent(uintptr_t param1, intptr_t param2, uint
   }
 
   if (!socket_.IsOpen()) {
+    // A server that refuses a login answers by closing: say so, not just "the link closed".
+    if (loggingIn && endReason_.empty()) endReason_ = kLoginClosedReason;
     CloseSocket();
     state_ = Closed;
     r = -1;
   }
   return r;
+}
+
+std::string CConfigServerConnection::FailureText() const {
+  return endReason_.empty() ? socket_.LastErrorText() : endReason_;
 }
 
 int CConfigServerConnection::ReadServerLines(uint32_t& flags) {
@@ -195,6 +207,9 @@ int CConfigServerConnection::ReadServerLines(uint32_t& flags) {
           state_ = WaitingTracker;
           flags |= StateChanged;
           result = 1;
+        } else if (StartsWith(line, kServerError)) {
+          // Kept only to name the failure: a refused login would otherwise look like a silence.
+          refusal_ = std::string(line + std::strlen(kServerError)).substr(0, 64);
         }
         break;
       case WaitingTracker:
@@ -202,13 +217,15 @@ int CConfigServerConnection::ReadServerLines(uint32_t& flags) {
           state_ = Connected;
           flags |= StateChanged;
           result = 1;
-        } else {
-          ended = StartsWith(line, kRelayEnded);
+        } else if (StartsWith(line, kRelayEnded)) {
+          ended = true;
+          endReason_ = kRelayEndedReason;
         }
         break;
       case Connected:
         if (StartsWith(line, kRelayEnded)) {
           ended = true;
+          endReason_ = kRelayEndedReason;
         } else {
           HandleConnectedLine(line, result, flags);
         }

@@ -41,8 +41,15 @@ public:
   void SetRelayLogFilter(std::function<std::string(std::string_view)> filter) { relayLogFilter_ = std::move(filter); }
 
   int32_t RelayNumber() const { return relayNumber_; }
+  // The word of an "$ERROR:" line the server answered the login with (e.g. "LOGIN", "BUSY").
+  const std::string& Refusal() const { return refusal_; }
   // The socket, for its handle and its last error.
   const CNBSocket& Socket() const { return socket_; }
+  // Why the server ended the link on its own: a "$DISCONNECTED" that was not the answer to our
+  // logout, or the connection closed while the login was pending. Empty when it did not.
+  const std::string& EndReason() const { return endReason_; }
+  // The last failure in words for a person: the server's own ending, else the socket's error.
+  std::string FailureText() const;
 
 private:
   int ReadServerLines(uint32_t& flags);
@@ -62,6 +69,7 @@ private:
   uint32_t trackerId_;
   std::string password_;
   int32_t relayNumber_ = 0;
+  std::string refusal_;
   CRxBuffer rx_;
   int32_t outputLength_ = 0;
   char output_[kOutputLineSize]{};
@@ -69,6 +77,7 @@ private:
   std::string pending_;
   // Set while the rest of a server line too long for the socket's buffer is being skipped.
   bool skipping_ = false;
+  std::string endReason_;
   std::function<std::string(std::string_view)> relayLogFilter_;
 };
 

@@ -176,9 +176,13 @@ int CASCIIBuffer::Match(const AnswerPattern& pattern, const char* start, const c
   while (b < length_ && IsBlank(text_[b]) && ClassOf(text_[b]) != 1) ++b;
 
   uint32_t e = length_;
+  // Where the line as received ends: a line cut by '$' gives its last byte to the 0 at e, yet
+  // its prefix may reach up to the '$' ("$OK$ERR:5" still completes a command as "$OK").
+  uint32_t prefixEnd = e;
   if (pattern.lineOnly) {
     e = LineEnd(b);
     if (e >= length_) return 0;
+    prefixEnd = e;
     if (text_[e] == '$') --e;
   }
   if (b >= e) return 0;
@@ -192,15 +196,19 @@ int CASCIIBuffer::Match(const AnswerPattern& pattern, const char* start, const c
   uint32_t s = b;
   if (start != nullptr && !toOffset(start, s)) return -1;
   uint32_t t = e;
-  if (stop != nullptr && pattern.lineOnly && !toOffset(stop, t)) return -1;
+  if (stop != nullptr && pattern.lineOnly) {
+    if (!toOffset(stop, t)) return -1;
+    // A caller's stop is where its span ends: a prefix running past it is no match (the stop's 0
+    // would cut it).
+    prefixEnd = t;
+  }
   if (!(s < t && s < e && b < t)) return -1;
 
-  // Byte-wise, so a prefix longer than the text stops at the 0 behind it. The prefix must lie
-  // inside the span: one that runs past the stop is no match (the stop's 0 would cut it).
+  // Byte-wise, so a prefix longer than the text stops at the 0 behind it.
   const char* prefix = pattern.prefix;
   uint32_t prefixLength = 0;
   for (; prefix[prefixLength] != 0; ++prefixLength) {
-    if (s + prefixLength >= t || text_[s + prefixLength] != prefix[prefixLength]) return 0;
+    if (s + prefixLength >= prefixEnd || text_[s + prefixLength] != prefix[prefixLength]) return 0;
   }
 
   mark_ = s;

@@ -4,6 +4,7 @@
 // model holds, and the lines handed out must be the model's.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,7 +142,18 @@ void Run(FuzzedDataProvider& in) {
           CHECK(buffer.FieldCount() <= buffer.MaxFields());
           CHECK(buffer.FieldCount() <= p.maxFields);
           if (p.lineOnly) CHECK(buffer.FieldCount() >= p.minFields);
-          CHECK(std::strncmp(buffer.Text() + buffer.Mark(), p.prefix, std::strlen(p.prefix)) == 0);
+          // The line as received began with the prefix; in place it is whole, unless a '$' right
+          // behind it cut the line and took its last byte for the terminating 0.
+          const size_t prefixLength = std::strlen(p.prefix);
+          const size_t at = buffer.Mark() - buffer.ReadPos();
+          CHECK(model.compare(at, prefixLength, p.prefix) == 0);
+          const size_t shown = std::strlen(buffer.Text() + buffer.Mark());
+          if (shown < prefixLength) {
+            CHECK(p.lineOnly && stop == nullptr);
+            CHECK(shown + 1 == prefixLength && model.size() > at + prefixLength);
+            CHECK(model[at + prefixLength] == '$');
+          }
+          CHECK(std::strncmp(buffer.Text() + buffer.Mark(), p.prefix, std::min(shown, prefixLength)) == 0);
           for (uint32_t i = 0; i <= buffer.FieldCount(); ++i) {
             const char* text = buffer.GetText(i);
             if (i < buffer.FieldCount()) {

@@ -123,7 +123,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # GUI does not start.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET zentrel-tool)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 endif()
 # Reload udev after install and removal so the rule takes effect for a tracker already plugged in.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ZENTREL_PACKAGING_DIR}/postinst ${ZENTREL_PACKAGING_DIR}/postrm)

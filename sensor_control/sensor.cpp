@@ -36,6 +36,7 @@ int CSensor::Start() {
   ResetToIdle();
   lastConnectError_ = 0;
   lastServer_.Reset();
+  previousServerError_.clear();
   data_.ResetLinkFields();
   data_.BuildValueList();
   const Settings& settings = AppSettings();
@@ -43,9 +44,13 @@ int CSensor::Start() {
     TRef<CLogger> log = CLogger::CreateCommLogNow();
     SetLogs(settings.loggingLevel >= 2 ? log : TRef<CLogger>(), log);
   }
-  SaveAppSettings();
+  SaveSettingsFile();
   SetState(WaitLink);
   return 1;
+}
+
+void CSensor::SaveSettingsFile() {
+  if (SaveAppSettings() < 0) settingsSaveFailed_ = true;
 }
 
 int CSensor::Stop() {
@@ -55,7 +60,7 @@ int CSensor::Stop() {
 
 int CSensor::RetryScan() {
   if (state_ != SensorNotFound) return 0;
-  SaveAppSettings();
+  SaveSettingsFile();
   SetState(ScanSensor);
   return 1;
 }
@@ -78,6 +83,8 @@ int CSensor::Connect() {
     auto server = MakeRef<CConfigServerConnection>(target_, static_cast<uint32_t>(settings.trackerId),
                                                    settings.trackerPassword, relayLog);
     server->SetRelayLogFilter(MaskTrackerLines);
+    // A new attempt must not hide why the one before it failed until it fails itself.
+    if (std::string failed = LastServerError(); !failed.empty()) previousServerError_ = failed;
     lastServer_ = server;
     connection = server;
   }
@@ -88,8 +95,11 @@ int CSensor::Connect() {
 }
 
 std::string CSensor::LastServerError() const {
-  return lastServer_ ? lastServer_->Socket().LastErrorText() : std::string();
+  std::string now = lastServer_ ? lastServer_->FailureText() : std::string();
+  return now.empty() ? previousServerError_ : now;
 }
+
+std::string CSensor::LastServerRefusal() const { return lastServer_ ? lastServer_->Refusal() : std::string(); }
 
 // --- plumbing ---
 
@@ -152,7 +162,7 @@ void CSensor::OnStateEvent(int event, uint32_t parameter) {
     case DiscoverServices: OnDiscover(event, parameter); break;
     case EnableNotifications: OnEnableNotify(event, parameter); break;
     case ReadSettings: OnReadSettings(event, parameter); break;
-    case Ready: OnReady(event); break;
+    case Ready: OnReady(event, parameter); break;
     case SendSensorCommand: OnSendCommand(event, parameter); break;
     case ReadSensorLog: OnReadLog(event, parameter); break;
     default: break;  // Idle and Finished take no events

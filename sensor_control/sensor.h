@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "connections/config_server_connection.h"
 #include "connections/connection_base.h"
@@ -79,9 +80,15 @@ public:
   // CSerialConnection::OpenError); 0 when it opened, before the first attempt, and on other paths.
   // The state machine keeps retrying regardless; this lets the front end say why it waits.
   uint32_t LastConnectError() const { return lastConnectError_; }
-  // Why the last configuration-server connection failed, in words ("connect: Connection
-  // refused"); empty when it has not failed, before the first attempt, and on the serial path.
+  // Why the last configuration-server connection that failed did so, in words ("connect:
+  // Connection refused", or the server's own ending: "$DISCONNECTED", a login it closed); empty
+  // before the first failure of this Start and on the serial path.
   std::string LastServerError() const;
+  // How the configuration server refused the last login ("LOGIN", "BUSY"), or "".
+  std::string LastServerRefusal() const;
+  // True once after Start, RetryScan or StartLogRead could not write the settings file (the link
+  // goes on with the settings in memory); the front end says so, then the flag is clear again.
+  bool TakeSettingsSaveFailure() { return std::exchange(settingsSaveFailed_, false); }
 
   int32_t State() const { return state_; }
   int32_t Step() const { return step_; }
@@ -119,6 +126,7 @@ private:
   void WriteStateLine(int32_t state);
   bool HandleShared(int event, uint32_t parameter);
   bool ConnectionLinkLost() const;
+  void SaveSettingsFile();
 
   // Entry and event operations, one pair per state; an entry called with its own state number
   // only carries out the current step.
@@ -143,7 +151,7 @@ private:
   void EnterReadSettings(bool first, int32_t previous);
   void OnReadSettings(int event, uint32_t parameter);
   void EnterReady(bool first);
-  void OnReady(int event);
+  void OnReady(int event, uint32_t parameter);
   void EnterSendCommand(bool first);
   void OnSendCommand(int event, uint32_t parameter);
   void EnterReadLog(bool first);
@@ -181,10 +189,12 @@ private:
   int32_t pollPeriod_ = 0;
   int32_t pollValue_ = -1;
   bool pollChanged_ = false;
+  bool settingsSaveFailed_ = false;
 
   std::string target_;
   uint32_t lastConnectError_ = 0;
   TRef<CConfigServerConnection> lastServer_;  // closed or not, kept only to ask why it failed
+  std::string previousServerError_;           // why the attempt before lastServer_ failed
   ConnectionFactory factory_;
   std::function<void(int32_t)> stateObserver_;
 };

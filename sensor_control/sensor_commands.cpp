@@ -185,7 +185,7 @@ void CSensor::EnterReady(bool first) {
   StartStepTimer(pollPeriod_ ? static_cast<uint32_t>(pollPeriod_) * 1000 : kQuietMs);
 }
 
-void CSensor::OnReady(int event) {
+void CSensor::OnReady(int event, uint32_t parameter) {
   switch (event) {
     case AllAnswered:
       if (data_.bluetoothOn && data_.bluetoothState >= 3) RepeatStep();
@@ -200,7 +200,7 @@ void CSensor::OnReady(int event) {
       }
       break;
     default:
-      HandleShared(event, 0);
+      HandleShared(event, parameter);
       break;
   }
 }
@@ -254,6 +254,9 @@ void CSensor::FinishCommand() { SetState(ReadsBack(commandKind_) ? ReadSettings 
 
 void CSensor::CompleteCommandAnswer(int event) {
   const bool complete = ReplyComplete();
+  // A reply that ends with its carriage return is whole, whatever marked it as cut before: its
+  // last token is a value like the others.
+  if (complete) data_.replyEnded = false;
   if (step_ == 1) {
     if (data_.sensorReply.empty()) {
       if (event == StepTimer) {

@@ -24,7 +24,7 @@ std::string WithCount(std::string_view text, uint64_t count) {
 
 int CSensor::StartLogRead(uint32_t parameter) {
   if (state_ != Ready) return 0;
-  SaveAppSettings();
+  SaveSettingsFile();
   data_.password = static_cast<uint32_t>(AppSettings().sensorPassword);
   data_.logRequestBlocks = parameter;
   std::string getAll, request;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -64,15 +65,6 @@ void ApplyLine(Settings& settings, const CASCIIBuffer& buf) {
   }
 }
 
-// A text value is stored as it is, so it must not end the line, split into fields or lose its
-// ends to the reader's trimming.
-bool StorableText(const std::string& value) {
-  for (char c : value) {
-    if (static_cast<unsigned char>(c) < 32 || c == ',') return false;
-  }
-  return value.empty() || (value.front() != ' ' && value.back() != ' ');
-}
-
 bool ValidHost(std::string_view host) {
   if (host.empty() || host.size() > 253) return false;
   if (host.front() == '[') {  // a literal IPv6 address
@@ -121,6 +113,8 @@ Settings& AppSettings() {
 
 int SensorTypeFromId(std::string_view id) {
   if (id.empty() || id[0] != 'E') return kSensorUnknown;
+  // One the settings file could not keep would make every save of the settings fail.
+  if (!StorableSettingText(id)) return kSensorUnknown;
   int type = kSensorFuel;
   size_t digits = 1;
   if (id.size() > 1) {
@@ -187,8 +181,16 @@ int LoadSettings(Settings& settings, const std::string& path) {
 
 int LoadSettings(const std::string& path) { return LoadSettings(AppSettings(), path); }
 
+bool StorableSettingText(std::string_view value) {
+  if (value.size() > kMaxSettingTextLength) return false;
+  for (char c : value) {
+    if (static_cast<unsigned char>(c) < 32 || c == ',') return false;
+  }
+  return value.empty() || (value.front() != ' ' && value.back() != ' ');
+}
+
 std::string SettingsText(const Settings& s) {
-  if (!StorableText(s.trackerPassword) || !StorableText(s.sensorId)) return {};
+  if (!StorableSettingText(s.trackerPassword) || !StorableSettingText(s.sensorId)) return {};
   char text[kMaxSettingsText + 1];
   int n = std::snprintf(text, sizeof(text), "Mode,%u\r\nID,%u\r\nPwd,%s\r\nSensID,%s\r\nSensPwd,%u\r\n",
                         static_cast<unsigned>(s.mode), static_cast<unsigned>(s.trackerId),
@@ -228,7 +230,14 @@ int InitSettings(const std::string& folder) {
   return LoadSettings(settings, SettingsFilePath(settings.programFolder));
 }
 
+namespace {
+std::atomic<bool> g_savingEnabled{true};
+}  // namespace
+
+void SetAppSettingsSaving(bool enabled) { g_savingEnabled = enabled; }
+
 int SaveAppSettings() {
+  if (!g_savingEnabled) return 1;
   Settings& settings = AppSettings();
   if (settings.programFolder.empty()) settings.programFolder = SettingsFolder();
   if (!PathExists(settings.programFolder)) {

@@ -69,9 +69,18 @@ int LoadSettings(const std::string& path);
 int SaveSettings(const Settings& settings, const std::string& path);
 int SaveSettings(const std::string& path);
 
-// The file's contents for `settings`; empty when a text value holds a byte below 32 or a comma,
-// or begins or ends with a blank (it would not read back the same, or would add lines), or when
-// the text exceeds 511 bytes.
+// Longest text value (tracker password, sensor ID) the file takes: two of them and the numbers
+// always fit its 511 bytes.
+inline constexpr size_t kMaxSettingTextLength = 200;
+
+// Whether a text value can be stored as it is: no byte below 32 and no comma (it would add lines
+// or fields), no blank at either end (the reader trims them), at most kMaxSettingTextLength
+// bytes. The file is refused whole for one such value, so the windows and the CLI refuse it
+// where it is typed, with this same rule.
+bool StorableSettingText(std::string_view value);
+
+// The file's contents for `settings`; empty when a text value is not storable (above) or the
+// text exceeds 511 bytes.
 std::string SettingsText(const Settings& settings);
 
 // Sensor type of a sensor ID (UTF-8; the valid forms are ASCII): "E", "ET", "EL", "EU" or "EH"
@@ -87,6 +96,9 @@ std::string SettingsFilePath();
 int InitSettings(const std::string& folder = {});
 // Saves the process-wide settings into their program folder, creating the folder when missing.
 int SaveAppSettings();
+// A run that must leave the settings file alone (a fleet's job) turns saving off: SaveAppSettings
+// then keeps the values in memory only and returns 1.
+void SetAppSettingsSaving(bool enabled);
 
 // "host:port" of the configuration server: ZENTREL_SERVER when it is set to a valid host name or
 // "host:port", else the settings' host and port.

@@ -126,7 +126,9 @@ std::string CSimSensor::Execute(std::string_view line) {
   }
   if (cmd == "SW") return Authorised(t) && !refuseWrites_ ? SetMode(t) : "AWE\r";
   if (cmd == "SF") return Authorised(t) && !refuseWrites_ ? Factory() : "AFE\r";
-  if (fuel && cmd == "SD") return Authorised(t) && !refuseWrites_ ? SetCalibration(t) : "ADE\r";
+  // Both kinds keep a pair of calibration levels: the fuel sensor's empty and full tank, the tilt
+  // sensor's lower and upper level.
+  if (cmd == "SD") return Authorised(t) && !refuseWrites_ ? SetCalibration(t) : "ADE\r";
   if (fuel && (cmd == "SL" || cmd == "SH")) {
     return Authorised(t) && !refuseWrites_ ? SetEmptyOrFull(cmd == "SH") : "APE\r";
   }
@@ -175,19 +177,13 @@ std::string CSimSensor::Report() const {
   s += Int("CR", Fnv(options_.id + "fw") & 0xFFFF);
   s += ",UD:0:" + uuidNode_;
   s += Int("UT", std::lround(temperature_));
-  if (fuel) {
-    s += Int("UL", Level());
-    s += Int("UM", Level() * 800 / ((workMode_ & 0xF000) ? 4095 : 1023));
-  } else {
-    s += Int("UN", Angle());
-  }
+  s += Readings();
   s += Real("VB", supply_);
   s += Int("ER", 0);
   s += Int("WM", workMode_);
-  if (fuel) {
-    s += Int("LK", low_);
-    s += Int("HK", high_);
-  } else {
+  s += Int("LK", low_);
+  s += Int("HK", high_);
+  if (!fuel) {
     s += Int("TO", timeOn_);
     s += Int("TF", timeOff_);
     s += Int("AK", horizonSet_ ? 1 : 0);
@@ -203,15 +199,17 @@ std::string CSimSensor::GetData() {
   Drift();
   std::string s = "AGD";
   s += Int("UT", std::lround(temperature_));
-  if (kind_ == SimSensorKind::Fuel) {
-    s += Int("UL", Level());
-    s += Int("UM", Level() * 800 / ((workMode_ & 0xF000) ? 4095 : 1023));
-  } else {
-    s += Int("UN", Angle());
-  }
+  s += Readings();
   s += Real("VB", supply_);
   s += Int("TS", SensorClock());
   return s + "\r";
+}
+
+std::string CSimSensor::Readings() const {
+  if (kind_ != SimSensorKind::Fuel) return Int("UN", Angle());
+  // US is the measured reading itself: what the empty and full marks and LK/HK are set in.
+  return Int("US", std::lround(raw_)) + Int("UL", Level()) +
+         Int("UM", Level() * 800 / ((workMode_ & 0xF000) ? 4095 : 1023));
 }
 
 std::string CSimSensor::GetTable() const {

@@ -55,6 +55,7 @@ private:
   std::string GetAll();
   std::string Report() const;  // the "GA" answer without moving the readings
   std::string GetData();
+  std::string Readings() const;  // the tokens of the live readings, as GA and GD carry them
   std::string GetTable() const;
   std::string SetMode(const Tokens& t);
   std::string SetCalibration(const Tokens& t);

@@ -11,26 +11,34 @@ bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.s
 
 }  // namespace
 
+CSimServerSession::TrackerLookup CSimServerSession::SingleTracker(CSimTracker& tracker) {
+  return [&tracker](uint32_t id, std::string_view password, std::string& refusal) -> CSimTracker* {
+    const auto& t = tracker.Options().tracker;
+    if (id != t.trackerId || password != t.password) refusal = "LOGIN";
+    else if (tracker.Attached()) refusal = "BUSY";
+    return refusal.empty() ? &tracker : nullptr;
+  };
+}
+
 CSimServerSession::CSimServerSession(CSimTracker& tracker, Output out, std::function<void()> close)
-    : tracker_(tracker),
+    : CSimServerSession(tracker.Scheduler().Loop(), SingleTracker(tracker), std::move(out), std::move(close)) {}
+
+CSimServerSession::CSimServerSession(TMessageLoop& loop, TrackerLookup lookup, Output out, std::function<void()> close)
+    : lookup_(std::move(lookup)),
       out_(std::move(out)),
       close_(std::move(close)),
-      scheduler_(tracker.Scheduler().Loop()),
+      scheduler_(loop),
       up_(scheduler_, [this](std::string_view bytes) {
-        if (state_ == State::Relaying) tracker_.Input(bytes);
+        if (state_ == State::Relaying) tracker_->Input(bytes);
       }),
       down_(scheduler_, [this](std::string_view bytes) {
         for (size_t off = 0; off < bytes.size(); off += kAnswerChunk) {
           out_("$CANDATAANSWER:" + SimHexEncode(bytes.substr(off, kAnswerChunk)) + "\r\n");
         }
-      }) {
-  const auto& t = tracker.Options().timing;
-  up_.Configure(0, t.relayLatencyMs);
-  down_.Configure(t.relayBytesPerSec, t.relayLatencyMs);
-}
+      }) {}
 
 CSimServerSession::~CSimServerSession() {
-  if (attachToken_) tracker_.Detach(attachToken_);
+  if (attachToken_) tracker_->Detach(attachToken_);
 }
 
 void CSimServerSession::Input(std::string_view bytes) {
@@ -49,15 +57,20 @@ void CSimServerSession::Input(std::string_view bytes) {
 void CSimServerSession::HandleLine(std::string_view line) {
   if (state_ == State::LoggingIn && StartsWith(line, "$CONNECT:")) {
     auto a = SimSplitArgs(line.substr(9));
-    const auto& t = tracker_.Options().tracker;
-    auto id = SimParseUint(a[0]);
-    if (a.size() < 4 || !id || *id != t.trackerId || a[3] != t.password) return Refuse("LOGIN");
-    if (tracker_.Attached()) return Refuse("BUSY");
+    auto id = a.size() < 4 ? std::nullopt : SimParseUint(a[0]);
+    if (!id) return Refuse("LOGIN");
+    std::string refusal;
+    tracker_ = lookup_(*id, a[3], refusal);
+    if (!tracker_) return Refuse(refusal.empty() ? "LOGIN" : refusal);
+    // The mobile leg is the tracker's own.
+    const auto& t = tracker_->Options().timing;
+    up_.Configure(0, t.relayLatencyMs);
+    down_.Configure(t.relayBytesPerSec, t.relayLatencyMs);
     relay_ = g_nextRelay++;
     state_ = State::WaitingTracker;
     out_("$CONNECT:" + std::to_string(relay_) + "\r\n");
-    if (!tracker_.Options().faults.serverNeverConnects) {
-      scheduler_.After(tracker_.Options().timing.onlineDelayMs, [this] { GoOnline(); });
+    if (!tracker_->Options().faults.serverNeverConnects) {
+      scheduler_.After(t.onlineDelayMs, [this] { GoOnline(); });
     }
     return;
   }
@@ -81,7 +94,7 @@ void CSimServerSession::Refuse(std::string_view reason) {
 void CSimServerSession::GoOnline() {
   if (state_ != State::WaitingTracker) return;
   state_ = State::Relaying;
-  attachToken_ = tracker_.Attach([this](std::string_view bytes) { down_.Write(bytes); },
+  attachToken_ = tracker_->Attach([this](std::string_view bytes) { down_.Write(bytes); },
                                  [this] {
                                    // The mobile link broke: what was under way still arrives, then
                                    // the relay ends.
@@ -94,7 +107,7 @@ void CSimServerSession::GoOnline() {
 void CSimServerSession::EndRelay() {
   if (state_ == State::Ended) return;
   state_ = State::Ended;
-  if (attachToken_) tracker_.Detach(attachToken_);
+  if (attachToken_) tracker_->Detach(attachToken_);
   attachToken_ = 0;
   up_.Clear();
   down_.Clear();

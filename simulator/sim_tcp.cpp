@@ -13,7 +13,11 @@
 
 namespace zentrel {
 
-CSimTcpServer::CSimTcpServer(CSimTracker& tracker, TSimIo& io) : tracker_(tracker), io_(io), scheduler_(io.Loop()) {}
+CSimTcpServer::CSimTcpServer(CSimTracker& tracker, TSimIo& io)
+    : CSimTcpServer(CSimServerSession::SingleTracker(tracker), io) {}
+
+CSimTcpServer::CSimTcpServer(CSimServerSession::TrackerLookup lookup, TSimIo& io)
+    : lookup_(std::move(lookup)), io_(io), scheduler_(io.Loop()) {}
 
 CSimTcpServer::~CSimTcpServer() {
   std::vector<int> fds;
@@ -37,7 +41,8 @@ bool CSimTcpServer::Listen(const std::string& host, uint16_t port) {
   if (listen_ < 0) return false;
   int one = 1;
   setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_, 8) != 0) {
+  // A fleet run opens many connections at once; a short backlog would make some wait a second.
+  if (bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_, SOMAXCONN) != 0) {
     int e = errno;
     close(listen_);
     listen_ = -1;
@@ -63,7 +68,7 @@ void CSimTcpServer::Accept() {
     Client& c = clients_[fd];
     c.fd = fd;
     c.session = std::make_unique<CSimServerSession>(
-        tracker_, [this, fd](std::string_view bytes) { Send(fd, bytes); },
+        io_.Loop(), lookup_, [this, fd](std::string_view bytes) { Send(fd, bytes); },
         [this, fd] { scheduler_.After(0, [this, fd] { CloseClient(fd); }); });
     io_.Watch(fd, POLLIN, [this, fd](short r) { OnClient(fd, r); });
   }

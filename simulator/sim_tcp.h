@@ -1,7 +1,8 @@
 #pragma once
 // CSimTcpServer: the simulated configuration server on a TCP port. Every client connection gets
-// its own relay session (CSimServerSession) in front of the one simulated tracker; a second
-// login for the tracker while one relay runs is refused. Driven by TSimIo, no threads.
+// its own relay session (CSimServerSession) in front of the one simulated tracker, or of the
+// tracker its login names in a fleet; a second login for a tracker while one relay runs is
+// refused. Driven by TSimIo, no threads.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@ namespace zentrel {
 class CSimTcpServer {
 public:
   CSimTcpServer(CSimTracker& tracker, TSimIo& io);
+  CSimTcpServer(CSimServerSession::TrackerLookup lookup, TSimIo& io);
   ~CSimTcpServer();
   CSimTcpServer(const CSimTcpServer&) = delete;
   CSimTcpServer& operator=(const CSimTcpServer&) = delete;
@@ -43,7 +45,7 @@ private:
   void Flush(Client& c);
   void CloseClient(int fd);
 
-  CSimTracker& tracker_;
+  CSimServerSession::TrackerLookup lookup_;
   TSimIo& io_;
   TSimScheduler scheduler_;
   int listen_ = -1;

@@ -412,13 +412,20 @@ void CSimTracker::PumpNotifications() {
     if (routing_ == 3) {
       records_.push_back(std::move(chunk));
     } else if (notifyRegistered_) {
-      Emit(NotificationLine(chunk));
+      // A damaged last packet: its final hex digit and, in the GATC form, its closing quote are lost.
+      const bool damaged = options_.faults.lastNotifyMalformed && !chunk.empty() && chunk.back() == '\r';
+      Emit(NotificationLine(chunk, damaged));
     }
   }
   if (!notifyQueue_.empty()) pumpTimer_ = scheduler_.After(tm.bleIntervalMs, [this] { PumpNotifications(); });
 }
 
-std::string CSimTracker::NotificationLine(std::string_view chunk) const {
+void CSimTracker::SensorNotifies(std::string_view bytes, bool damaged) {
+  if (!cccd_ || !notifyRegistered_ || bytes.empty()) return;
+  Emit(NotificationLine(bytes, damaged));
+}
+
+std::string CSimTracker::NotificationLine(std::string_view chunk, bool damaged) const {
   if (options_.tracker.textNotifications) {
     std::string text(chunk);
     std::replace(text.begin(), text.end(), '\r', '\x7F');
@@ -427,8 +434,6 @@ std::string CSimTracker::NotificationLine(std::string_view chunk) const {
   const Service& nus = services_.back();
   const Characteristic& tx = nus.characteristics.back();
   std::string hex = SimHexEncode(chunk);
-  // A damaged last packet: its final hex digit and, in the GATC form, its closing quote are lost.
-  const bool damaged = options_.faults.lastNotifyMalformed && !chunk.empty() && chunk.back() == '\r';
   if (damaged) hex.pop_back();
   if (dialect_ == SimDialect::Gatc) {
     return "$BT<GATCN:0,\"C1\"," + compactAddress_ + "," + Num(handle_) + ",\"" + nus.uuid + "\",0,1,\"" + tx.uuid +

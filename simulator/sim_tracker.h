@@ -78,6 +78,9 @@ public:
   void DropLinkAfterRawBytes(int64_t n) { options_.faults.dropLinkAfterRawBytes = n; }
   // Breaks the link to the program now.
   void DropLink();
+  // The sensor notifies these bytes unasked, in one notification line (a late or spontaneous
+  // packet). damaged: the line loses its last hex digit and closing quote, as a garbled one does.
+  void SensorNotifies(std::string_view bytes, bool damaged = false);
 
 private:
   enum class Ble { Idle, Connecting, Connected };
@@ -118,7 +121,7 @@ private:
   void WriteToSensor(std::string bytes, std::string report);
   void QueueNotifications(const std::string& bytes);
   void PumpNotifications();
-  std::string NotificationLine(std::string_view chunk) const;
+  std::string NotificationLine(std::string_view chunk, bool damaged) const;
 
   SimOptions options_;
   TSimScheduler scheduler_;

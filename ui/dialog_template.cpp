@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +38,16 @@ QFont DialogFont(int pointSize) {
   QFont font = QApplication::font();
   font.setPointSize(pointSize);
   return font;
+}
+
+void CTemplateDialog::keyPressEvent(QKeyEvent* event) {
+  // A page is part of its window: Enter and Esc are the window's to handle. Left to QDialog, Esc
+  // would close the page alone and Enter would press one of its buttons.
+  if (tpl_.child) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 int ControlId(const QWidget* widget) {
@@ -72,17 +83,16 @@ void CTemplateDialog::BuildControls() {
       case CtlKind::Label:
       case CtlKind::LabelCentre:
       case CtlKind::LabelRight:
+      case CtlKind::FramedLabel:
       case CtlKind::StatusLine: {
         auto* l = new QLabel(text, this);
         Qt::Alignment h = t.kind == CtlKind::Label ? Qt::AlignLeft
                           : t.kind == CtlKind::LabelRight ? Qt::AlignRight
                                                           : Qt::AlignHCenter;
         l->setAlignment(h | Qt::AlignVCenter);
-        if (t.kind == CtlKind::StatusLine) {
-          l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-          // Status texts run to two sentences; they wrap rather than lose their ends.
-          l->setWordWrap(true);
-        }
+        if (t.kind == CtlKind::FramedLabel) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // Status texts run to two sentences; they wrap rather than lose their ends.
+        if (t.kind == CtlKind::StatusLine) l->setWordWrap(true);
         w = l;
         break;
       }
@@ -107,6 +117,9 @@ void CTemplateDialog::BuildControls() {
       case CtlKind::MenuButton: {
         auto* b = new QPushButton(text, this);
         b->setDefault(t.kind == CtlKind::DefaultButton);
+        // In the main window and its pages Enter presses nothing: a button that had the focus
+        // once must not become the one Enter presses later, as these buttons write to the sensor.
+        if (tpl_.sizable || tpl_.child) b->setAutoDefault(false);
         w = b;
         break;
       }

@@ -21,7 +21,8 @@ enum class CtlKind : uint8_t {
   Label,               // left-aligned static text
   LabelCentre,         // centred static text
   LabelRight,          // right-aligned static text
-  StatusLine,          // centred static text with a sunken frame
+  FramedLabel,         // centred static text with a sunken frame
+  StatusLine,          // centred static text that wraps onto a second line
   Edit,                // single-line edit
   EditPassword,        // edit that hides what is typed
   EditDigits,          // edit that accepts decimal digits only
@@ -98,6 +99,7 @@ public:
 
 protected:
   virtual bool OnInitDialog() { return true; }
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void BuildControls();

@@ -56,7 +56,22 @@ CWeightedList::CWeightedList(std::span<const char* const> titles, std::span<cons
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setWordWrap(false);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  UpdateRowHeight();
   UpdateColumnWidths();
+}
+
+void CWeightedList::UpdateRowHeight() {
+  // As tall as a line of the list's font with a little air: the font follows the window's scale,
+  // and the style's default row is far taller than the text needs.
+  const int height = fontMetrics().height() + 4;
+  verticalHeader()->setMinimumSectionSize(height);
+  verticalHeader()->setDefaultSectionSize(height);
+}
+
+void CWeightedList::changeEvent(QEvent* event) {
+  QTableWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) UpdateRowHeight();
 }
 
 std::vector<int> CWeightedList::ColumnWidths(int usableWidth, std::span<const int> weights) {

@@ -25,9 +25,12 @@ public:
   // Sets the cells of a row, inserting it when the list is shorter.
   void SetRow(int row, const QString& a, const QString& b, const QString& c);
   QString Cell(int row, int column) const;
+  // Rows as tall as the current font needs.
+  void UpdateRowHeight();
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   std::vector<int> weights_;

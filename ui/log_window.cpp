@@ -14,6 +14,7 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSplitter>
@@ -91,6 +92,17 @@ QString WithEnding(const QString& name, const QString& ending) {
   QString base = name;
   if (base.endsWith(QStringLiteral(".txt"))) base.chop(4);
   return base + ending;
+}
+
+// The width a table needs to show every column whole: the row numbers, each column's widest
+// text or title, the scroll bar and the frame. The chart beside it gives way instead.
+int WidthForAllColumns(const QTableView& table) {
+  const QAbstractItemView& view = table;  // the column size hint is public there
+  int width = table.verticalHeader()->sizeHint().width() + 2 * table.frameWidth() +
+              table.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &table);
+  for (int column = 0; column < table.model()->columnCount(); ++column)
+    width += std::max(view.sizeHintForColumn(column), table.horizontalHeader()->sectionSizeHint(column));
+  return width;
 }
 
 }  // namespace
@@ -280,8 +292,11 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   table_->setModel(new CLogTableModel(data_.log, table_));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  // The value column takes what is left. Not by stretching the last section: that one keeps at
+  // least the header's default width and then runs under the scroll bar in a narrow table.
+  table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+  table_->setMinimumWidth(WidthForAllColumns(*table_));
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   auto* chartSide = new QWidget(splitter);
@@ -485,7 +500,7 @@ bool CLogWindow::Save(FileKind kind) {
 CLogWindow* CLogWindow::OpenAnother() { return OpenLogFromDisk(parentWidget() ? parentWidget() : this); }
 
 CLogWindow* OpenLogFromDisk(QWidget* parent) {
-  const QString path = UserPrompts().AskOpenFileName(parent, DocumentsFolder(), QStringLiteral("Text (*.txt)"));
+  const QString path = UserPrompts().AskOpenFileName(parent, DocumentsFolder(), QString::fromUtf8(kTextFileFilter));
   if (path.isEmpty()) return nullptr;
   LogViewData data;
   QString error;

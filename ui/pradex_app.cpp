@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "foundation/data_folder.h"
 #include "sensor_control/settings.h"
@@ -39,13 +42,30 @@ uint32_t VirtualKeyCode(int key) {
   }
 }
 
-CPradexApp::CPradexApp() {
+CPradexApp::CPradexApp() : qtTranslations_(new QTranslator(this)) {
   InitUiResources();
-  if (qApp) qApp->installEventFilter(this);
+  // Russian whatever the desktop's locale: dates, month names and file kinds in Qt's dialogs.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  if (qApp) {
+    qApp->installEventFilter(this);
+    qtTranslationsInstalled_ = InstallQtTranslations();
+  }
 }
 
 CPradexApp::~CPradexApp() {
-  if (qApp) qApp->removeEventFilter(this);
+  QLocale::setDefault(previousLocale_);
+  if (qApp) {
+    qApp->removeEventFilter(this);
+    QCoreApplication::removeTranslator(qtTranslations_);
+  }
+}
+
+bool CPradexApp::InstallQtTranslations() {
+  // The program speaks Russian; Qt's own dialogs and standard buttons (the file dialog, message
+  // box buttons, edit menus) should too, whatever the desktop's language.
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!qtTranslations_->load(QStringLiteral("qtbase_ru"), folder)) return false;
+  return QCoreApplication::installTranslator(qtTranslations_);
 }
 
 int CPradexApp::InitServices(const std::string& dataDir) {

@@ -1,6 +1,8 @@
 #pragma once
-// CPradexApp: start-up of the program and the key pre-translation that hands every key press and
-// release to the main window first (that is how Ctrl+Shift+F6 reaches it whatever has the focus).
+// CPradexApp: start-up of the program (Qt's own texts in Russian) and the key pre-translation that
+// hands every key press and release to the main window first (that is how Ctrl+Shift+F6 reaches
+// it whatever has the focus).
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <Qt>
@@ -8,6 +10,7 @@
 #include <string>
 
 class QKeyEvent;
+class QTranslator;
 
 namespace zentrel {
 
@@ -31,6 +34,16 @@ public:
   // Key press: code + 0x10000, key release: code, to the main resizable dialog's BroadcastKey;
   // consumed when it answers true.
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // Whether Qt's Russian translations (qtbase_ru) were found and are in use.
+  bool QtTranslationsInstalled() const { return qtTranslationsInstalled_; }
+
+private:
+  bool InstallQtTranslations();
+
+  QLocale previousLocale_;  // the default locale before ours, given back at the end
+  QTranslator* qtTranslations_;
+  bool qtTranslationsInstalled_ = false;
 };
 
 }  // namespace zentrel

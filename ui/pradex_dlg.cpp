@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,41 +43,43 @@ constexpr int kTimerPeriodMs = 1000;
 const QColor kLightRed(255, 96, 96);
 const QColor kWhite(255, 255, 255);
 
+// Labels are as tall as a line of the smallest font and centred on the control they name; every
+// text has room at the smallest window size, where the fonts shrink less than the frames.
 const CtlTemplate kMainControls[] = {
     {kIdLogo, CtlKind::Custom, "", 7, 7, 82, 73},
-    {kStaticId, CtlKind::Label, "Соединение", 95, 9, 45, 8},
-    {kIdConnectionChoice, CtlKind::StatusLine, "WEB", 142, 7, 70, 12},
-    {kIdConnectionMenu, CtlKind::MenuButton, "Изменить", 216, 6, 60, 14},
-    {kStaticId, CtlKind::Label, "ID трекера", 95, 25, 45, 8},
-    {kIdTrackerId, CtlKind::Edit, "", 142, 23, 50, 12},
-    {kStaticId, CtlKind::Label, "Пароль", 196, 25, 26, 8},
-    {kIdTrackerPassword, CtlKind::EditPassword, "", 224, 23, 52, 12},
-    {kStaticId, CtlKind::Label, "ID датчика", 95, 41, 45, 8},
-    {kIdSensorId, CtlKind::Edit, "", 142, 39, 50, 12},
-    {kStaticId, CtlKind::Label, "Пароль", 196, 41, 26, 8},
-    {kIdSensorPassword, CtlKind::EditPassword, "", 224, 39, 52, 12},
-    {kStaticId, CtlKind::Label, "Тип датчика", 284, 9, 52, 8},
-    {kIdSensorType, CtlKind::Label, "", 338, 9, 62, 8},
-    {kStaticId, CtlKind::Label, "Версия ПО", 284, 20, 52, 8},
-    {kIdFirmware, CtlKind::Label, "", 338, 20, 62, 8},
-    {kStaticId, CtlKind::Label, "Значение", 284, 31, 52, 8},
-    {kIdValue, CtlKind::Label, "", 338, 31, 62, 8},
-    {kStaticId, CtlKind::Label, "Уровень", 284, 48, 52, 8},
-    {kIdLevel, CtlKind::EditReadOnlyCentre, "", 338, 42, 62, 20},
-    {kStaticId, CtlKind::Label, "Температура", 284, 66, 52, 8},
-    {kIdTemperature, CtlKind::Label, "", 338, 66, 62, 8},
-    {kStaticId, CtlKind::Label, "Напряжение", 284, 77, 52, 8},
-    {kIdVoltage, CtlKind::Label, "", 338, 77, 62, 8},
-    {kIdLastCommandLabel, CtlKind::Label, "Последняя команда", 7, 89, 70, 8},
-    {kIdLastCommand, CtlKind::Edit, "", 78, 87, 120, 12},
-    {kIdAnswerLabel, CtlKind::Label, "ответ", 203, 89, 22, 8},
-    {kIdLastAnswer, CtlKind::Edit, "", 226, 87, 174, 12},
-    {kIdStatus, CtlKind::StatusLine, "Состояние связи", 95, 53, 181, 16},
-    {kIdConnect, CtlKind::PushButton, "Подключиться к датчику", 95, 71, 90, 14},
+    {kStaticId, CtlKind::Label, "Соединение", 95, 6, 50, 10},
+    {kIdConnectionChoice, CtlKind::FramedLabel, "WEB", 147, 5, 65, 12},
+    {kIdConnectionMenu, CtlKind::MenuButton, "Изменить", 216, 4, 60, 14},
+    {kStaticId, CtlKind::Label, "ID трекера", 95, 20, 50, 10},
+    {kIdTrackerId, CtlKind::Edit, "", 147, 19, 48, 12},
+    {kStaticId, CtlKind::Label, "Пароль", 198, 20, 31, 10},
+    {kIdTrackerPassword, CtlKind::EditPassword, "", 230, 19, 46, 12},
+    {kStaticId, CtlKind::Label, "ID датчика", 95, 34, 50, 10},
+    {kIdSensorId, CtlKind::Edit, "", 147, 33, 48, 12},
+    {kStaticId, CtlKind::Label, "Пароль", 198, 34, 31, 10},
+    {kIdSensorPassword, CtlKind::EditPassword, "", 230, 33, 46, 12},
+    {kStaticId, CtlKind::Label, "Тип датчика", 284, 8, 56, 10},
+    {kIdSensorType, CtlKind::Label, "", 342, 8, 58, 10},
+    {kStaticId, CtlKind::Label, "Версия ПО", 284, 19, 56, 10},
+    {kIdFirmware, CtlKind::Label, "", 342, 19, 58, 10},
+    {kStaticId, CtlKind::Label, "Значение", 284, 30, 56, 10},
+    {kIdValue, CtlKind::Label, "", 342, 30, 58, 10},
+    {kStaticId, CtlKind::Label, "Уровень", 284, 47, 56, 10},
+    {kIdLevel, CtlKind::EditReadOnlyCentre, "", 342, 42, 58, 20},
+    {kStaticId, CtlKind::Label, "Температура", 284, 65, 56, 10},
+    {kIdTemperature, CtlKind::Label, "", 342, 65, 58, 10},
+    {kStaticId, CtlKind::Label, "Напряжение", 284, 76, 56, 10},
+    {kIdVoltage, CtlKind::Label, "", 342, 76, 58, 10},
+    {kIdLastCommandLabel, CtlKind::Label, "Последняя команда", 7, 88, 82, 10},
+    {kIdLastCommand, CtlKind::Edit, "", 91, 87, 110, 12},
+    {kIdAnswerLabel, CtlKind::Label, "ответ", 204, 88, 26, 10},
+    {kIdLastAnswer, CtlKind::Edit, "", 231, 87, 169, 12},
+    {kIdStatus, CtlKind::StatusLine, "Состояние связи", 95, 47, 181, 22},
+    {kIdConnect, CtlKind::PushButton, "Подключиться к датчику", 95, 71, 107, 14},
     {kIdTab, CtlKind::Custom, "", 7, 102, 393, 150},
-    {kIdDisconnect, CtlKind::PushButton, "Отключиться от датчика", 95, 71, 90, 14},
-    {kIdFindSensor, CtlKind::PushButton, "Найти датчик", 188, 71, 88, 14},
-    {kIdActionsMenu, CtlKind::MenuButton, "Доп. действия", 188, 71, 88, 14},
+    {kIdDisconnect, CtlKind::PushButton, "Отключиться от датчика", 95, 71, 107, 14},
+    {kIdFindSensor, CtlKind::PushButton, "Найти датчик", 205, 71, 76, 14},
+    {kIdActionsMenu, CtlKind::MenuButton, "Доп. действия", 205, 71, 76, 14},
     {kIdPortReason, CtlKind::Label, "", 95, 87, 305, 12},
 };
 const DialogTemplate kMainTemplate{135, "Morvane : Утилита настройки датчиков Зентрель BLE", 407, 259, 8, true, false,
@@ -231,6 +234,8 @@ bool CPradexDlg::OnInitDialog() {
   openLogItem_->setShortcut(QKeySequence::Open);
   openLogItem_->setShortcutContext(Qt::WindowShortcut);
   addAction(openLogItem_);
+  // A greyed item says why in its tooltip.
+  actionsMenu_->setToolTipsVisible(true);
   actButton->setMenu(actionsMenu_);
   UpdateActionsMenu();
 
@@ -249,8 +254,6 @@ bool CPradexDlg::OnInitDialog() {
   connect(ItemAs<QPushButton>(kIdConnect), &QPushButton::clicked, this, [this] { OnConnect(); });
   connect(ItemAs<QPushButton>(kIdDisconnect), &QPushButton::clicked, this, [this] { OnDisconnect(); });
   connect(ItemAs<QPushButton>(kIdFindSensor), &QPushButton::clicked, this, [this] { OnFindSensor(); });
-  // Buttons sharing a place must not be pressed by Enter unless they have the focus.
-  for (QPushButton* b : findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) b->setAutoDefault(false);
 
   UpdateButtons();
   ShowCommandControls();
@@ -318,6 +321,18 @@ bool CPradexDlg::CanRequestLog() const {
          sensor_->SoftwareVersion() >= 96;
 }
 
+QString CPradexDlg::LogRequestHint() const {
+  // Only the reasons the technician cannot change by waiting: the sensor and the tracker.
+  if (sensor_->State() != kStateReady) return QString();
+  if (AppSettings().sensorType != kSensorFuel) return QStringLiteral("Лог хранится только в датчике уровня топлива");
+  const int kind = sensor_->TrackerKind();
+  if (kind != 3 && kind != 4) return QStringLiteral("Лог датчика читается только через трекер Kyrrel-4");
+  if (sensor_->SoftwareVersion() < 96)
+    return QStringLiteral("ПО трекера версии %1: для чтения лога датчика нужна версия 96 или выше")
+        .arg(sensor_->SoftwareVersion());
+  return QString();
+}
+
 void CPradexDlg::UpdateActionsMenu() {
   if (commandMode_ != commandItemPresent_) {
     if (commandMode_)
@@ -336,6 +351,7 @@ void CPradexDlg::UpdateActionsMenu() {
   actionItems_[4]->setEnabled(ready);
   actionItems_[5]->setEnabled(ready);
   actionItems_[6]->setEnabled(CanRequestLog());
+  actionItems_[6]->setToolTip(LogRequestHint());
   actionItems_[7]->setEnabled(validity == kLogPartly || validity == kLogValid);
   actionItems_[8]->setEnabled(validity > 0);
   actionItems_[9]->setEnabled(ready);
@@ -414,6 +430,19 @@ void CPradexDlg::TransferValues() {
   }
 }
 
+void CPradexDlg::ClearReadings() {
+  // The state machine's reset at a new link keeps each value's text, and the displays show the
+  // text whether or not it is valid: without this the last sensor's readings would stand beside
+  // the next sensor's ID, and through a whole search for it.
+  for (const TRef<CZentrelValue>& v : sensor_->Params().values) {
+    if (!v) continue;
+    v->Reset();
+    v->text.clear();
+  }
+  TransferValues();
+  tab_->BroadcastUpdate(kNoticeValues);
+}
+
 QColor CPradexDlg::LevelBackground() const {
   return sensor_->PollPeriod() != 0 && sensor_->PollChanged() ? kLightRed : kWhite;
 }
@@ -460,12 +489,18 @@ void CPradexDlg::OnConnect() {
       SetStatus(QStringLiteral("Ожидается ввод пароля трекера..."));
       return;
     }
+    // The settings file would refuse it, and with it every other change of the next save.
+    if (!StorableSettingText(ToCp1251(password))) {
+      SetStatus(QStringLiteral("Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"));
+      return;
+    }
     settings.mode = kModeServer;
     settings.connectionTarget = ConfigServerAddress(settings);
     settings.trackerId = static_cast<int32_t>(id);
     settings.trackerPassword = ToCp1251(password);
   }
   if (!TakeSensorEntries()) return;
+  ClearReadings();
   sensor_->SetTarget(settings.connectionTarget);
   sensor_->Start();
   UpdateActionsMenu();
@@ -475,6 +510,7 @@ void CPradexDlg::OnConnect() {
 void CPradexDlg::OnFindSensor() {
   if (sensor_->State() != kStateSensorNotFound) return;
   if (!TakeSensorEntries()) return;
+  ClearReadings();
   sensor_->RetryScan();
   UpdateActionsMenu();
   UpdateButtons();
@@ -591,6 +627,10 @@ void CPradexDlg::SaveLog(bool raw) {
 
 void CPradexDlg::OnUpdateNotify(uint32_t bits) {
   if (destroyed_) return;
+  if (sensor_->TakeSettingsSaveFailure()) {
+    const QString path = QString::fromLocal8Bit(SettingsFilePath(AppSettings().programFolder).c_str());
+    UserPrompts().Inform(this, QStringLiteral("Не удалось сохранить настройки в файл %1!").arg(QDir::toNativeSeparators(path)));
+  }
   if (bits & kNoticeStatus) SetStatus(FromCp1251(sensor_->StatusText()));
   if (bits & kNoticeCommand) SetText(kIdLastCommand, FromCp1251(sensor_->CommandText()));
   if (bits & kNoticeAnswer) SetText(kIdLastAnswer, FromCp1251(sensor_->AnswerText()));
@@ -694,6 +734,16 @@ void CPradexDlg::OnTimer() {
 }
 
 void CPradexDlg::accept() {}
+
+void CPradexDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter (OK) does nothing anywhere in the window, whatever has the focus; QDialog would look
+  // for a default button among all our children, pages included.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  CResizableDialog::keyPressEvent(event);
+}
 
 void CPradexDlg::reject() {
   if (sensor_->State() != kStateIdle && !UserPrompts().Ask(this, QStringLiteral("Завершить работу?"))) return;

@@ -116,6 +116,8 @@ public:
   void UpdateActionsMenu();
   void ShowCommandControls();
   bool CanRequestLog() const;
+  // Why "Прочитать лог датчика..." is greyed while a sensor is ready; empty when it is not.
+  QString LogRequestHint() const;
   void ShowPagesForSensorType(int type);
   void TransferValues();
 
@@ -126,6 +128,7 @@ public:
 protected:
   bool OnInitDialog() override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   class NoticeTarget : public IEventTarget {
@@ -140,6 +143,8 @@ private:
 
   // Steps 3 to 6 of a connect: the sensor entries. False when one is refused (status hint set).
   bool TakeSensorEntries();
+  // Empties every reading (value displays and pages) when a session starts.
+  void ClearReadings();
   void SetStatus(const QString& text);
   void SetText(int id, const QString& text);
   void SaveLog(bool raw);

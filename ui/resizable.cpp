@@ -58,9 +58,11 @@ void CResizableFontSet::Initialise(const QFont& font) {
 void CResizableFontSet::Rescale(float scale) {
   if (!(scale > 0) || !base_) return;
   scale_ = scale;
+  // Shrinking stops where text would become hard to read; the templates leave room for that.
+  const int readable = std::min(baseHeight_, kReadableFontPixels);
   float h = static_cast<float>(baseHeight_) * scale;
   for (int i = 0; i < 3; ++i) {
-    int wanted = static_cast<int>(h);
+    int wanted = std::max(static_cast<int>(h), readable);
     if (wanted != heights_[i]) {
       fonts_[i].Reset();
       TRef<CResizableFont> f = MakeFont(wanted);

@@ -39,6 +39,9 @@ private:
   QFont font_;
 };
 
+// The smallest pixel height a scaled font gets (unless the dialog font itself is smaller).
+constexpr int kReadableFontPixels = 9;
+
 // The three fonts of the current scale: the dialog font (index 0), 1.5 times (1) and 2.25 times
 // as high (2). Heights are pixel heights.
 class CResizableFontSet {

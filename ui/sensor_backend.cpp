@@ -53,6 +53,7 @@ public:
   const std::string& TrackerLog() const override { return sensor_->Data().trackerLog; }
   uint32_t LastConnectError() const override { return sensor_->LastConnectError(); }
   std::string LastServerError() const override { return sensor_->LastServerError(); }
+  bool TakeSettingsSaveFailure() override { return sensor_->TakeSettingsSaveFailure(); }
   int32_t State() const override { return sensor_->State(); }
   const std::string& StatusText() const override { return sensor_->StatusText(); }
   const std::string& CommandText() const override { return sensor_->CommandText(); }

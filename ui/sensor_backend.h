@@ -71,6 +71,8 @@ public:
   // Why the configuration server was not reached at the last attempt, in words; empty when it
   // was or on the serial path.
   virtual std::string LastServerError() const = 0;
+  // True once after Start, RetryScan or StartLogRead could not write the settings file.
+  virtual bool TakeSettingsSaveFailure() = 0;
 
   // State and texts (Windows-1251).
   virtual int32_t State() const = 0;

@@ -15,13 +15,14 @@ namespace {
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 
-// Password dialog: the entries are hidden like every other password field of the program.
+// Password dialog: both entries show what is typed. There is no second field to repeat the new
+// password, so a typo the technician cannot see would lock them out of the sensor.
 const CtlTemplate kPwdControls[] = {
     {kStaticId, CtlKind::Label, "Старый пароль", 7, 9, 60, 8},
-    {1239, CtlKind::EditPassword, "", 70, 7, 97, 12},
+    {1239, CtlKind::Edit, "", 70, 7, 97, 12},
     {1241, CtlKind::CheckBox, "Использовать заводской пароль", 35, 22, 135, 10},
     {kStaticId, CtlKind::Label, "Новый пароль", 7, 41, 60, 8},
-    {1240, CtlKind::EditPassword, "", 70, 39, 97, 12},
+    {1240, CtlKind::Edit, "", 70, 39, 97, 12},
     {kIdOk, CtlKind::DefaultButton, "OK", 63, 62, 50, 14},
     {kIdCancel, CtlKind::PushButton, "Cancel", 117, 62, 50, 14},
 };

@@ -31,22 +31,14 @@ public:
   }
 
   QString AskSaveFileName(QWidget* parent, const QString& folder, const QString& proposedName) override {
-    return AskSaveFileNameOfKind(parent, folder, proposedName, QStringLiteral("Text (*.txt)"));
+    return AskSaveFileNameOfKind(parent, folder, proposedName, QString::fromUtf8(kTextFileFilter));
   }
 
   QString AskSaveFileNameOfKind(QWidget* parent, const QString& folder, const QString& proposedName,
                                 const QString& filter) override {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(filter);
-    dialog.setDirectory(folder);
-    dialog.selectFile(proposedName);
-    // The name is used as typed: no extension is added.
-    dialog.setDefaultSuffix(QString());
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
+    std::unique_ptr<QFileDialog> dialog = MakeSaveFileDialog(parent, folder, proposedName, filter);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
+    return dialog->selectedFiles().first();
   }
 
   QString AskOpenFileName(QWidget* parent, const QString& folder, const QString& filter) override {
@@ -78,6 +70,24 @@ private:
     return top ? top->windowTitle() : QApplication::applicationName();
   }
 };
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* parent, const QString& folder, const QString& proposedName,
+                                                const QString& filter) {
+  auto dialog = std::make_unique<QFileDialog>(parent);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilter(filter);
+  dialog->setDirectory(folder);
+  dialog->selectFile(proposedName);
+  // The name is used as typed: no extension is added.
+  dialog->setDefaultSuffix(QString());
+  dialog->setOption(QFileDialog::ReadOnly, false);
+  return dialog;
+}
+
+namespace {
 
 CQtPrompts g_default;
 IUserPrompts* g_prompts = nullptr;

@@ -5,8 +5,10 @@
 // because they arrive while the message loop is delivering the state machine's notices.
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace zentrel {
@@ -32,6 +34,13 @@ public:
   // Runs a small dialog modally; returns its result code (QDialog::Accepted or Rejected).
   virtual int RunDialog(QDialog& dialog) = 0;
 };
+
+// The file-dialog filter of the log text files the program writes and reads.
+inline constexpr const char* kTextFileFilter = "Текстовые файлы (*.txt)";
+
+// The save-file dialog the default prompts run, set up but not shown.
+std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* parent, const QString& folder, const QString& proposedName,
+                                                const QString& filter);
 
 // The prompts in use; never null. SetUserPrompts(nullptr) restores the default.
 IUserPrompts& UserPrompts();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "apps/zentrel-cli/cli_session.h"
+#include "apps/zentrel-cli/fleet_run.h"
 #include "apps/zentrel-cli/json_writer.h"
 #include "connections/port_discovery.h"
 #include "foundation/text_codec.h"
@@ -250,7 +251,7 @@ int ParameterCommand(const Options& o, CliSession& session) {
   if (o.command == Command::ChangePassword && d.refusalFlag == 0) {
     // The new password is the one to use from now on, as in the GUI's password field.
     AppSettings().sensorPassword = static_cast<int32_t>(d.newPassword);
-    SaveAppSettings();
+    if (SaveAppSettings() < 0) ReportSettingsNotSaved();
   }
   return ReportRefusal(session);
 }
@@ -342,6 +343,8 @@ int Log(const Options& o, CliSession& session) {
 
 int RunCommand(const Options& o) {
   if (o.command == Command::Ports) return Ports(o);
+  if (o.command == Command::Fleet) return RunFleet(o);
+  if (o.command == Command::FleetMerge) return RunFleetMerge(o);
   CliSession session(o);
   std::string error;
   if (int code = session.Prepare(error); code != kExitDone) {
@@ -350,18 +353,21 @@ int RunCommand(const Options& o) {
   }
   int code = session.Connect();
   if (code != kExitDone) return LinkEnded(session, code);
+  code = RunOnSession(o, session);
+  session.Disconnect();
+  return code;
+}
+
+int RunOnSession(const Options& o, CliSession& session) {
   switch (o.command) {
     case Command::Read:
       PrintOut(ValuesText(session.Sensor(), o.json));
-      code = ReportRefusal(session);
-      break;
-    case Command::Send: code = Send(o, session); break;
-    case Command::Poll: code = Poll(o, session); break;
-    case Command::Log: code = Log(o, session); break;
-    default: code = ParameterCommand(o, session); break;
+      return ReportRefusal(session);
+    case Command::Send: return Send(o, session);
+    case Command::Poll: return Poll(o, session);
+    case Command::Log: return Log(o, session);
+    default: return ParameterCommand(o, session);
   }
-  session.Disconnect();
-  return code;
 }
 
 }  // namespace zentrel::cli

@@ -9,4 +9,8 @@ namespace zentrel::cli {
 
 int RunCommand(const Options& options);
 
+class CliSession;
+// The command's work on a session that is ready (connected), without ending the link.
+int RunOnSession(const Options& options, CliSession& session);
+
 }  // namespace zentrel::cli

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <map>
 
+#include "foundation/text_codec.h"
+#include "sensor_control/settings.h"
+
 namespace zentrel::cli {
 namespace {
 
@@ -22,6 +25,8 @@ const std::map<std::string, Command, std::less<>>& Commands() {
       {"check-password", Command::CheckPassword},
       {"change-password", Command::ChangePassword},
       {"log", Command::Log},
+      {"fleet", Command::Fleet},
+      {"fleet-merge", Command::FleetMerge},
   };
   return commands;
 }
@@ -61,6 +66,10 @@ public:
         Option(arg);
       } else if (o().command == Command::None) {
         CommandWord(arg);
+        if (o().command == Command::Fleet || o().command == Command::FleetMerge) {
+          o().rest.assign(args_.begin() + static_cast<std::ptrdiff_t>(i_), args_.end());
+          break;
+        }
       } else if (o().command == Command::Send && o().sendText.empty()) {
         o().sendText = arg;
       } else {
@@ -117,12 +126,14 @@ private:
     out = text;
   }
 
-  // It travels inside the server's login line: a line end in it would cut that line.
+  // It is kept in the settings file, which refuses the whole save for one value it cannot store
+  // (and a line end would also cut the server's login line): refuse it here, with the file's rule.
   void TrackerPassword(const std::string& name, std::optional<std::string>& out) {
     std::string text;
     if (!Value(name, text)) return;
-    if (text.empty() || text.find_first_of("\r\n") != std::string::npos) {
-      Fail(name + " takes a text without line ends");
+    if (text.empty() || !StorableSettingText(Utf8ToCp1251(text))) {
+      Fail(name + " takes a text of 1 to " + std::to_string(kMaxSettingTextLength) +
+           " characters without commas or control characters and with no blank at either end");
       return;
     }
     out = text;
@@ -225,6 +236,7 @@ private:
     int paths = (o().port ? 1 : 0) + (o().server ? 1 : 0) + (o().demo ? 1 : 0);
     if (paths > 1) return Fail("choose one of --port, --server and --demo");
     if (o().command == Command::None) return Fail("no command given");
+    if (o().command == Command::Fleet || o().command == Command::FleetMerge) return;
     switch (o().command) {
       case Command::Send:
         if (o().sendText.empty()) Fail("send needs the command text");
@@ -329,6 +341,11 @@ COMMANDS
     log (--hours N | --days N) [--output FILE] [--raw FILE] [--csv FILE]
                               download the log; without a file the measurements file is written
                               under its proposed name in the current folder
+    fleet JOBS.csv --out DIR [--parallel N] ... OPERATION [its options]
+                              run OPERATION for every row of a jobs file through the
+                              configuration server (see zentrel-cli fleet --help)
+    fleet-merge [--out DIR] DIR...
+                              join the summaries of a fleet's shards
 
 OUTPUT
     Values are shown as the main window shows them: NAME TEXT # description, one a line.

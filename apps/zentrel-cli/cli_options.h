@@ -25,6 +25,8 @@ enum class Command {
   CheckPassword,
   ChangePassword,
   Log,
+  Fleet,       // the rest of the command line is the fleet run's (see fleet_options.h)
+  FleetMerge,
 };
 
 struct Options {
@@ -65,6 +67,8 @@ struct Options {
   // log
   std::optional<uint32_t> hours, days;
   std::optional<std::string> output, raw, csv;
+  // fleet, fleet-merge: the arguments after the command word, parsed by the fleet code
+  std::vector<std::string> rest;
 };
 
 struct ParseResult {

@@ -18,6 +18,7 @@ namespace zentrel::cli {
 namespace {
 
 constexpr char kDemoSensorId[] = "E100234";
+constexpr int64_t kLogoutWaitMs = 3000;  // for the server's "$DISCONNECTED"
 
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -110,7 +111,14 @@ void CliSession::SetUpDemo() {
 
 void CliSession::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t) {
   if (msg != updateMessage_) return;
+  if (sensor_ && sensor_->TakeSettingsSaveFailure()) ReportSettingsNotSaved();
   if (wParam & CSensor::kUpdateStatus) ShowStatus();
+}
+
+void ReportSettingsNotSaved() {
+  // Not an end of the run: the link goes on with the settings given; only the file is stale.
+  std::fprintf(stderr, "zentrel-cli: the settings could not be saved to %s\n",
+               SettingsFilePath(AppSettings().programFolder).c_str());
 }
 
 void CliSession::ShowStatus() {
@@ -160,10 +168,12 @@ int CliSession::WaitFor(const std::function<bool()>& done) {
   for (;;) {
     const bool settled = loop_.RunUntil(
         [&] {
-          return done() || sensor_->State() == CSensor::Idle || sensor_->State() == CSensor::SensorNotFound;
+          return done() || sensor_->State() == CSensor::Idle || sensor_->State() == CSensor::SensorNotFound ||
+                 GivingUp();
         },
         deadline_ - loop_.NowMs());
     if (!settled) return kExitTimeout;
+    if (!done() && GivingUp()) return kExitStopped;
     if (done() || sensor_->State() != CSensor::SensorNotFound) break;
     ShowStatus();
     if (rescansLeft_ == 0) {
@@ -178,9 +188,22 @@ int CliSession::WaitFor(const std::function<bool()>& done) {
 
 void CliSession::Disconnect() {
   if (!sensor_) return;
+  LogOut();
   sensor_->Stop();
   loop_.RunFor(20);  // lets the retired connection go
   if (progressLine_) std::fputc('\n', stderr), progressLine_ = false;
+}
+
+void CliSession::LogOut() {
+  const TRef<CConnectionBase>& link = sensor_->Connection();
+  if (!link || link->ConnectionType() != CConnectionBase::kConfigServer) return;
+  const int state = link->GetState();
+  if (state != CConnectionBase::WaitingTracker && state != CConnectionBase::Connected) return;
+  // Without the logout the server would hold the tracker's relay until it noticed the closed
+  // connection, and the next session for that tracker (a fleet's retry) would find it busy.
+  sensor_->Disconnect(false);
+  loop_.RunUntil([&] { return !sensor_->Connection() || sensor_->Connection()->GetState() == CConnectionBase::Closed; },
+                 kLogoutWaitMs);
 }
 
 std::string CliSession::Reason() const {

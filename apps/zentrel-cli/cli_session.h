@@ -22,6 +22,7 @@ enum ExitCode : int {
   kExitRefused = 1,
   kExitLinkEnded = 2,
   kExitTimeout = 3,
+  kExitStopped = 4,  // the give-up test (SetGiveUp) ended a wait
   kExitUsage = 64,
 };
 
@@ -40,7 +41,11 @@ public:
   int RunOperation(const std::function<int()>& start);
   // Waits this long of loop time while staying connected (polling). kExitDone or kExitLinkEnded.
   int Wait(const std::function<bool()>& until);
+  // Ends the link; on the configuration server with a logout, so the relay is free at once.
   void Disconnect();
+  // Checked while waiting: when it holds, the wait ends with kExitStopped (a fleet's job uses it
+  // for Ctrl+C and its own limits).
+  void SetGiveUp(std::function<bool()> giveUp) { giveUp_ = std::move(giveUp); }
 
   CSensor& Sensor() { return *sensor_; }
   // The link's end reason as UTF-8.
@@ -52,9 +57,12 @@ private:
   void OnTimerExpired(uint32_t) override {}
   void ShowStatus();
   void SetUpDemo();
-  // Runs the loop until done() holds, the link ends or the time-out passes. A sensor that is not
-  // found ends the wait at once unless rescans remain: a script has no user to start a search.
+  // Runs the loop until done() holds, the link ends, the caller gives up or the time-out passes.
+  // A sensor that is not found ends the wait at once unless rescans remain: a script has no user
+  // to start a search.
   int WaitFor(const std::function<bool()>& done);
+  void LogOut();
+  bool GivingUp() const { return giveUp_ && giveUp_(); }
 
   const Options& options_;
   TMessageLoop& loop_;
@@ -70,6 +78,10 @@ private:
   bool progressLine_ = false;
   bool tty_ = false;
   std::string demoDir_;
+  std::function<bool()> giveUp_;
 };
+
+// Says on stderr that the settings file could not be written.
+void ReportSettingsNotSaved();
 
 }  // namespace zentrel::cli

@@ -8,10 +8,12 @@
 #include "apps/zentrel-cli/cli_commands.h"
 #include "apps/zentrel-cli/cli_options.h"
 #include "apps/zentrel-cli/cli_session.h"
+#include "apps/zentrel-cli/fleet_job.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == zentrel::cli::kFleetJobCommand) return zentrel::cli::RunFleetJob(args);
   zentrel::cli::ParseResult parsed = zentrel::cli::ParseArguments(args);
   if (parsed.options.help) {
     std::fputs(zentrel::cli::UsageText(), stdout);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file.h"
+#include "simulator/sim_fleet.h"
 #include "simulator/sim_io.h"
 #include "simulator/sim_pty.h"
 #include "simulator/sim_tcp.h"
@@ -37,6 +39,18 @@ const char kUsage[] = R"(Usage:
   zentrel-sim server [--listen 127.0.0.1:PORT] [options]
       The configuration server on a local TCP port (default 127.0.0.1:5455; port 0 picks one);
       prints the address.
+  zentrel-sim server --fleet N [fleet options] [options]
+      The configuration server of N trackers with IDs from --tracker-id on, each with its own
+      sensor "E" + tracker ID and its own log; the other options apply to every one of them.
+
+Fleet (server):
+  --fleet N              serve N trackers
+  --tracker-password R   the password rule: "{id}" in R becomes the tracker's ID, e.g. t{id}
+  --fleet-offline P      P percent of the trackers are never reported online
+  --fleet-refusing P     P percent carry a sensor that refuses changes and its log
+  --fleet-wrong-password P  P percent have a password other than the rule's
+  --fleet-jobs FILE      write a jobs file for zentrel-cli fleet (the rule's passwords; the
+                         role of each tracker in a last column "sim_role")
 
 Tracker:
   --model N              tracker model, 3 or 4 (default 4; others are unknown to the program)
@@ -105,6 +119,8 @@ struct Args {
   std::string link;
   std::string listen = "127.0.0.1:5455";
   SimOptions options;
+  SimFleetOptions fleet;
+  std::string fleetJobs;
   bool realistic = false;
   std::map<std::string, int64_t> timing;  // explicit values, applied over --realistic
   int64_t estimate = -1;
@@ -217,6 +233,16 @@ Args Parse(int argc, char** argv) {
       o.faults.repliesLoseTheirEnd = true;
     } else if (opt == "--damage-reply-end") {
       o.faults.lastNotifyMalformed = true;
+    } else if (opt == "--fleet") {
+      a.fleet.count = num();
+    } else if (opt == "--fleet-offline") {
+      a.fleet.offlinePercent = num();
+    } else if (opt == "--fleet-refusing") {
+      a.fleet.refusingPercent = num();
+    } else if (opt == "--fleet-wrong-password") {
+      a.fleet.wrongPasswordPercent = num();
+    } else if (opt == "--fleet-jobs") {
+      a.fleetJobs = value();
     } else if (opt == "--estimate") {
       a.estimate = num();
     } else if (opt == "--verbose") {
@@ -242,6 +268,9 @@ Args Parse(int argc, char** argv) {
     }
   }
   if (a.mode.empty() && a.estimate < 0) Fail("say serial or server");
+  if (a.fleet.count > 0 && a.mode != "server") Fail("--fleet is for the server");
+  a.fleet.baseId = o.tracker.trackerId;
+  a.fleet.passwordRule = o.tracker.password;
   return a;
 }
 
@@ -298,6 +327,7 @@ int Main(int argc, char** argv) {
   TSimIo io(loop);
   CSimTracker tracker(o, loop);
   std::unique_ptr<CSimPtyTransport> pty;
+  std::unique_ptr<CSimFleet> fleet;
   std::unique_ptr<CSimTcpServer> server;
 
   if (a.verbose) {
@@ -329,12 +359,26 @@ int Main(int argc, char** argv) {
     if (colon == std::string::npos) Fail("--listen takes HOST:PORT");
     auto port = SimParseUint(a.listen.substr(colon + 1));
     if (!port || *port > 65535) Fail("--listen takes HOST:PORT");
-    server = std::make_unique<CSimTcpServer>(tracker, io);
+    if (a.fleet.count > 0) {
+      fleet = std::make_unique<CSimFleet>(a.fleet, o, loop);
+      server = std::make_unique<CSimTcpServer>(fleet->Lookup(), io);
+      if (!a.fleetJobs.empty() && !WriteFileAtomically(a.fleetJobs, fleet->JobsCsv(), 0600)) {
+        std::fprintf(stderr, "zentrel-sim: cannot write %s\n", a.fleetJobs.c_str());
+        return 1;
+      }
+    } else {
+      server = std::make_unique<CSimTcpServer>(tracker, io);
+    }
     if (!server->Listen(a.listen.substr(0, colon), static_cast<uint16_t>(*port))) {
       std::fprintf(stderr, "zentrel-sim: cannot listen on %s: %s\n", a.listen.c_str(), std::strerror(errno));
       return 1;
     }
-    std::printf("Configuration server: %s (tracker ID %u)\n", server->Address().c_str(), o.tracker.trackerId);
+    if (fleet) {
+      std::printf("Configuration server: %s (fleet of %u trackers, IDs %u to %u)\n", server->Address().c_str(),
+                  a.fleet.count, a.fleet.baseId, a.fleet.baseId + a.fleet.count - 1);
+    } else {
+      std::printf("Configuration server: %s (tracker ID %u)\n", server->Address().c_str(), o.tracker.trackerId);
+    }
   }
   if (o.timing.realistic || o.timing.bleIntervalMs > 0 || o.timing.relayBytesPerSec > 0) {
     PrintEstimate(o, o.sensor.logBlocks, a.baud);

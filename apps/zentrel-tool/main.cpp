@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zentrel-tool: %s\n%s", opt.error.c_str(), ToolUsage());
     return 2;
   }
-  CPradexApp pradex;  // key pre-translation
+  CPradexApp pradex;  // key pre-translation, Qt's own texts in Russian
+  if (!pradex.QtTranslationsInstalled())
+    std::fprintf(stderr, "zentrel-tool: Qt's Russian translations (qtbase_ru) not found; system dialogs stay in English\n");
   CPradexApp::InitServices(opt.dataDir);
   QApplication::setWindowIcon(QIcon(IconResourcePath(233)));
 

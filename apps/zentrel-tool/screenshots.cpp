@@ -2,6 +2,7 @@
 // against the simulated tracker in virtual time. Used by scripts/screenshots (offscreen platform).
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
@@ -20,6 +21,7 @@
 #include "ui/pradex_app.h"
 #include "ui/pradex_dlg.h"
 #include "ui/small_dialogs.h"
+#include "ui/user_prompts.h"
 
 using namespace zentrel;
 
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
 
     CPwdDlg pwd(w.dlg->Sensor(), w.dlg.get());
     pwd.ItemAs<QLineEdit>(1239)->setText("1234");
+    pwd.ItemAs<QLineEdit>(1240)->setText("4321");
     pwd.show();
     shots.Save(pwd, "07_password_dialog");
     CLogReqDlg logReq(w.dlg->Sensor(), w.dlg.get());
@@ -146,6 +149,25 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "no log window for the 30-day log\n");
     }
+  }
+  {
+    // The smallest the window can be made: every text still inside its frame.
+    CSessionWindow w("E123456");
+    w.dlg->ItemAs<QPushButton>(kIdConnect)->click();
+    if (!w.RunUntilState(CSensor::Ready)) std::fprintf(stderr, "the simulated sensor did not get ready\n");
+    w.dlg->resize(w.dlg->minimumSize());
+    shots.Save(*w.dlg, "11_minimum_size_fuel_parameters");
+    w.dlg->TablePage()->OnReadTable();
+    w.RunUntilReadyAgain();
+    w.dlg->Tab()->SelectPage(kPageTable);
+    shots.Save(*w.dlg, "12_minimum_size_calibration_table");
+
+    // Qt's own save dialog, in Russian like the rest of the program.
+    std::unique_ptr<QFileDialog> save = MakeSaveFileDialog(w.dlg.get(), data.path(), QStringLiteral("E123456_log.txt"),
+                                                           QString::fromUtf8(kTextFileFilter));
+    save->setOption(QFileDialog::DontUseNativeDialog);
+    save->show();
+    shots.Save(*save, "13_save_dialog");
   }
   {
     CSessionWindow w("EU654321");

@@ -207,6 +207,17 @@ TEST_F(ConfigServerTest, LinesOutOfTurnAreIgnored) {
   EXPECT_EQ(State(), CConnectionBase::Connected);
 }
 
+TEST_F(ConfigServerTest, ARefusedLoginIsNamedButChangesNothingElse) {
+  LogIn();
+  EXPECT_EQ(connection_->Refusal(), "");
+  ServerSays("$ERROR:LOGIN\r\n");
+  EXPECT_EQ(connection_->Refusal(), "LOGIN");
+  EXPECT_EQ(State(), CConnectionBase::LoggingIn);  // the server's close is what ends the link
+  server_.Send("$CONNECT:9\r\n$CONNECTED\r\n$ERROR:BUSY\r\n");
+  ASSERT_TRUE(WaitState(CConnectionBase::Connected));
+  EXPECT_EQ(connection_->Refusal(), "LOGIN");  // only an answer to the login counts
+}
+
 enum class Reach { WaitingTracker, Connected, Disconnecting };
 
 class ConfigServerRelayEndTest : public ConfigServerTest, public ::testing::WithParamInterface<Reach> {};
@@ -232,6 +243,12 @@ TEST_P(ConfigServerRelayEndTest, DisconnectedFromTheServerClosesTheLink) {
   EXPECT_FALSE(connection_->Socket().IsOpen());
   EXPECT_TRUE(server_.PeerClosed());
   EXPECT_EQ(connection_->Close(true), 0);
+  // The server's own ending is named; the answer to our logout is no failure.
+  if (GetParam() == Reach::Disconnecting) {
+    EXPECT_EQ(connection_->FailureText(), "");
+  } else {
+    EXPECT_EQ(connection_->FailureText(), "relay: the server ended it ($DISCONNECTED)");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ConfigServerRelayEndTest,
@@ -245,6 +262,30 @@ TEST_F(ConfigServerTest, ServerClosingMidLineEndsTheLink) {
   ASSERT_TRUE(WaitState(CConnectionBase::Closed));
   EXPECT_EQ(pump_.results.back(), -1);
   EXPECT_EQ(RxText(*connection_), "");
+}
+
+// A server that refuses the login closes the connection; that is named as the likely cause,
+// however the close arrives. A close later on is no login failure.
+TEST_F(ConfigServerTest, ServerClosingDuringTheLoginNamesTheLogin) {
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "close");
+    Make(server_.Address());
+    LogIn();
+    server_.Send("$ERROR:LOGIN\r\n");
+    if (reset) {
+      server_.ResetClient();
+    } else {
+      server_.CloseClient();
+    }
+    ASSERT_TRUE(WaitState(CConnectionBase::Closed));
+    EXPECT_EQ(pump_.results.back(), -1);
+    EXPECT_EQ(connection_->FailureText(), "login: closed by the server; wrong tracker ID or password?");
+  }
+  Make(server_.Address());
+  ReachConnected();
+  server_.CloseClient();
+  ASSERT_TRUE(WaitState(CConnectionBase::Closed));
+  EXPECT_EQ(connection_->EndReason(), "");
 }
 
 TEST_F(ConfigServerTest, UnresolvableServerFailsOpen) {

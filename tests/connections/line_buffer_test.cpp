@@ -245,6 +245,7 @@ struct MatchCase {
   AnswerPattern pattern;
   int expected;
   std::vector<std::string> fields;
+  int stop = -1;  // offset of an explicit stop from the start of the text; -1 for none
 };
 
 class MatchTest : public ::testing::TestWithParam<MatchCase> {};
@@ -254,7 +255,8 @@ TEST_P(MatchTest, FindsFields) {
   auto buf = std::make_unique<CRxBuffer>();
   buf->Append(static_cast<uint32_t>(std::strlen(c.text)), c.text);
   std::string before(buf->Text(), buf->Length());
-  ASSERT_EQ(buf->Match(c.pattern), c.expected);
+  const char* stop = c.stop < 0 ? nullptr : buf->Text() + c.stop;
+  ASSERT_EQ(buf->Match(c.pattern, nullptr, stop), c.expected);
   if (c.expected != 1) {
     // No match leaves the text exactly as it was.
     EXPECT_EQ(buf->SavedCount(), 0u);
@@ -282,6 +284,12 @@ const MatchCase kMatchCases[] = {
     {"LastSeparatorRepeats", "$X:a=1;b;c\r\n", {"$X:", "=;", 4, 4, true}, 1, {"a", "1", "b", "c"}},
     {"EmptyFieldsKept", "$X:,,\r\n", {"$X:", ",", 2, 5, true}, 1, {"", ""}},
     {"DollarCutLine", "$OK,1$ERR\r\n", {"$OK", ",", 1, 4, true}, 1, {""}},
+    // A '$' right behind the prefix cuts the line's last byte, yet the line still is the answer.
+    {"DollarCutRightAfterPrefix", "$OK$ERR:5\r\n", {"$OK", ",", 0, 16, true}, 1, {}},
+    {"DollarCutInsidePrefix", "$O$K\r\n", {"$OK", ",", 0, 16, true}, 0, {}},
+    // An explicit stop is where the caller's span ends: a prefix running past it is no match.
+    {"StopInsidePrefix", "$OK,1\r\n", {"$OK", ",", 0, 4, true}, 0, {}, 2},
+    {"StopRightAfterPrefix", "$OK,1\r\n", {"$OK", ",", 0, 4, true}, 1, {}, 3},
     {"NullPrefixInvalid", "$OK\r\n", {nullptr, ",", 0, 2, true}, -1, {}},
     {"NullSeparatorsInvalid", "$OK\r\n", {"$OK", nullptr, 0, 2, true}, -1, {}},
     {"MinAboveMaxInvalid", "$OK\r\n", {"$OK", ",", 3, 2, true}, -1, {}},

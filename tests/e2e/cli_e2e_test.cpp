@@ -200,6 +200,20 @@ TEST_P(CliE2e, SilentTrackerEndsWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(Paths, CliE2e, ::testing::Values(Path::Serial, Path::Server),
                          [](const auto& info) { return info.param == Path::Serial ? "Pty" : "Tcp"; });
 
+// A server that closes the connection at the login (here: for a wrong password) is retried
+// until the time-out, and the exit message names the likely cause.
+class CliServerE2e : public CliE2e {};
+
+TEST_P(CliServerE2e, RefusedLoginIsNamedAtTheTimeOut) {
+  StartSim();
+  RunResult r = Cli({"--tracker-password", "9999", "--timeout", "4", "read"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find("login: closed by the server; wrong tracker ID or password?"), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CliServerE2e, ::testing::Values(Path::Server),
+                         [](const auto&) { return std::string("Tcp"); });
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -297,7 +311,10 @@ INSTANTIATE_TEST_SUITE_P(Pty, CliPasswords, ::testing::Values(Path::Serial));
 TEST(CliUsage, BadArgumentsExitWithUsage) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"frobnicate"}, {"--port", "/dev/x", "--demo", "read"}, {"log"}, {"set-mode", "--wm", "1", "--range", "0"},
-           {"--tracker-password", "12\r\n34", "read"}}) {
+           {"--tracker-password", "12\r\n34", "read"},
+           // Values the settings file cannot keep are refused where they are typed.
+           {"--tracker-password", "12,34", "read"}, {"--tracker-password", " 1234", "read"},
+           {"--tracker-password", std::string(201, '7'), "read"}}) {
     args.insert(args.begin(), ZENTREL_CLI_PATH);
     RunResult r = RunProcess(args, 10);
     EXPECT_EQ(r.exitCode, 64) << args[1];
@@ -306,6 +323,18 @@ TEST(CliUsage, BadArgumentsExitWithUsage) {
   RunResult help = RunProcess({ZENTREL_CLI_PATH, "--help"}, 10);
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("EXIT STATUS"), std::string::npos);
+}
+
+TEST(CliDemo, SettingsThatCannotBeSavedAreReported) {
+  char pattern[] = "/tmp/zentrel-demo-test-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  const std::string notAFolder = dir + "/file";
+  std::ofstream(notAFolder) << "x";
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", notAFolder, "read"}, 120);
+  EXPECT_EQ(r.exitCode, 0) << r.err;  // the run itself goes on
+  EXPECT_NE(r.err.find("zentrel-cli: the settings could not be saved to " + notAFolder), std::string::npos) << r.err;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST(CliDemo, ReadWorksWithoutHardware) {

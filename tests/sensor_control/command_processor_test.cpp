@@ -197,10 +197,16 @@ TEST_F(CommandProcessorTest, PatternWithoutPrefixNeverAnswers) {
 }
 
 TEST_F(CommandProcessorTest, CutLineIsProcessedReportedAndTheNextLineFollows) {
-  Send("$BT=1\r", 6, &kNoData);
-  Send("$BT=2\r", 6, &kNoData);
-  Receive("$OK,1$ERR:5\r\n");
-  EXPECT_EQ(proc->events, (std::vector<Event>{{E::BadLine, 0}, {E::SomeFailed, 1u | 1u << 5}}));
+  // The cut line completes the first command whether or not its lost last byte was the prefix's.
+  for (const char* received : {"$OK,1$ERR:5\r\n", "$OK$ERR:5\r\n"}) {
+    SCOPED_TRACE(received);
+    proc->events.clear();
+    Send("$BT=1\r", 6, &kNoData);
+    Send("$BT=2\r", 6, &kNoData);
+    Receive(received);
+    EXPECT_EQ(proc->events, (std::vector<Event>{{E::BadLine, 0}, {E::SomeFailed, 1u | 1u << 5}}));
+    EXPECT_TRUE(proc->Pending().empty());
+  }
 }
 
 TEST_F(CommandProcessorTest, LineSplitOverReceptionsWaitsForItsEnd) {

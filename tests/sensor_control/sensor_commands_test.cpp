@@ -59,6 +59,35 @@ TEST_F(SensorCommands, AcceptedChangeIsReadBack) {
   EXPECT_EQ(ValueText(kParamHK), "4000");
 }
 
+// What the main window shows as "Значение": US for a fuel sensor, UN for a tilt sensor.
+TEST(SensorReadings, ValueShownAsTheMeasuredReadingIsReported) {
+  for (const char* id : {"E123456", "EU123456"}) {
+    SCOPED_TRACE(id);
+    SensorHarness fresh;
+    fresh.options.sensor.id = id;
+    fresh.Start();
+    ASSERT_TRUE(fresh.RunUntilState(CSensor::Ready)) << fresh.StatusUtf8();
+    const bool tilt = std::string(id).rfind("EU", 0) == 0;
+    CZentrelValue* shown = fresh.Data().Value(tilt ? 10 : 5);  // UN : US
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->valid);
+    EXPECT_FALSE(shown->text.empty());
+  }
+}
+
+// "Записать уровни калибровки" on the tilt page.
+TEST_F(SensorCommands, TiltCalibrationLevelsAreWrittenAndReadBack) {
+  Connect("EU123456");
+  h.sensor->Data().Value(kParamLK)->SetInt(100, nullptr);
+  h.sensor->Data().Value(kParamHK)->SetInt(900, nullptr);
+  Send(CmdSetCalibration);
+  EXPECT_EQ(h.states, (std::vector<int32_t>{CSensor::SendSensorCommand, CSensor::ReadSettings, CSensor::Ready}));
+  EXPECT_EQ(h.StatusUtf8(), "Ответ на команду получен. Ожидание действий пользователя");
+  EXPECT_LE(h.sensor->ResultCode(), 0);
+  EXPECT_EQ(ValueText(kParamLK), "100");
+  EXPECT_EQ(ValueText(kParamHK), "900");
+}
+
 TEST_F(SensorCommands, RefusedChangeReportsItsKindAndCode) {
   Connect();
   h.tracker->SetSensorRefusesWrites(true);
@@ -149,6 +178,31 @@ INSTANTIATE_TEST_SUITE_P(
         PartialCase{"MalformedNotificationGatc", [](SimOptions& o) { o.faults.lastNotifyMalformed = true; }, 2250, 0},
         PartialCase{"MalformedNotificationC", [](SimOptions& o) { o.faults.lastNotifyMalformed = true; }, 2400, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A partial answer (a damaged notification) whose rest arrives later: the completed reply is
+// taken whole, so the status that calls it complete has every value, the last one included.
+class SensorLateRest : public SensorCommands, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(SensorLateRest, CompletedReplyCarriesItsLastValue) {
+  h.options.tracker.boardRevision = GetParam();  // the GATC or the C dialect
+  Connect();
+  h.tracker->SetSensorSilent(true);  // the test speaks for the sensor
+  ASSERT_EQ(h.sensor->SendParameterCommand(CmdGetData, false), 1);
+  h.loop.RunUntil([] { return false; }, 2'000);  // the write is reported; the answer is awaited
+  // The damaged line loses its last hex digit, and with it the last byte: "...UL:1:1" arrives.
+  h.tracker->SensorNotifies("AGD,UT:1:25,UL:1:12", true);
+  h.loop.RunUntil([] { return false; }, 500);
+  ASSERT_EQ(h.StatusUtf8(), "Получен частичный ответ на команду. ");
+  h.tracker->SensorNotifies("0\r");
+  ASSERT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
+  EXPECT_EQ(h.sensor->AnswerText(), "AGD,UT:1:25,UL:1:10\r");
+  EXPECT_EQ(h.StatusUtf8(), "Ответ на команду получен. Ожидание действий пользователя");
+  EXPECT_EQ(ValueText(0), "25");  // UT
+  EXPECT_EQ(ValueText(1), "10");  // UL, the last value
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects, SensorLateRest, ::testing::Values(2250u, 2400u),
+                         [](const auto& info) { return info.param == 2250u ? "Gatc" : "C"; });
 
 TEST_F(SensorCommands, UserCommandOnlyInReadyAndGetsACarriageReturn) {
   Connect();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "tests/support/sensor_harness.h"
 
@@ -150,6 +151,28 @@ TEST(SensorLink, LostTrackerLinkInReadyReconnects) {
   EXPECT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
 }
 
+// A settings file that cannot be written does not stop the link, but is reported once.
+TEST(SensorLink, SettingsThatCannotBeSavedAreReportedOnce) {
+  for (bool unwritableFolder : {true, false}) {
+    SCOPED_TRACE(unwritableFolder ? "folder under a file" : "unstorable tracker password");
+    SensorHarness h;
+    if (unwritableFolder) {
+      std::ofstream(h.Dir() + "/file") << "x";
+      AppSettings().programFolder = h.Dir() + "/file/settings/";
+    } else {
+      h.options.tracker.password = "12,34";
+    }
+    h.Start();
+    EXPECT_TRUE(h.sensor->TakeSettingsSaveFailure());
+    EXPECT_FALSE(h.sensor->TakeSettingsSaveFailure());
+    ASSERT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
+    AppSettings().programFolder = h.Dir() + "/";
+    AppSettings().trackerPassword = "1234";
+    ASSERT_EQ(h.sensor->StartLogRead(1), 1);
+    EXPECT_FALSE(h.sensor->TakeSettingsSaveFailure());  // this save worked
+  }
+}
+
 struct BleLossCase {
   const char* name;
   uint32_t board;
@@ -184,6 +207,49 @@ INSTANTIATE_TEST_SUITE_P(Dialects, SensorBleLoss,
                                            BleLossCase{"C", 2400, CSensor::SetupTracker,
                                                        "Инициализация трекера после потери связи..."}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// In Ready, with the BLE connection state already not "connected to the target" and nothing
+// pending, only a connection report may send the machine to reconnect; sensor data does not.
+struct ReadyNoticeCase {
+  const char* name;
+  uint32_t board;
+  bool textNotifications;  // "$BF<" lines instead of hex notifications
+  bool connectionReport;   // the notice is a lost-connection report instead of sensor data
+  int32_t expectedState;   // the state the notice leads to first
+};
+
+class SensorReadyNotices : public ::testing::TestWithParam<ReadyNoticeCase> {};
+
+TEST_P(SensorReadyNotices, OnlyAConnectionReportReconnects) {
+  const ReadyNoticeCase& c = GetParam();
+  SensorHarness h;
+  h.options.tracker.boardRevision = c.board;
+  h.options.tracker.textNotifications = c.textNotifications;
+  h.Start();
+  ASSERT_TRUE(h.RunUntilState(CSensor::Ready)) << h.StatusUtf8();
+  ASSERT_TRUE(h.sensor->Pending().empty());
+  h.sensor->Data().connectionState = kBleNotConnected;
+  h.states.clear();
+  if (c.connectionReport) {
+    h.tracker->DropBleLink();
+  } else {
+    h.tracker->SensorNotifies("AGD,UL:1:10\r");
+  }
+  // Well inside the 10-s keep-alive, so no "$BT?" answer decides instead.
+  h.loop.RunUntil([&] { return !h.states.empty(); }, 2'000);
+  const int32_t reached = h.states.empty() ? h.sensor->State() : h.states.front();
+  EXPECT_EQ(reached, c.expectedState) << h.StatusUtf8();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, SensorReadyNotices,
+    ::testing::Values(ReadyNoticeCase{"GatcSensorData", 2250, false, false, CSensor::Ready},
+                      ReadyNoticeCase{"GatcSensorText", 2250, true, false, CSensor::Ready},
+                      ReadyNoticeCase{"CSensorData", 2400, false, false, CSensor::Ready},
+                      ReadyNoticeCase{"CSensorText", 2400, true, false, CSensor::Ready},
+                      ReadyNoticeCase{"GatcConnectionReport", 2250, false, true, CSensor::ConnectBle},
+                      ReadyNoticeCase{"CConnectionReport", 2400, false, true, CSensor::SetupTracker}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zentrel

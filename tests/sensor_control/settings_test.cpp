@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "foundation/file.h"
 #include "foundation/text_codec.h"
 
 namespace zentrel {
@@ -104,19 +105,43 @@ TEST_F(SettingsFileTest, FileIsPrivateEvenWhenItWasWider) {
   EXPECT_EQ(FileMode(), 0600u);
 }
 
-TEST_F(SettingsFileTest, UnstorableTextsAreRefusedAndOldFileKept) {
+// The rule the windows and the CLI check a typed value with is the one the writer applies: a
+// value it calls storable is written and reads back the same, any other keeps the old file.
+TEST_F(SettingsFileTest, StorableTextsAreExactlyTheOnesWrittenAndReadBack) {
   ASSERT_EQ(SaveSettings(Settings{}, path), 1);
   const std::string before = ReadRaw();
-  // The reader trims blanks at the ends of a value, so a value with them would not read back.
-  for (const char* pwd : {"12\r\nOpt,3", "1,2", "a\nb", "tab\there", "trailing ", " leading"}) {
+  struct Case {
+    std::string value;
+    bool storable;
+  };
+  const Case cases[] = {
+      {"1111", true},
+      {"", true},
+      {"a b", true},
+      {"\xCF\xE0\xF0\xEE\xEB\xFC", true},  // Cyrillic in Windows-1251
+      {std::string(kMaxSettingTextLength, '9'), true},
+      {std::string(kMaxSettingTextLength + 1, '9'), false},
+      {"12\r\nOpt,3", false},
+      {"1,2", false},
+      {"a\nb", false},
+      {"tab\there", false},
+      {"trailing ", false},  // the reader trims blanks at the ends of a value
+      {" leading", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(StorableSettingText(c.value), c.storable);
     Settings s;
-    s.trackerPassword = pwd;
-    EXPECT_EQ(SaveSettings(s, path), -1) << pwd;
+    s.trackerPassword = c.value;
+    ASSERT_EQ(SaveSettings(s, path), c.storable ? 1 : -1);
+    Settings loaded;
+    ASSERT_EQ(LoadSettings(loaded, path), 1);
+    EXPECT_EQ(loaded.trackerPassword, c.storable ? c.value : Settings{}.trackerPassword);
+    if (!c.storable) {
+      EXPECT_EQ(ReadRaw(), before);
+    }
+    ASSERT_EQ(SaveSettings(Settings{}, path), 1);
   }
-  Settings tooLong;
-  tooLong.trackerPassword = std::string(600, '9');  // the text would exceed 511 bytes
-  EXPECT_EQ(SaveSettings(tooLong, path), -1);
-  EXPECT_EQ(ReadRaw(), before);
 }
 
 TEST_F(SettingsFileTest, MissingFolderOrFileAndDirectory) {
@@ -214,6 +239,18 @@ TEST_F(SettingsFileTest, AppSettingsFolderIsCreatedOnSave) {
   EXPECT_EQ(AppSettings().sensorType, kSensorFuel);
 }
 
+TEST_F(SettingsFileTest, SavingTurnedOffLeavesTheFileAlone) {
+  const std::string folder = dir + "off/";
+  InitSettings(folder);
+  AppSettings().sensorId = "E7654321";
+  SetAppSettingsSaving(false);
+  const int saved = SaveAppSettings();
+  SetAppSettingsSaving(true);
+  EXPECT_EQ(saved, 1);
+  EXPECT_FALSE(PathExists(SettingsFilePath(folder)));
+  EXPECT_EQ(AppSettings().sensorId, "E7654321");  // the run goes on with its values in memory
+}
+
 struct TypeCase {
   const char* id;
   int type;
@@ -228,6 +265,9 @@ TEST(SensorTypeFromIdTest, Forms) {
   };
   for (const TypeCase& c : cases) EXPECT_EQ(SensorTypeFromId(c.id), c.type) << c.id;
   EXPECT_EQ(SensorTypeFromId("Е123456"), 0);  // a Cyrillic letter that looks like E
+  // No longer than the settings file keeps a text value.
+  EXPECT_EQ(SensorTypeFromId("E" + std::string(kMaxSettingTextLength - 1, '7')), 1);
+  EXPECT_EQ(SensorTypeFromId("E" + std::string(kMaxSettingTextLength, '7')), 0);
 }
 
 class ServerAddressTest : public ::testing::Test {

@@ -35,8 +35,8 @@ TEST_F(SensorTest, ReadAllCarriesTheSettingsOfItsKind) {
     std::vector<const char*> present, absent;
   };
   const Case cases[] = {
-      {"E12345", {"VD", "VV", "SE", "UT", "UL", "VB", "WM", "LK", "HK", "TS"}, {"UN", "TO", "TF"}},
-      {"EU778", {"VD", "VV", "SE", "UT", "UN", "VB", "WM", "TO", "TF", "AK", "TS"}, {"UL", "LK", "HK"}},
+      {"E12345", {"VD", "VV", "SE", "UT", "US", "UL", "VB", "WM", "LK", "HK", "TS"}, {"UN", "TO", "TF"}},
+      {"EU778", {"VD", "VV", "SE", "UT", "UN", "VB", "WM", "LK", "HK", "TO", "TF", "AK", "TS"}, {"US", "UL"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -56,6 +56,8 @@ TEST_F(SensorTest, ReadingsDriftButStayInRange) {
   for (int i = 0; i < 30; ++i) {
     std::string gd = s.Execute("GD");
     ASSERT_EQ(Code(gd), "AGD");
+    // The measured reading comes with every read of the readings, as with GA.
+    ASSERT_NE(gd.find(",US:1:"), std::string::npos) << gd;
     std::string ul = s.Value("UL");
     int v = std::stoi(ul);
     EXPECT_GE(v, 0);
@@ -81,7 +83,8 @@ TEST_F(SensorTest, WritesChangeWhatALaterReadAllReports) {
       {"EU778", "ST,TO:1:0,TF:1:30", "ATE", {{"TO", "5"}}},
       {"EU778", "SW,WM:1:2", "AWO", {{"WM", "2"}}},
       {"EU778", "SA", "ASA", {{"AK", "1"}, {"UN", "0"}}},
-      {"EU778", "SD,LK:1:1,HK:1:2", "ANE", {}},
+      {"EU778", "SD,LK:1:100,HK:1:900", "ADO", {{"LK", "100"}, {"HK", "900"}}},
+      {"EU778", "SD,LK:1:900,HK:1:100", "ADE", {{"LK", "220"}}},
       {"E12345", "XX", "ANE", {}},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <QChart>
 #include <QDateTimeAxis>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -276,6 +277,28 @@ TEST(LogWindow, MissingBlocksSplitTheLine) {
   EXPECT_TRUE(prompts.proposedNames.last().endsWith(QStringLiteral("_42_E777.csv"))) << prompts.proposedNames.last().toStdString();
 }
 
+TEST(LogWindow, EveryColumnOfTheTableIsReadableAtTheWindowsSize) {
+  // Thirty days of two-minute values, four digits each: the longest row numbers and values.
+  LogViewData data;
+  data.validity = kLogValid;
+  data.log.blocks = 720;
+  data.log.sensorTime = 40'000'000;
+  for (uint32_t i = 0; i < 720 * 30; ++i) data.log.entries.push_back({40'000'000 - 120 * i, 2925 + i % 1000});
+  CLogWindow w(std::move(data));
+  w.show();
+  QApplication::processEvents();  // the pending layouts
+  QTableView* table = w.Table();
+  QHeaderView* header = table->horizontalHeader();
+  for (int column = 0; column < 3; ++column) {
+    SCOPED_TRACE(column);
+    const QAbstractItemView* view = table;  // the size hint is public there
+    const int need = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+    EXPECT_GE(header->sectionSize(column), need);
+    // Wholly in view, not under the scroll bar or beyond the table's edge.
+    EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), table->viewport()->width());
+  }
+}
+
 struct GapCase {
   const char* name;
   std::vector<uint32_t> times;
@@ -469,7 +492,7 @@ TEST(LogWindow, OpenLogIsThereWithoutALinkToo) {
   EXPECT_EQ(f.dlg->OpenLogItem()->shortcut(), QKeySequence(QKeySequence::Open));
   EXPECT_TRUE(f.dlg->actions().contains(f.dlg->OpenLogItem()));
   f.dlg->OpenLogItem()->trigger();
-  EXPECT_EQ(prompts.openFilters, QStringList{QStringLiteral("Text (*.txt)")});
+  EXPECT_EQ(prompts.openFilters, QStringList{QString::fromUtf8(kTextFileFilter)});
   EXPECT_EQ(f.dlg->LastLogWindow(), nullptr);  // cancelled
 }
 

@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolTip>
 
 #include "foundation/text_codec.h"
+#include "ui/list_pages.h"
+#include "ui/param_pages.h"
 #include "ui/pradex_app.h"
 #include "ui/resizable.h"
 #include "ui_fakes.h"
@@ -79,6 +85,11 @@ TEST(MainDialog, ServerModeEntriesAreCheckedInOrder) {
       {"77", "123456789", "E123456", "", "Ожидается ввод пароля трекера..."},
       {"77", "abcd", "E123456", "", nullptr},
       {"77", "a1!b c2?", "E123456", "", nullptr},
+      // What the settings file cannot keep is refused where it is typed.
+      {"77", "12,34", "E123456", "", "Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"},
+      {"77", " 1234", "E123456", "", "Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"},
+      {"77", "1234 ", "E123456", "", "Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"},
+      {"77", "12\t34", "E123456", "", "Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"},
       {"77", "1234", "e123456", "", "Ожидается ввод ID датчика..."},
       {"77", "1234", "eu123456", "", "Ожидается ввод ID датчика..."},
       {"77", "1234", "E12345", "", "Ожидается ввод ID датчика..."},
@@ -341,6 +352,110 @@ TEST(MainDialog, ActionsMenuItemsFollowStateTypePollingTrackerAndLog) {
   }
 }
 
+struct LogHintCase {
+  const char* name;
+  int sensorType;
+  int trackerKind;
+  uint32_t version;
+  const char* hint;  // null: the item is enabled and says nothing
+};
+
+TEST(MainDialog, AGreyedLogReadSaysWhyWhenPointedAt) {
+  const LogHintCase cases[] = {
+      {"tracker firmware too old", kSensorFuel, 4, 95,
+       "ПО трекера версии 95: для чтения лога датчика нужна версия 96 или выше"},
+      {"older tracker model", kSensorFuel, 2, 120, "Лог датчика читается только через трекер Kyrrel-4"},
+      {"tilt sensor", kSensorTilt, 4, 120, "Лог хранится только в датчике уровня топлива"},
+      {"all there", kSensorFuel, 3, 96, nullptr},
+  };
+  MainWindowFixture f;
+  f.dlg->show();
+  f.sensor->state = kStateReady;
+  QMenu* menu = f.dlg->ActionsMenu();
+  QAction* item = f.dlg->ActionItem(6);
+  for (const LogHintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppSettings().sensorType = c.sensorType;
+    f.sensor->trackerKind = c.trackerKind;
+    f.sensor->softwareVersion = c.version;
+    f.dlg->OnUpdateNotify(kNoticeStatus);
+    EXPECT_EQ(item->isEnabled(), c.hint == nullptr);
+    // The pointer rests on the item of the open menu.
+    menu->popup(f.dlg->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QPoint at = menu->actionGeometry(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+    QApplication::sendEvent(menu, &help);
+    if (c.hint) {
+      EXPECT_TRUE(QToolTip::isVisible());
+      EXPECT_EQ(QToolTip::text().toStdString(), c.hint);
+    } else {
+      EXPECT_FALSE(QToolTip::isVisible() && !QToolTip::text().isEmpty()) << QToolTip::text().toStdString();
+    }
+    QToolTip::hideText();
+    menu->close();
+  }
+}
+
+TEST(MainDialog, ANewSessionShowsNoReadingOfTheSensorBefore) {
+  MainWindowFixture f;
+  f.dlg->show();
+  auto readFuelSensor = [&f] {
+    f.sensor->SetValue(141, std::string("ДУТ"_w1251), 0);
+    f.sensor->SetValue(140, "27");
+    f.sensor->SetValue(5, "812");
+    f.sensor->SetValue(1, "1792");
+    f.sensor->SetValue(0, "21");
+    f.sensor->SetValue(11, "3.61");
+    f.sensor->SetValue(39, "10");  // the first calibration point
+    f.sensor->SetValue(29, "5");   // smoothing
+    f.dlg->OnUpdateNotify(kNoticeValues);
+    ASSERT_EQ(f.Item<QLineEdit>(kIdLevel)->text(), QStringLiteral("1792"));
+    ASSERT_EQ(f.dlg->TablePage()->List()->Cell(0, 1), QStringLiteral("10"));
+  };
+  auto expectNoReadings = [&f] {
+    for (int id : {kIdSensorType, kIdFirmware, kIdValue, kIdTemperature, kIdVoltage})
+      EXPECT_TRUE(f.Item<QLabel>(id)->text().isEmpty()) << id;
+    EXPECT_TRUE(f.Item<QLineEdit>(kIdLevel)->text().isEmpty());
+    EXPECT_EQ(f.dlg->TablePage()->List()->Cell(0, 1), QStringLiteral("нд"));
+    EXPECT_EQ(f.dlg->FuelPage()->ItemAs<QLineEdit>(1226)->text(), QStringLiteral("0"));
+  };
+  auto click = [](QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center()); };
+
+  // A fuel sensor was read; the technician connects to a tilt sensor.
+  readFuelSensor();
+  Enter(f, "77", "1234", "EU654321", "");
+  click(f.Item<QPushButton>(kIdConnect));
+  ASSERT_EQ(f.sensor->LastCall(), "Start");
+  expectNoReadings();
+
+  // Not found; the search goes on for another ID.
+  f.sensor->state = kStateSensorNotFound;
+  f.dlg->OnUpdateNotify(kNoticeStatus);
+  readFuelSensor();
+  Enter(f, "77", "1234", "E654321", "");
+  click(f.Item<QPushButton>(kIdFindSensor));
+  ASSERT_EQ(f.sensor->LastCall(), "RetryScan");
+  expectNoReadings();
+}
+
+TEST(Start, QtsOwnDialogsAndButtonsSpeakRussian) {
+  CPradexApp app;  // the program's start
+  ASSERT_TRUE(app.QtTranslationsInstalled()) << "qtbase_ru not found (package qt6-translations-l10n)";
+  EXPECT_EQ(QLocale().language(), QLocale::Russian);  // dates and month names in the dialogs
+  QFileDialog save;
+  save.setOption(QFileDialog::DontUseNativeDialog);
+  save.setAcceptMode(QFileDialog::AcceptSave);
+  QStringList texts;
+  for (QLabel* l : save.findChildren<QLabel*>()) texts << l->text().remove(QLatin1Char('&'));
+  for (QAbstractButton* b : save.findChildren<QAbstractButton*>()) texts << b->text().remove(QLatin1Char('&'));
+  const std::string all = texts.join(QLatin1Char('|')).toStdString();
+  for (const char* russian : {"Имя файла:", "Сохранить", "Отмена"}) EXPECT_TRUE(texts.contains(QString::fromUtf8(russian))) << all;
+  for (const char* english : {"File name:", "Save", "Cancel", "Look in:"}) EXPECT_FALSE(texts.contains(QString::fromUtf8(english))) << all;
+  QMessageBox question(QMessageBox::Question, QString(), QStringLiteral("?"), QMessageBox::Ok | QMessageBox::Cancel);
+  EXPECT_EQ(question.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Отмена"));
+}
+
 TEST(MainDialog, ActionsCheckTheirConditionAgain) {
   MainWindowFixture f;
   FakePrompts prompts;
@@ -511,6 +626,20 @@ TEST(MainDialog, LogDownloadResults) {
     ASSERT_EQ(prompts.informed.size(), 1);
     EXPECT_EQ(prompts.informed[0], QString::fromUtf8(c.text));
   }
+}
+
+TEST(MainDialog, SettingsThatCouldNotBeSavedAreReportedOnce) {
+  MainWindowFixture f;
+  FakePrompts prompts;
+  AppSettings().programFolder = "/nonexistent/zentrel/";
+  f.dlg->OnUpdateNotify(kNoticeStatus);
+  EXPECT_TRUE(prompts.informed.empty());  // nothing failed
+  f.sensor->settingsSaveFailed = true;
+  f.dlg->OnUpdateNotify(kNoticeStatus);
+  f.dlg->OnUpdateNotify(kNoticeStatus);
+  ASSERT_EQ(prompts.informed.size(), 1);
+  EXPECT_EQ(prompts.informed[0],
+            QStringLiteral("Не удалось сохранить настройки в файл /nonexistent/zentrel/zentrel_tool_setup.ini!"));
 }
 
 TEST(MainDialog, NoticeBitsUpdateOnlyTheirFields) {

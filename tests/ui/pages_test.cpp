@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "foundation/text_codec.h"
 #include "ui/list_pages.h"
@@ -252,6 +253,28 @@ TEST(ListPages, ReadTableButtonFollowsReady) {
   EXPECT_TRUE(button->isEnabled());
 }
 
+TEST(ListPages, RowsAreAsTallAsTheirFontAndFollowTheWindowsScale) {
+  MainWindowFixture f;
+  f.dlg->show();
+  f.dlg->Tab()->SelectPage(kPageTable);
+  CTarListCtrl* list = f.dlg->TablePage()->List();
+  const QSize initial = f.dlg->size();
+  int previous = 0;
+  for (double scale : {2.0 / 3.0, 1.0, 1.5, 2.0}) {
+    f.dlg->resize(static_cast<int>(initial.width() * scale), static_cast<int>(initial.height() * scale));
+    SCOPED_TRACE(scale);
+    const int line = list->fontMetrics().height();
+    EXPECT_GE(list->rowHeight(0), line);
+    EXPECT_LE(list->rowHeight(0), line + 6);
+    EXPECT_EQ(list->rowHeight(49), list->rowHeight(0));
+    if (scale >= 1.0) EXPECT_GT(list->rowHeight(0), previous);  // grows with the window
+    previous = list->rowHeight(0);
+  }
+  f.dlg->resize(initial);
+  // At the window's first size many more of the 50 points are in view than the style's rows allow.
+  EXPECT_GE(list->viewport()->height() / list->rowHeight(0), 8);
+}
+
 // ---- small dialogs --------------------------------------------------------------------------
 
 struct PwdCase {
@@ -276,6 +299,17 @@ TEST(PasswordDialog, OkRules) {
     if (dlg.ItemAs<QCheckBox>(1241)->isChecked() != c.factory) dlg.ItemAs<QCheckBox>(1241)->click();
     EXPECT_EQ(dlg.Item(1)->isEnabled(), c.ok);
   }
+}
+
+TEST(PasswordDialog, TypedPasswordsCanBeRead) {
+  PageFixture f;
+  CPwdDlg dlg(&f.sensor, nullptr);
+  dlg.show();
+  QTest::keyClicks(Edit(dlg, 1239), QStringLiteral("1234"));
+  QTest::keyClicks(Edit(dlg, 1240), QStringLiteral("98765"));
+  // What is on screen is what was typed: a new password with a typo would lock the sensor.
+  EXPECT_EQ(Edit(dlg, 1239)->displayText(), QStringLiteral("1234"));
+  EXPECT_EQ(Edit(dlg, 1240)->displayText(), QStringLiteral("98765"));
 }
 
 TEST(PasswordDialog, OkSendsTheChange) {

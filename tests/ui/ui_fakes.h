@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sensor_control/settings.h"
@@ -47,6 +48,7 @@ public:
   const std::string& TrackerLog() const override { return trackerLog; }
   uint32_t LastConnectError() const override { return connectError; }
   std::string LastServerError() const override { return serverError; }
+  bool TakeSettingsSaveFailure() override { return std::exchange(settingsSaveFailed, false); }
 
   int32_t State() const override { return state; }
   const std::string& StatusText() const override { return status; }
@@ -82,6 +84,7 @@ public:
   std::string trackerLog;
   uint32_t connectError = 0;
   std::string serverError;
+  bool settingsSaveFailed = false;
   std::vector<std::string> calls;
   std::string target;
   EventHandle ownerWindow = 0;

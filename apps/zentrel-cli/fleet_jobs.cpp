@@ -1,0 +1,129 @@
+#include "apps/zentrel-cli/fleet_jobs.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <map>
+
+#include "apps/zentrel-cli/fleet_csv.h"
+#include "sensor_control/settings.h"
+
+namespace zentrel::cli {
+namespace {
+
+constexpr const char* kRequired[] = {"tracker_id", "tracker_password", "sensor_id"};
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsNumber(const std::string& text, uint64_t max, bool zeroAllowed) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && value <= max && (zeroAllowed || value > 0);
+}
+
+std::string RowError(const FleetJob& job) {
+  if (!IsNumber(job.trackerId, UINT32_MAX, false)) return "tracker_id is not a tracker ID (a number from 1)";
+  if (job.trackerPassword.empty()) return "tracker_password is empty";
+  // It travels inside the server's login line.
+  if (job.trackerPassword.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    return "tracker_password holds a line end";
+  }
+  if (SensorTypeFromId(job.sensorId) == 0) {
+    return "sensor_id is not a sensor ID (E, ET, EL, EU or EH followed by digits)";
+  }
+  if (!job.sensorPassword.empty() && !IsNumber(job.sensorPassword, UINT32_MAX, true)) {
+    return "sensor_password is not a number";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string FleetJob::Key() const {
+  std::string key = trackerId + "-" + sensorId;
+  // Only what a folder name can hold safely on every system; bad rows may carry anything.
+  for (char& c : key) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+  }
+  return key;
+}
+
+JobsFile ParseJobsFile(std::string_view text) {
+  JobsFile file;
+  std::vector<CsvRecord> records = ReadCsv(text);
+  if (records.empty()) {
+    file.error = "the jobs file is empty (it needs a header: tracker_id,tracker_password,sensor_id)";
+    return file;
+  }
+  std::map<std::string, size_t> column;
+  const std::vector<std::string>& header = records[0].fields;
+  for (size_t i = 0; i < header.size(); ++i) {
+    std::string name = Lower(Trimmed(header[i]));
+    if (!column.emplace(name, i).second) {
+      file.error = "the header names the column \"" + name + "\" twice";
+      return file;
+    }
+  }
+  for (const char* name : kRequired) {
+    if (!column.count(name)) {
+      file.error = std::string("the header has no column \"") + name +
+                   "\" (it needs tracker_id,tracker_password,sensor_id)";
+      return file;
+    }
+  }
+  for (size_t i = 0; i < header.size(); ++i) {
+    std::string name = Lower(Trimmed(header[i]));
+    if (name != "sensor_password" && name != kRequired[0] && name != kRequired[1] && name != kRequired[2]) {
+      file.extraColumns.push_back(name);
+    }
+  }
+  std::map<std::string, int> seen;  // job key → line
+  for (size_t r = 1; r < records.size(); ++r) {
+    const CsvRecord& rec = records[r];
+    FleetJob job;
+    job.line = rec.line;
+    job.index = r - 1;
+    auto field = [&](const std::string& name) {
+      auto it = column.find(name);
+      return it != column.end() && it->second < rec.fields.size() ? rec.fields[it->second] : std::string();
+    };
+    job.trackerId = Trimmed(field("tracker_id"));
+    job.trackerPassword = field("tracker_password");
+    job.sensorId = Trimmed(field("sensor_id"));
+    job.sensorPassword = Trimmed(field("sensor_password"));
+    for (const std::string& name : file.extraColumns) job.extra.emplace_back(name, field(name));
+    if (rec.fields.size() != header.size()) {
+      job.error = "has " + std::to_string(rec.fields.size()) + " fields, the header " + std::to_string(header.size());
+    } else {
+      job.error = RowError(job);
+    }
+    if (job.error.empty()) {
+      auto [it, fresh] = seen.emplace(job.Key(), job.line);
+      if (!fresh) job.error = "the same tracker and sensor as line " + std::to_string(it->second);
+    }
+    file.jobs.push_back(std::move(job));
+  }
+  return file;
+}
+
+bool ParseShard(std::string_view text, Shard& shard) {
+  const size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return false;
+  std::string k(text.substr(0, slash)), n(text.substr(slash + 1));
+  if (!IsNumber(k, 1000000, false) || !IsNumber(n, 1000000, false)) return false;
+  shard.index = std::stoul(k);
+  shard.count = std::stoul(n);
+  return shard.index <= shard.count;
+}
+
+}  // namespace zentrel::cli

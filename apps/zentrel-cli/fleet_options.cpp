@@ -1,0 +1,159 @@
+#include "apps/zentrel-cli/fleet_options.h"
+
+#include <cstdlib>
+#include <set>
+
+namespace zentrel::cli {
+namespace {
+
+const std::set<Command> kFleetOperations = {Command::Read,     Command::Table,    Command::Log,
+                                            Command::SetMode,  Command::SetTimes, Command::CheckPassword};
+
+bool Seconds(const std::string& text, double max, double& out) {
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end || !(value > 0) || value > max) return false;
+  out = value;
+  return true;
+}
+
+bool Whole(const std::string& text, int lo, int hi, int& out) {
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end || value < lo || value > hi) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+// What the jobs file gives, or what a fleet cannot use, must not come from the command line.
+std::string GlobalError(const Options& g) {
+  if (g.port || g.demo) return "a fleet runs through the configuration server; --port and --demo do not apply";
+  if (g.trackerId || g.trackerPassword || g.sensorId || g.sensorPassword) {
+    return "the trackers, sensors and passwords of a fleet come from the jobs file";
+  }
+  return "";
+}
+
+bool PlainFileName(const std::optional<std::string>& name) {
+  return !name || (name->find('/') == std::string::npos && *name != "." && *name != "..");
+}
+
+}  // namespace
+
+FleetParse ParseFleetOptions(const Options& global) {
+  FleetParse r;
+  FleetOptions& f = r.options;
+  if (std::string e = GlobalError(global); !e.empty()) return r.error = e, r;
+  const std::vector<std::string>& a = global.rest;
+  std::vector<std::string> words;
+  auto value = [&](size_t& i, std::string& out) {
+    if (i + 1 >= a.size()) return r.error = a[i] + " needs a value", false;
+    out = a[++i];
+    return true;
+  };
+  bool operationStarted = false;
+  for (size_t i = 0; i < a.size() && r.error.empty(); ++i) {
+    const std::string& arg = a[i];
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      f.help = true;
+    } else if (arg == "--out") {
+      if (value(i, v)) f.outDir = v;
+    } else if (arg == "--parallel") {
+      if (value(i, v) && !Whole(v, 1, 1024, f.policy.parallel)) r.error = "--parallel takes a number from 1 to 1024";
+    } else if (arg == "--attempts") {
+      if (value(i, v) && !Whole(v, 1, 100, f.policy.attempts)) r.error = "--attempts takes a number from 1 to 100";
+    } else if (arg == "--shard") {
+      if (value(i, v) && !ParseShard(v, f.shard)) r.error = "--shard takes K/N with 1 <= K <= N, e.g. 2/8";
+    } else if (arg == "--force") {
+      f.force = true;
+    } else if (arg == "--retry-delay") {
+      double s = 0;
+      if (value(i, v) && !Seconds(v, 86400, s)) r.error = "--retry-delay takes seconds (up to 86400)";
+      f.policy.retryDelayMs = static_cast<int64_t>(s * 1000);
+    } else if (arg == "--timeout") {
+      double s = 0;
+      if (value(i, v) && !Seconds(v, 86400, s)) r.error = "--timeout takes seconds (1 to 86400)";
+      f.timeoutSeconds = s;
+    } else if (arg == "--online-wait") {
+      if (value(i, v) && !Seconds(v, 86400, f.onlineWaitSeconds)) r.error = "--online-wait takes seconds (up to 86400)";
+    } else if (operationStarted || (arg.rfind("--", 0) != 0 && !f.jobsFile.empty())) {
+      operationStarted = true;
+      f.operation.push_back(arg);
+    } else if (arg.rfind("--", 0) != 0) {
+      f.jobsFile = arg;
+    } else {
+      r.error = "unknown option before the operation: " + arg;
+    }
+  }
+  if (!r.error.empty() || f.help) return r;
+  if (f.jobsFile.empty()) return r.error = "fleet needs the jobs file (JOBS.csv)", r;
+  if (f.outDir.empty()) return r.error = "fleet needs --out DIR", r;
+  if (f.operation.empty()) return r.error = "fleet needs an operation (read, table, log, set-mode, set-times, check-password)", r;
+  ParseResult op = ParseArguments(f.operation);
+  if (!op.error.empty()) return r.error = op.error, r;
+  if (!kFleetOperations.count(op.options.command)) {
+    return r.error = "a fleet runs read, table, log, set-mode, set-times or check-password", r;
+  }
+  if (std::string e = GlobalError(op.options); !e.empty()) return r.error = e, r;
+  if (op.options.json || op.options.server || op.options.dataDir || op.options.logLevel) {
+    return r.error = "give --server, --log-level, --data-dir and --json before the word fleet", r;
+  }
+  if (!PlainFileName(op.options.output) || !PlainFileName(op.options.raw) || !PlainFileName(op.options.csv)) {
+    return r.error = "in a fleet the log's files go into each job's folder: give plain file names", r;
+  }
+  f.operationOptions = op.options;
+  return r;
+}
+
+MergeParse ParseMergeOptions(const Options& global) {
+  MergeParse r;
+  const std::vector<std::string>& a = global.rest;
+  for (size_t i = 0; i < a.size() && r.error.empty(); ++i) {
+    if (a[i] == "--help" || a[i] == "-h") {
+      r.options.help = true;
+    } else if (a[i] == "--out") {
+      if (i + 1 >= a.size()) r.error = "--out needs a value";
+      else r.options.outDir = a[++i];
+    } else if (a[i].rfind("--", 0) == 0) {
+      r.error = "unknown option: " + a[i];
+    } else {
+      r.options.dirs.push_back(a[i]);
+    }
+  }
+  if (r.error.empty() && !r.options.help && r.options.dirs.empty()) r.error = "fleet-merge needs the folders of the shards";
+  return r;
+}
+
+const char* FleetUsageText() {
+  return R"(SYNOPSIS
+    zentrel-cli [--server HOST[:PORT]] [--timeout S] [--log-level N] [--json] [--quiet]
+                fleet JOBS.csv --out DIR [--parallel N] [--attempts K] [--shard K/N] [--force]
+                [--retry-delay S] [--online-wait S] OPERATION [its options]
+    zentrel-cli [--json] fleet-merge [--out DIR] DIR...
+
+    Runs OPERATION (read, table, log --hours N | --days N, set-mode ..., set-times ...,
+    check-password) for every row of JOBS.csv through the configuration server. JOBS.csv has a
+    header with tracker_id, tracker_password, sensor_id and optionally sensor_password; other
+    columns are carried into the summary. Keep it readable by you only (chmod 600): it holds
+    passwords.
+
+    Each job writes into DIR/<tracker>-<sensor>/: result.json, output.json (the operation's
+    output), messages.txt, the log's files, the communication log with --log-level.
+    DIR/summary.csv and DIR/summary.json have one row per job. Running again with the same DIR
+    skips the jobs already done (--force runs them again).
+
+    --parallel N        sessions at once (default 16)
+    --attempts K        tries for a job whose link failed (default 3)
+    --retry-delay S     back-off before the second try, doubled for each further one (default 30)
+    --online-wait S     a tracker not online within S seconds counts as a failed link (default 60)
+    --timeout S         time limit of each job (default 180)
+    --shard K/N         only rows K, K+N, K+2N, ... (K from 1), for spreading a fleet over machines
+    fleet-merge         joins the summaries of the shards' folders into one (into --out DIR, else
+                        on stdout)
+
+    Exit status: 0 every job done, 1 some were not, 64 usage error.
+)";
+}
+
+}  // namespace zentrel::cli

@@ -1,0 +1,41 @@
+#pragma once
+// What a fleet run needs from the system beyond standard C++: child processes for its jobs, the
+// jobs file's access rights, and whether stderr is a terminal. One implementation per system
+// (fleet_process_posix.cpp here); the rest of the fleet code is portable.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentrel::cli {
+
+struct ChildSpec {
+  std::vector<std::string> argv;  // argv[0] is the program
+  std::string workDir;
+  std::string input;       // written to the child's stdin, which is then closed
+  std::string stdoutPath;  // created or truncated
+  std::string stderrPath;
+};
+
+using ChildId = int64_t;
+
+// Starts the child; false with the reason in error.
+bool StartChild(const ChildSpec& spec, ChildId& id, std::string& error);
+// The child's exit code once it has ended (128 + signal number when a signal ended it), without
+// waiting; nullopt while it runs.
+std::optional<int> ChildExitCode(ChildId id);
+// Asks the child to end as Ctrl+C would (it logs out first); Kill ends it at once.
+void AskChildToStop(ChildId id);
+void KillChild(ChildId id);
+
+// Calls handler (from a signal context: it may only set a flag) when the user or a scheduler asks
+// this process to stop: Ctrl+C, SIGTERM, and what AskChildToStop sends.
+void OnStopRequest(void (*handler)(int));
+
+// This program's own executable, to start the jobs with.
+std::string SelfExecutable();
+// The permission bits when others than the owner may read the file; nullopt otherwise.
+std::optional<unsigned> ReadableByOthers(const std::string& path);
+bool StderrIsTerminal();
+
+}  // namespace zentrel::cli

@@ -1,0 +1,114 @@
+#include <windows.h>
+#include <io.h>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+
+#include "apps/zentrel-cli/fleet_process.h"
+
+namespace zentrel::cli {
+namespace {
+
+std::map<ChildId, HANDLE>& Children() {
+  static std::map<ChildId, HANDLE> children;
+  return children;
+}
+
+// One argument as the C runtime of the child splits the command line again.
+std::string Quoted(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+HANDLE OpenForChild(const std::string& path) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string LastError(const char* what) { return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")"; }
+
+}  // namespace
+
+bool StartChild(const ChildSpec& spec, ChildId& id, std::string& error) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE inRead = nullptr, inWrite = nullptr;
+  if (!CreatePipe(&inRead, &inWrite, &sa, 0)) return error = LastError("CreatePipe"), false;
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  HANDLE out = OpenForChild(spec.stdoutPath), err = OpenForChild(spec.stderrPath);
+  std::string commandLine;
+  for (const auto& a : spec.argv) commandLine += (commandLine.empty() ? "" : " ") + Quoted(a);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = inRead;
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  // Its own process group, so a Ctrl+Break can be sent to it alone.
+  const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                       CreateProcessA(spec.argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NEW_PROCESS_GROUP, nullptr, spec.workDir.c_str(), &si, &pi);
+  if (!started) error = LastError("CreateProcess");
+  for (HANDLE h : {inRead, out, err}) {
+    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  if (started) {
+    DWORD written = 0;
+    WriteFile(inWrite, spec.input.data(), static_cast<DWORD>(spec.input.size()), &written, nullptr);
+    CloseHandle(pi.hThread);
+    id = pi.dwProcessId;
+    Children()[id] = pi.hProcess;
+  }
+  CloseHandle(inWrite);
+  return started;
+}
+
+std::optional<int> ChildExitCode(ChildId id) {
+  auto it = Children().find(id);
+  if (it == Children().end()) return 128;
+  if (WaitForSingleObject(it->second, 0) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 128;
+  GetExitCodeProcess(it->second, &code);
+  CloseHandle(it->second);
+  Children().erase(it);
+  return static_cast<int>(code);
+}
+
+void AskChildToStop(ChildId id) { GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(id)); }
+
+void KillChild(ChildId id) {
+  auto it = Children().find(id);
+  if (it != Children().end()) TerminateProcess(it->second, 137);
+}
+
+void OnStopRequest(void (*handler)(int)) {
+  std::signal(SIGINT, handler);
+  std::signal(SIGTERM, handler);
+  std::signal(SIGBREAK, handler);
+}
+
+std::string SelfExecutable() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::string(path, n) : "zentrel-cli.exe";
+}
+
+// Access to a file is a matter of its ACL here, which the owner's profile folder already limits.
+std::optional<unsigned> ReadableByOthers(const std::string&) { return std::nullopt; }
+
+bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+}  // namespace zentrel::cli

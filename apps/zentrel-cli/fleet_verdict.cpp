@@ -1,0 +1,66 @@
+#include "apps/zentrel-cli/fleet_verdict.h"
+
+#include <cstdio>
+
+#include "apps/zentrel-cli/cli_session.h"
+#include "sensor_data/sensor_log.h"
+
+namespace zentrel::cli {
+namespace {
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", s);
+  return text;
+}
+
+std::string WithServerError(std::string text, const std::string& serverError) {
+  if (!serverError.empty()) text += " (" + serverError + ")";
+  return text;
+}
+
+Verdict Refusal(const AttemptFacts& f) {
+  switch (f.logValidity) {
+    case kLogRefused: return {JobStatus::Refused, "the sensor refused the log: wrong sensor password"};
+    case kLogPartly: return {JobStatus::Failed, "the log is only partly valid"};
+    case kLogNone:
+    case kLogUnusable: return {JobStatus::Failed, "the log is not valid"};
+    case kLogValid: return {JobStatus::Failed, "a file of the log could not be written"};
+    default: return {JobStatus::Refused, "the sensor refused the command"};
+  }
+}
+
+}  // namespace
+
+Verdict JudgeAttempt(const AttemptFacts& f) {
+  if (f.interrupted) return {JobStatus::NotRun, "stopped (Ctrl+C or SIGTERM) before it ended"};
+  if (f.serverRefusal == "LOGIN") {
+    return {JobStatus::Refused, "the configuration server refused the login: wrong tracker ID or password"};
+  }
+  if (!f.serverRefusal.empty()) {
+    return {JobStatus::LinkFailed, "the configuration server refused the login (" + f.serverRefusal +
+                                       "): the tracker is busy in another session"};
+  }
+  if (f.sensorNotFound) return {JobStatus::NotFound, "the sensor was not found near the tracker"};
+  switch (f.exitCode) {
+    case kExitDone: return {JobStatus::Done, ""};
+    case kExitRefused: return Refusal(f);
+    case kExitLinkEnded:
+      if (f.trackerUnsuitable) return {JobStatus::Failed, f.linkReason};
+      return {JobStatus::LinkFailed, f.linkReason.empty() ? "the link ended" : f.linkReason};
+    case kExitTimeout:
+      if (f.reachedReady) return {JobStatus::TimedOut, "not finished within " + Seconds(f.timeoutSeconds)};
+      return {JobStatus::LinkFailed,
+              WithServerError("the tracker was not reached within " + Seconds(f.timeoutSeconds), f.serverError)};
+    case kExitStopped:
+      if (f.onlineWaitOver) {
+        return {JobStatus::LinkFailed, WithServerError("the tracker was not online within " +
+                                                           Seconds(f.onlineWaitSeconds), f.serverError)};
+      }
+      return {JobStatus::Failed, "stopped"};
+    case kExitUsage: return {JobStatus::Failed, "the sensor was not ready for the command"};
+    default: return {JobStatus::Failed, "ended with exit code " + std::to_string(f.exitCode)};
+  }
+}
+
+}  // namespace zentrel::cli

@@ -1,0 +1,32 @@
+#pragma once
+// How one attempt of a fleet job ended, from what the job saw: the status for the summary, the
+// reason in words, and whether a later attempt could do better (only a failed link can).
+#include <string>
+
+#include "apps/zentrel-cli/fleet_result.h"
+
+namespace zentrel::cli {
+
+struct AttemptFacts {
+  int exitCode = 0;            // as the single command would have ended
+  bool interrupted = false;    // Ctrl+C or SIGTERM
+  bool reachedReady = false;   // the sensor was connected at some point
+  bool sensorNotFound = false;
+  bool onlineWaitOver = false;  // the link was not up within the wait for the tracker
+  bool trackerUnsuitable = false;  // an unknown tracker, old tracker software, Bluetooth off
+  std::string serverRefusal;   // "LOGIN", "BUSY", …
+  int logValidity = -1;        // the log's validity after a log download, else -1
+  std::string linkReason;      // the state machine's end reason (UTF-8)
+  std::string serverError;     // why the server was not reached, if it was not
+  double onlineWaitSeconds = 0;
+  double timeoutSeconds = 0;
+};
+
+struct Verdict {
+  JobStatus status = JobStatus::Failed;
+  std::string reason;
+};
+
+Verdict JudgeAttempt(const AttemptFacts& facts);
+
+}  // namespace zentrel::cli

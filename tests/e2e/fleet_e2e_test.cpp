@@ -1,0 +1,272 @@
+// zentrel-cli fleet against a simulated fleet behind a real loopback configuration server: the
+// summary names the right end for every kind of tracker, a stopped run resumes to the same
+// summary, and shards merge into the whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "apps/zentrel-cli/fleet_result.h"
+#include "tests/e2e/process.h"
+
+namespace zentrel::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using cli::JobResult;
+using cli::JobStatus;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Extra(const JobResult& r, const std::string& name) {
+  for (const auto& [k, v] : r.extra) {
+    if (k == name) return v;
+  }
+  return "";
+}
+
+std::string Value(const JobResult& r, const std::string& name) {
+  for (const auto& [k, v] : r.values) {
+    if (k == name) return v;
+  }
+  return "";
+}
+
+std::vector<JobResult> Summary(const std::string& dir) {
+  std::vector<JobResult> rows;
+  std::vector<std::string> extra;
+  std::string error;
+  EXPECT_TRUE(cli::ResultsFromSummaryCsv(ReadAll(dir + "/summary.csv"), rows, extra, error)) << dir << ": " << error;
+  return rows;
+}
+
+// What must be the same whichever way the fleet was run; attempts and times may differ.
+std::string Essence(const std::vector<JobResult>& rows) {
+  std::string out;
+  for (const auto& r : rows) {
+    out += std::to_string(r.line) + " " + r.key + " " + cli::StatusText(r.status) + " " + r.reason;
+    for (const auto& [k, v] : r.values) out += " " + k + "=" + v;
+    out += "\n";
+  }
+  return out;
+}
+
+size_t CountDone(const std::string& out) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(out, ec)) {
+    if (ReadAll(e.path().string() + "/result.json").find("\"status\":\"done\"") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+class FleetE2e : public ::testing::Test {
+protected:
+  static constexpr int kTrackers = 20;
+
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/zentrel-fleet-e2e-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    jobs_ = dir_ + "/jobs.csv";
+    // 2 offline, 1 refusing sensor, 1 wrong password, the other 16 fine.
+    sim_ = new Background({ZENTREL_SIM_PATH, "server", "--listen", "127.0.0.1:0", "--fleet", std::to_string(kTrackers),
+                           "--tracker-id", "300000", "--tracker-password", "k{id}", "--fleet-offline", "10",
+                           "--fleet-refusing", "5", "--fleet-wrong-password", "5", "--fleet-jobs", jobs_});
+    server_ = sim_->ValueAfter("Configuration server: ");
+    server_ = server_.substr(0, server_.find(' '));
+    std::ofstream(jobs_, std::ios::app) << "300001,k300001,NOT-A-SENSOR,bad row\n";
+  }
+  static void TearDownTestSuite() {
+    delete sim_;
+    sim_ = nullptr;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  static std::vector<std::string> FleetArgs(const std::string& out, std::vector<std::string> extra,
+                                            int parallel = kTrackers) {
+    std::vector<std::string> args = {ZENTREL_CLI_PATH, "--data-dir", dir_ + "/data", "--server", server_, "fleet",
+                                     jobs_, "--out", out, "--parallel", std::to_string(parallel), "--attempts", "2",
+                                     "--retry-delay", "0.5", "--online-wait", "1.5"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"set-mode", "--algorithm", "1", "--range", "0", "--smoothing", "3", "--thermal", "1"});
+    return args;
+  }
+  static RunResult Fleet(const std::string& out, std::vector<std::string> extra) {
+    return RunProcess(FleetArgs(out, std::move(extra)), 240);
+  }
+
+  static inline std::string dir_, jobs_, server_;
+  static inline Background* sim_ = nullptr;
+  // The uninterrupted run of the whole fleet, the measure for the others; once per process.
+  static const RunResult& Whole() {
+    static const RunResult whole = Fleet(dir_ + "/whole", {});
+    return whole;
+  }
+};
+
+TEST_F(FleetE2e, SummaryNamesTheRightEndForEveryJob) {
+  const RunResult& whole = Whole();
+  ASSERT_EQ(whole.exitCode, 1) << whole.err;
+  std::vector<JobResult> rows = Summary(dir_ + "/whole");
+  ASSERT_EQ(rows.size(), size_t{kTrackers + 1});
+  std::map<std::string, int> roles;
+  for (const JobResult& r : rows) {
+    const std::string role = Extra(r, "sim_role");
+    ++roles[role];
+    SCOPED_TRACE(r.key + " (" + role + "): " + r.reason);
+    if (role == "online") {
+      EXPECT_EQ(r.status, JobStatus::Done);
+      EXPECT_EQ(r.attempts, 1);
+      EXPECT_EQ(Value(r, "serial"), r.trackerId);  // the simulated sensor's serial is its ID's digits
+      EXPECT_EQ(Value(r, "firmware"), "27");
+      EXPECT_EQ(Value(r, "work_mode"), "387");  // what was written, read back
+    } else if (role == "offline") {
+      EXPECT_EQ(r.status, JobStatus::LinkFailed);
+      EXPECT_EQ(r.attempts, 2) << "a failed link is tried again";
+      EXPECT_NE(r.reason.find("not online"), std::string::npos);
+    } else if (role == "refusing") {
+      EXPECT_EQ(r.status, JobStatus::Refused);
+      EXPECT_EQ(r.attempts, 1);
+      EXPECT_NE(Value(r, "work_mode"), "387") << "a refused change is not shown as the sensor's value";
+    } else if (role == "wrong password") {
+      EXPECT_EQ(r.status, JobStatus::Refused);
+      EXPECT_EQ(r.attempts, 1) << "a wrong password is not tried again";
+      EXPECT_NE(r.reason.find("refused the login"), std::string::npos);
+    } else {
+      EXPECT_EQ(role, "bad row");
+      EXPECT_EQ(r.status, JobStatus::BadRow);
+      EXPECT_EQ(r.line, kTrackers + 2);
+    }
+  }
+  EXPECT_EQ(roles["online"], 16);
+  EXPECT_EQ(roles["offline"], 2);
+  EXPECT_EQ(roles["refusing"], 1);
+  EXPECT_EQ(roles["wrong password"], 1);
+  EXPECT_NE(whole.err.find("line " + std::to_string(kTrackers + 2) + ": sensor_id"), std::string::npos) << whole.err;
+  EXPECT_NE(whole.out.find("16 done"), std::string::npos) << whole.out;
+  // Each job's own folder holds its result and output.
+  const JobResult& first = rows[1];
+  EXPECT_NE(ReadAll(dir_ + "/whole/" + first.key + "/result.json").find("\"status\":\"done\""), std::string::npos);
+  EXPECT_NE(ReadAll(dir_ + "/whole/" + first.key + "/output.json").find("\"values\":["), std::string::npos);
+  EXPECT_NE(ReadAll(dir_ + "/whole/summary.json").find("\"done\":16"), std::string::npos);
+
+  // No password anywhere, and no settings file written.
+  std::string everything = whole.out + whole.err;
+  for (const auto& e : fs::recursive_directory_iterator(dir_ + "/whole")) {
+    EXPECT_NE(e.path().filename(), "zentrel_tool_setup.ini") << e.path();
+    if (e.is_regular_file()) everything += ReadAll(e.path().string());
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/data/zentrel_tool_setup.ini"));
+  for (int i = 0; i < kTrackers; ++i) {
+    const std::string password = "k" + std::to_string(300000 + i);
+    EXPECT_EQ(everything.find(password), std::string::npos) << password;
+  }
+  // The simulator writes the jobs file for its owner only: nothing to warn about.
+  EXPECT_EQ(whole.err.find("others can read"), std::string::npos);
+}
+
+TEST_F(FleetE2e, AJobsFileOthersCanReadIsWarnedAbout) {
+  const std::string open = dir_ + "/open.csv";
+  std::ofstream(open) << "tracker_id,tracker_password,sensor_id\n1,secret,bad\n";
+  chmod(open.c_str(), 0644);
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", server_, "fleet", open, "--out", dir_ + "/open", "read"});
+  EXPECT_NE(r.err.find("others can read it (mode 0644)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(FleetE2e, ASessionLogsOutOfTheServerAtItsEnd) {
+  // The relay is freed at once, so a retry or the next job for the same tracker finds it free.
+  const std::string data = dir_ + "/logout";
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--data-dir", data, "--server", server_, "--tracker-id", "300019",
+                            "--tracker-password", "k300019", "--sensor", "E300019", "--log-level", "3", "read"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string log;
+  for (const auto& e : fs::recursive_directory_iterator(data + "/Logs")) {
+    if (!e.is_regular_file()) continue;
+    const std::string bytes = ReadAll(e.path().string());
+    for (size_t i = 0; i < bytes.size(); i += 2) log += bytes[i];  // UTF-16LE, all of it 8-bit here
+  }
+  const size_t logout = log.find("Tx;$DISCONNECT:");
+  ASSERT_NE(logout, std::string::npos) << log;
+  EXPECT_NE(log.find("Rx;$DISCONNECTED", logout), std::string::npos) << log;
+}
+
+TEST_F(FleetE2e, AStoppedRunResumesToTheSameSummary) {
+  const std::string out = dir_ + "/stopped";
+  const std::string outFile = dir_ + "/stopped.out", errFile = dir_ + "/stopped.err";
+  std::vector<std::string> args = FleetArgs(out, {}, 6);
+  pid_t pid = fork();
+  if (pid == 0) {
+    freopen(outFile.c_str(), "w", stdout);
+    freopen(errFile.c_str(), "w", stderr);
+    auto argv = Argv(args);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Stopped as a scheduler stops it, once some jobs are done and others still run.
+  for (int i = 0; i < 1200 && CountDone(out) < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::vector<JobResult> partial = Summary(out);
+  size_t done = 0, notRun = 0;
+  for (const auto& r : partial) {
+    done += r.status == JobStatus::Done;
+    notRun += r.status == JobStatus::NotRun;
+  }
+  EXPECT_GE(done, 3u);
+  EXPECT_GT(notRun, 0u) << ReadAll(errFile);
+  // Nothing half-written: every job folder's files are whole ones.
+  for (const auto& e : fs::recursive_directory_iterator(out)) EXPECT_NE(e.path().extension(), ".part") << e.path();
+
+  RunResult resumed = Fleet(out, {});
+  EXPECT_NE(resumed.err.find(std::to_string(done) + " of 20 jobs were done in an earlier run"), std::string::npos)
+      << resumed.err;
+  std::vector<JobResult> rows = Summary(out);
+  Whole();
+  EXPECT_EQ(Essence(rows), Essence(Summary(dir_ + "/whole")));
+  for (const auto& r : partial) {
+    if (r.status != JobStatus::Done) continue;
+    auto again = std::find_if(rows.begin(), rows.end(), [&](const JobResult& x) { return x.key == r.key; });
+    ASSERT_NE(again, rows.end());
+    EXPECT_EQ(again->durationMs, r.durationMs) << "a done job is not run again";
+  }
+}
+
+TEST_F(FleetE2e, ShardsMergeIntoTheWhole) {
+  // Three machines' worth, here three processes at once.
+  std::vector<std::thread> shards;
+  std::vector<RunResult> results(3);
+  for (int k = 1; k <= 3; ++k) {
+    shards.emplace_back([&, k] {
+      results[k - 1] = Fleet(dir_ + "/shard" + std::to_string(k), {"--shard", std::to_string(k) + "/3"});
+    });
+  }
+  for (auto& t : shards) t.join();
+  size_t total = 0;
+  for (int k = 1; k <= 3; ++k) total += Summary(dir_ + "/shard" + std::to_string(k)).size();
+  EXPECT_EQ(total, size_t{kTrackers + 1});
+  RunResult merged = RunProcess({ZENTREL_CLI_PATH, "fleet-merge", "--out", dir_ + "/merged", dir_ + "/shard1",
+                                 dir_ + "/shard2", dir_ + "/shard3"});
+  EXPECT_EQ(merged.exitCode, 1) << merged.err;
+  Whole();
+  EXPECT_EQ(Essence(Summary(dir_ + "/merged")), Essence(Summary(dir_ + "/whole")));
+}
+
+}  // namespace
+}  // namespace zentrel::e2e

@@ -1,0 +1,124 @@
+// The jobs file: what becomes a job, what is a bad row and why, and which rows a shard takes.
+#include <gtest/gtest.h>
+
+#include "apps/zentrel-cli/fleet_csv.h"
+#include "apps/zentrel-cli/fleet_jobs.h"
+
+namespace zentrel::cli {
+namespace {
+
+TEST(FleetJobs, GoodRowsBecomeJobsWithTheirLineAndExtraColumns) {
+  JobsFile f = ParseJobsFile(
+      "\xEF\xBB\xBFTracker_ID, tracker_password ,sensor_id,vehicle,sensor_password\r\n"
+      "12345,pa ss,E100100,\"Truck 7, blue\",0\r\n"
+      "\r\n"
+      "12346,\"q\"\"x\",EU200200,Van,\n");
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(f.extraColumns, (std::vector<std::string>{"vehicle"}));
+  ASSERT_EQ(f.jobs.size(), 2u);
+  const FleetJob& a = f.jobs[0];
+  EXPECT_EQ(a.error, "");
+  EXPECT_EQ(a.line, 2);
+  EXPECT_EQ(a.trackerId, "12345");
+  EXPECT_EQ(a.trackerPassword, "pa ss");  // passwords are taken as they stand
+  EXPECT_EQ(a.sensorId, "E100100");
+  EXPECT_EQ(a.sensorPassword, "0");
+  EXPECT_EQ(a.extra, (Columns{{"vehicle", "Truck 7, blue"}}));
+  EXPECT_EQ(a.Key(), "12345-E100100");
+  const FleetJob& b = f.jobs[1];
+  EXPECT_EQ(b.error, "");
+  EXPECT_EQ(b.line, 4);  // the blank line counts
+  EXPECT_EQ(b.index, 1u);
+  EXPECT_EQ(b.trackerPassword, "q\"x");
+  EXPECT_EQ(b.sensorPassword, "");
+}
+
+TEST(FleetJobs, BadRowsAreKeptWithTheirReason) {
+  struct Case {
+    const char* row;
+    const char* reasonStart;
+  };
+  const Case cases[] = {
+      {"abc,pw,E100001", "tracker_id is not"},
+      {"0,pw,E100001", "tracker_id is not"},
+      {"4294967296,pw,E100001", "tracker_id is not"},
+      {"1,,E100001", "tracker_password is empty"},
+      {"1,\"a\nb\",E100001", "tracker_password holds a line end"},
+      {"1,pw,X1", "sensor_id is not"},
+      {"1,pw,E12345", "sensor_id is not"},
+      {"1,pw", "has 2 fields"},
+      {"1,pw,E100001,extra", "has 4 fields"},
+  };
+  for (const Case& c : cases) {
+    JobsFile f = ParseJobsFile(std::string("tracker_id,tracker_password,sensor_id\n2,pw,E100002\n") + c.row + "\n3,pw,E100003\n");
+    ASSERT_EQ(f.error, "") << c.row;
+    ASSERT_EQ(f.jobs.size(), 3u) << c.row;
+    EXPECT_EQ(f.jobs[0].error, "");
+    EXPECT_EQ(f.jobs[1].error.rfind(c.reasonStart, 0), 0u) << c.row << " -> " << f.jobs[1].error;
+    EXPECT_EQ(f.jobs[1].line, 3);
+    EXPECT_EQ(f.jobs[2].error, "") << "the rows after a bad one still run";
+  }
+}
+
+TEST(FleetJobs, SensorPasswordMustBeANumberWhenGiven) {
+  JobsFile f = ParseJobsFile("tracker_id,tracker_password,sensor_id,sensor_password\n1,p,E100001,12a\n2,p,E100002,\n");
+  EXPECT_EQ(f.jobs[0].error, "sensor_password is not a number");
+  EXPECT_EQ(f.jobs[1].error, "");
+}
+
+TEST(FleetJobs, TheSameTrackerAndSensorTwiceIsABadRow) {
+  JobsFile f = ParseJobsFile("tracker_id,tracker_password,sensor_id\n1,p,E100001\n1,p,E100002\n1,q,E100001\n");
+  EXPECT_EQ(f.jobs[1].error, "");
+  EXPECT_EQ(f.jobs[2].error, "the same tracker and sensor as line 2");
+}
+
+TEST(FleetJobs, UnusableFilesAreRefusedAsAWhole) {
+  const char* files[] = {"", "\n\n", "tracker_id,sensor_id\n1,E100001\n", "tracker_id,tracker_password,sensor_id,Sensor_ID\n"};
+  for (const char* text : files) EXPECT_NE(ParseJobsFile(text).error, "") << text;
+}
+
+TEST(FleetJobs, KeysOfOddIdsStayPlainFolderNames) {
+  FleetJob j;
+  j.trackerId = "../1";
+  j.sensorId = "E/2";
+  EXPECT_EQ(j.Key(), "___1-E_2");
+}
+
+TEST(FleetShard, TakesEveryNthRowFromK) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::vector<size_t> taken;  // of rows 0..6
+  };
+  const Case cases[] = {
+      {"1/1", true, {0, 1, 2, 3, 4, 5, 6}},
+      {"1/3", true, {0, 3, 6}},
+      {"3/3", true, {2, 5}},
+      {"0/3", false, {}},
+      {"4/3", false, {}},
+      {"1/0", false, {}},
+      {"2", false, {}},
+      {"a/b", false, {}},
+  };
+  for (const Case& c : cases) {
+    Shard s;
+    ASSERT_EQ(ParseShard(c.text, s), c.ok) << c.text;
+    if (!c.ok) continue;
+    std::vector<size_t> taken;
+    for (size_t i = 0; i < 7; ++i) {
+      if (s.Takes(i)) taken.push_back(i);
+    }
+    EXPECT_EQ(taken, c.taken) << c.text;
+  }
+}
+
+TEST(FleetCsv, LinesComeBackAsTheyWereWritten) {
+  const std::vector<std::string> fields = {"plain", "with, comma", "with \"quote\"", "two\nlines", ""};
+  std::vector<CsvRecord> back = ReadCsv(CsvLine(fields) + CsvLine({"x"}));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].fields, fields);
+  EXPECT_EQ(back[1].line, 3);
+}
+
+}  // namespace
+}  // namespace zentrel::cli

@@ -1,0 +1,72 @@
+// The fleet command line: what it takes, and what it refuses before any job starts.
+#include <gtest/gtest.h>
+
+#include "apps/zentrel-cli/cli_options.h"
+#include "apps/zentrel-cli/fleet_options.h"
+
+namespace zentrel::cli {
+namespace {
+
+FleetParse Parse(std::vector<std::string> args) {
+  ParseResult global = ParseArguments(args);
+  EXPECT_EQ(global.error, "");
+  EXPECT_EQ(global.options.command, Command::Fleet);
+  return ParseFleetOptions(global.options);
+}
+
+TEST(FleetOptions, TakesItsOwnOptionsAndTheOperations) {
+  FleetParse p = Parse({"--server", "h:1", "fleet", "jobs.csv", "--out", "o", "--parallel", "8", "--attempts", "2",
+                        "--shard", "2/4", "--force", "--online-wait", "5", "log", "--hours", "24", "--raw", "r.txt"});
+  ASSERT_EQ(p.error, "");
+  const FleetOptions& f = p.options;
+  EXPECT_EQ(f.jobsFile, "jobs.csv");
+  EXPECT_EQ(f.outDir, "o");
+  EXPECT_EQ(f.policy.parallel, 8);
+  EXPECT_EQ(f.policy.attempts, 2);
+  EXPECT_EQ(f.shard.index, 2u);
+  EXPECT_EQ(f.shard.count, 4u);
+  EXPECT_TRUE(f.force);
+  EXPECT_EQ(f.onlineWaitSeconds, 5);
+  EXPECT_EQ(f.operation, (std::vector<std::string>{"log", "--hours", "24", "--raw", "r.txt"}));
+  EXPECT_EQ(f.operationOptions.command, Command::Log);
+}
+
+TEST(FleetOptions, RefusesWhatAFleetCannotUse) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* errorPart;
+  };
+  const Case cases[] = {
+      {{"fleet", "--out", "o"}, "jobs file"},
+      {{"fleet", "j.csv", "read"}, "--out"},
+      {{"fleet", "j.csv", "--out", "o"}, "an operation"},
+      {{"fleet", "j.csv", "--out", "o", "send", "X"}, "a fleet runs"},
+      {{"fleet", "j.csv", "--out", "o", "change-password", "--new", "1"}, "a fleet runs"},
+      {{"--port", "/dev/ttyACM0", "fleet", "j.csv", "--out", "o", "read"}, "configuration server"},
+      {{"--tracker-password", "x", "fleet", "j.csv", "--out", "o", "read"}, "jobs file"},
+      {{"fleet", "j.csv", "--out", "o", "read", "--sensor", "E1"}, "jobs file"},
+      {{"fleet", "j.csv", "--out", "o", "log", "--days", "1", "--output", "/tmp/x.txt"}, "plain file names"},
+      {{"fleet", "j.csv", "--out", "o", "log"}, "log needs"},
+      {{"fleet", "j.csv", "--out", "o", "--parallel", "0", "read"}, "--parallel"},
+      {{"fleet", "j.csv", "--out", "o", "--shard", "3/2", "read"}, "--shard"},
+      {{"fleet", "j.csv", "--out", "o", "--bogus", "read"}, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    FleetParse p = Parse(c.args);
+    EXPECT_NE(p.error.find(c.errorPart), std::string::npos) << c.args.back() << ": " << p.error;
+  }
+}
+
+TEST(FleetOptions, MergeNeedsFolders) {
+  ParseResult g = ParseArguments({"fleet-merge", "--out", "all", "a", "b"});
+  ASSERT_EQ(g.error, "");
+  MergeParse m = ParseMergeOptions(g.options);
+  EXPECT_EQ(m.error, "");
+  EXPECT_EQ(m.options.dirs, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(m.options.outDir, std::optional<std::string>("all"));
+  g = ParseArguments({"fleet-merge"});
+  EXPECT_NE(ParseMergeOptions(g.options).error, "");
+}
+
+}  // namespace
+}  // namespace zentrel::cli

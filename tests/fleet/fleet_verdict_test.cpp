@@ -1,0 +1,66 @@
+// How an attempt's end becomes a status: only a failed link is worth another try.
+#include <gtest/gtest.h>
+
+#include "apps/zentrel-cli/cli_session.h"
+#include "apps/zentrel-cli/fleet_verdict.h"
+#include "sensor_data/sensor_log.h"
+
+namespace zentrel::cli {
+namespace {
+
+TEST(FleetVerdict, EachEndHasItsStatus) {
+  struct Case {
+    const char* name;
+    AttemptFacts facts;
+    JobStatus status;
+    const char* reasonPart;
+  };
+  auto facts = [](auto&& change) {
+    AttemptFacts f;
+    f.onlineWaitSeconds = 60;
+    f.timeoutSeconds = 180;
+    change(f);
+    return f;
+  };
+  const Case cases[] = {
+      {"done", facts([](AttemptFacts& f) { f.exitCode = kExitDone; }), JobStatus::Done, ""},
+      {"wrong tracker password", facts([](AttemptFacts& f) { f.exitCode = kExitStopped, f.serverRefusal = "LOGIN"; }),
+       JobStatus::Refused, "refused the login"},
+      {"tracker busy", facts([](AttemptFacts& f) { f.exitCode = kExitStopped, f.serverRefusal = "BUSY"; }),
+       JobStatus::LinkFailed, "busy"},
+      {"offline", facts([](AttemptFacts& f) { f.exitCode = kExitStopped, f.onlineWaitOver = true; }),
+       JobStatus::LinkFailed, "not online within 60 s"},
+      {"server down", facts([](AttemptFacts& f) {
+         f.exitCode = kExitStopped, f.onlineWaitOver = true, f.serverError = "connect: Connection refused";
+       }),
+       JobStatus::LinkFailed, "(connect: Connection refused)"},
+      {"not found", facts([](AttemptFacts& f) { f.exitCode = kExitStopped, f.sensorNotFound = true; }),
+       JobStatus::NotFound, "not found"},
+      {"sensor refused", facts([](AttemptFacts& f) { f.exitCode = kExitRefused; }), JobStatus::Refused,
+       "refused the command"},
+      {"log wrong password", facts([](AttemptFacts& f) { f.exitCode = kExitRefused, f.logValidity = kLogRefused; }),
+       JobStatus::Refused, "wrong sensor password"},
+      {"log partly", facts([](AttemptFacts& f) { f.exitCode = kExitRefused, f.logValidity = kLogPartly; }),
+       JobStatus::Failed, "partly valid"},
+      {"link lost", facts([](AttemptFacts& f) { f.exitCode = kExitLinkEnded, f.linkReason = "Нет ответа трекера."; }),
+       JobStatus::LinkFailed, "Нет ответа"},
+      {"old tracker", facts([](AttemptFacts& f) {
+         f.exitCode = kExitLinkEnded, f.trackerUnsuitable = true, f.linkReason = "old";
+       }),
+       JobStatus::Failed, "old"},
+      {"slow operation", facts([](AttemptFacts& f) { f.exitCode = kExitTimeout, f.reachedReady = true; }),
+       JobStatus::TimedOut, "within 180 s"},
+      {"never connected", facts([](AttemptFacts& f) { f.exitCode = kExitTimeout; }), JobStatus::LinkFailed,
+       "not reached"},
+      {"interrupted", facts([](AttemptFacts& f) { f.exitCode = kExitStopped, f.interrupted = true, f.serverRefusal = "LOGIN"; }),
+       JobStatus::NotRun, "stopped"},
+  };
+  for (const Case& c : cases) {
+    Verdict v = JudgeAttempt(c.facts);
+    EXPECT_EQ(v.status, c.status) << c.name;
+    EXPECT_NE(v.reason.find(c.reasonPart), std::string::npos) << c.name << ": " << v.reason;
+  }
+}
+
+}  // namespace
+}  // namespace zentrel::cli

@@ -1,0 +1,56 @@
+// The state machine over a real configuration-server connection on a loopback TCP port, in real
+// time: what the window and the CLI are told when the server ends the link on its own.
+#include <gtest/gtest.h>
+
+#include "foundation/data_folder.h"
+#include "foundation/message_loop.h"
+#include "sensor_control/sensor.h"
+#include "sensor_control/settings.h"
+#include "tests/connections/tcp_test_server.h"
+#include "tests/foundation/temp_dir.h"
+
+namespace zentrel {
+namespace {
+
+TEST(SensorServerLink, ServerEndingStaysNamedWhileTheNextAttemptRuns) {
+  zentrel::testing::TempDir dir;
+  SetDataDirOverride(dir.Path());
+  InitSettings(dir.Path());
+  Settings& s = AppSettings();
+  s.mode = kModeServer;
+  s.trackerId = 12345;
+  s.trackerPassword = "pw5678";
+  s.sensorId = "E123456";
+  s.sensorType = SensorTypeFromId(s.sensorId);
+
+  TMessageLoop loop;
+  TMessageLoop::Scope scope(loop);
+  test::TcpTestServer server;
+  TRef<CSensor> sensor(new CSensor);
+  sensor->Initialise();
+  sensor->SetTarget(server.Address());
+  ASSERT_EQ(sensor->Start(), 1);
+
+  auto loggingIn = [&] {
+    CConnectionBase* c = sensor->Connection().Get();
+    return c != nullptr && c->GetState() == CConnectionBase::LoggingIn;
+  };
+  ASSERT_TRUE(loop.RunUntil(loggingIn, 5000));
+  ASSERT_TRUE(server.Accept());
+  ASSERT_EQ(server.ReadLine().rfind("$CONNECT:12345,1,1,", 0), 0u);
+  server.Send("$CONNECT:7\r\n$CONNECTED\r\n");
+  ASSERT_TRUE(loop.RunUntil([&] { return sensor->State() == CSensor::IdentifyTracker; }, 5000));
+  EXPECT_EQ(sensor->LastServerError(), "");
+
+  server.Send("$DISCONNECTED\r\n");
+  ASSERT_TRUE(loop.RunUntil([&] { return sensor->State() == CSensor::WaitLink; }, 5000));
+  // The machine tries again at once; the fresh connection has no failure of its own yet.
+  ASSERT_TRUE(loop.RunUntil([&] { return sensor->Connection().Get() != nullptr; }, 5000));
+  EXPECT_EQ(sensor->LastServerError(), "relay: the server ended it ($DISCONNECTED)");
+
+  sensor->Shutdown();
+  SetDataDirOverride("");
+}
+
+}  // namespace
+}  // namespace zentrel

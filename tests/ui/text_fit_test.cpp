@@ -1,0 +1,158 @@
+// Texts of the main window and its pages at every window size from the smallest up: each one
+// inside its control, each control inside the group frame it sits in, and no font too small to
+// read.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTest>
+
+#include "foundation/text_codec.h"
+#include "ui/list_pages.h"
+#include "ui/param_pages.h"
+#include "ui/pradex_app.h"
+#include "ui_fakes.h"
+
+namespace zentrel::test {
+namespace {
+
+// The smallest pixel height we still call readable on a desktop screen.
+constexpr int kReadablePixels = 9;
+
+QString Describe(const QWidget* w, const QString& text) {
+  return QStringLiteral("%1 \"%2\" %3x%4 font %5px")
+      .arg(QString::fromUtf8(w->metaObject()->className()), text)
+      .arg(w->width())
+      .arg(w->height())
+      .arg(QFontInfo(w->font()).pixelSize());
+}
+
+QString TextOf(const QWidget* w) {
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  return QString();
+}
+
+// The room a control's text needs inside it, by kind.
+QSize NeededSize(const QWidget* w, const QString& text) {
+  const QFontMetrics fm(w->font());
+  const int textWidth = fm.horizontalAdvance(text);
+  const QStyle* style = w->style();
+  if (auto* l = qobject_cast<const QLabel*>(w)) {
+    const int frame = 2 * l->frameWidth();
+    if (l->wordWrap()) return QSize(0, l->heightForWidth(l->width()));
+    return QSize(textWidth + frame, fm.height() + frame);
+  }
+  if (qobject_cast<const QRadioButton*>(w) || qobject_cast<const QCheckBox*>(w)) {
+    const bool radio = qobject_cast<const QRadioButton*>(w) != nullptr;
+    const int indicator = style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth,
+                                             nullptr, w);
+    const int spacing = style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing,
+                                           nullptr, w);
+    const int indicatorHeight = style->pixelMetric(
+        radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, nullptr, w);
+    return QSize(indicator + spacing + textWidth, std::max(indicatorHeight, fm.height()));
+  }
+  if (auto* b = qobject_cast<const QPushButton*>(w)) {
+    const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+    const int arrow = b->menu() ? style->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, w) : 0;
+    return QSize(textWidth + frame + 4 + arrow, fm.height() + frame);
+  }
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) return QSize(textWidth + 8, fm.height());
+  if (qobject_cast<const QLineEdit*>(w)) return QSize(textWidth + 6, fm.height() + 2);
+  return QSize();
+}
+
+// The group box's inside: below its title, within its frame, in its parent's coordinates.
+QRect GroupInside(const QGroupBox* g) {
+  QStyleOptionGroupBox opt;
+  opt.initFrom(g);
+  opt.text = g->title();
+  opt.lineWidth = 1;
+  opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  opt.textAlignment = g->alignment();
+  QRect frame = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g);
+  QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+  QRect inside = frame;
+  inside.setTop(std::max(frame.top(), label.bottom() + 1));
+  return inside.translated(g->pos());
+}
+
+// Every fault of the texts directly inside `dialog`.
+QStringList TextFaults(const QWidget* dialog) {
+  QStringList faults;
+  const QList<QWidget*> children = dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  QList<const QGroupBox*> groups;
+  for (const QWidget* w : children)
+    if (auto* g = qobject_cast<const QGroupBox*>(w); g && g->isVisibleTo(dialog)) groups << g;
+  for (const QWidget* w : children) {
+    if (!w->isVisibleTo(dialog) || qobject_cast<const CResizableDialog*>(w)) continue;
+    const QString text = TextOf(w);
+    if (text.isEmpty()) continue;
+    if (QFontInfo(w->font()).pixelSize() < kReadablePixels) faults << QStringLiteral("too small: ") + Describe(w, text);
+    const QSize need = NeededSize(w, text);
+    if (need.width() > w->width() || need.height() > w->height())
+      faults << QStringLiteral("cut (needs %1x%2): ").arg(need.width()).arg(need.height()) + Describe(w, text);
+    if (qobject_cast<const QGroupBox*>(w)) continue;
+    for (const QGroupBox* g : groups) {
+      if (!g->geometry().contains(w->geometry().center())) continue;
+      if (!GroupInside(g).contains(w->geometry()))
+        faults << QStringLiteral("over the frame of \"%1\": ").arg(g->title()) + Describe(w, text);
+    }
+  }
+  return faults;
+}
+
+QStringList AllTextFaults(const CPradexDlg& dlg) {
+  QStringList faults = TextFaults(&dlg);
+  for (const CResizableTabCtrl::Page& p : dlg.Tab()->Pages()) {
+    for (const QString& f : TextFaults(p.page))
+      faults << QStringLiteral("page %1: ").arg(LoadUiString(p.titleId)) + f;
+  }
+  QTabBar* bar = dlg.Tab()->Bar();
+  for (int i = 0; i < bar->count(); ++i) {
+    const int need = QFontMetrics(bar->font()).horizontalAdvance(bar->tabText(i));
+    if (need > bar->tabRect(i).width()) faults << QStringLiteral("tab cut: ") + bar->tabText(i);
+    if (QFontInfo(bar->font()).pixelSize() < kReadablePixels) faults << QStringLiteral("tab too small: ") + bar->tabText(i);
+  }
+  return faults;
+}
+
+TEST(TextFit, EveryTextFitsAndStaysReadableFromTheSmallestWindowUp) {
+  for (const char* sensorId : {"E123456", "EU654321"}) {
+    CPradexApp app;  // the key pre-translation
+    MainWindowFixture f({}, kModeServer, sensorId);
+    f.sensor->state = kStateReady;
+    f.sensor->status = std::string("Ответ на команду получен. Ожидание действий пользователя"_w1251);
+    f.sensor->SetValue(5, "1792");
+    f.sensor->SetValue(1, "1792");
+    f.dlg->OnUpdateNotify(kNoticeStatus | kNoticeValues);
+    f.dlg->show();
+    // Command-entry mode shows the most: the command row and the "Все параметры" page.
+    QTest::keyClick(f.dlg.get(), Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(f.dlg->CommandEntryMode());
+    const QSize initial = f.dlg->size();
+    for (double scale : {2.0 / 3.0, 0.75, 0.85, 1.0, 1.25, 1.5, 2.0}) {
+      const QSize size(static_cast<int>(initial.width() * scale + 0.5), static_cast<int>(initial.height() * scale + 0.5));
+      f.dlg->resize(size.expandedTo(f.dlg->minimumSize()));
+      SCOPED_TRACE(QStringLiteral("%1 at %2x%3").arg(sensorId).arg(f.dlg->width()).arg(f.dlg->height()).toStdString());
+      const QStringList faults = AllTextFaults(*f.dlg);
+      EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zentrel::test
