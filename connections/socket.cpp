@@ -1,16 +1,11 @@
 #include "connections/socket.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "connections/socket_error.h"
+#include "connections/socket_platform.h"
 
 namespace zentrel {
 namespace {
@@ -31,8 +26,7 @@ void CNBSocket::LogSocketError(const char* operation, int error) {
 
 std::string CNBSocket::LastErrorText() const {
   if (lastError_ == 0) return {};
-  // Resolver failures are kept as their negative EAI_ codes, system failures as errno values.
-  const char* words = lastError_ < 0 ? gai_strerror(lastError_) : std::strerror(lastError_);
+  const std::string words = SocketErrorWords(lastError_);
   // The notice names ("FD_CONNECT") read as the plain operation ("connect").
   std::string operation = lastOperation_;
   if (operation.rfind("FD_", 0) == 0) operation.erase(0, 3);
@@ -45,7 +39,7 @@ void CNBSocket::Close() {
     int fd = fd_;
     fd_ = -1;  // the handle field is cleared before the handle is closed
     if (loop_) loop_->SelectSocket(fd, 0, 0, 0);
-    ::close(fd);
+    platform::CloseSocket(fd);
   }
   connected_ = false;
   connectReported_ = false;
@@ -66,19 +60,10 @@ int CNBSocket::ResolveAddress(std::string_view text, sockaddr_in& address) {
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     return 1;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (rc != 0 || !found) {
-    if (found) freeaddrinfo(found);
-    if (rc == 0) rc = EAI_NONAME;
-    LogSocketError("getaddrinfo", rc == EAI_SYSTEM ? errno : rc);
+  if (int rc = platform::LookUpHost(host, address.sin_addr)) {
+    LogSocketError("getaddrinfo", rc);
     return -1;
   }
-  address.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-  freeaddrinfo(found);
   return 1;
 }
 
@@ -87,7 +72,7 @@ int CNBSocket::AsyncSelect(EventHandle window, uint32_t message, uint32_t events
   if (!loop_) loop_ = &TMessageLoop::Current();
   if (!loop_->SelectSocket(fd_, window, message, events)) {
     // The loop refuses a watch only for a window it does not know.
-    LogSocketError("SelectSocket", EINVAL);
+    LogSocketError("SelectSocket", platform::InvalidArgument());
     return -1;
   }
   return 1;
@@ -98,8 +83,8 @@ int CNBSocket::SetLinger() {
   linger value{};
   value.l_onoff = 1;
   value.l_linger = 0;
-  if (setsockopt(fd_, SOL_SOCKET, SO_LINGER, &value, sizeof value) != 0) {
-    LogSocketError("setsockopt", errno);
+  if (setsockopt(fd_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value), sizeof value) != 0) {
+    LogSocketError("setsockopt", platform::LastSocketError());
     return -1;
   }
   return 1;
@@ -109,7 +94,7 @@ int CNBSocket::Receive(uint8_t* buffer, size_t size, size_t& received) {
   received = 0;
   if (fd_ < 0) return -1;
   if (!buffer || size == 0) return 0;
-  ssize_t n = ::recv(fd_, buffer, size, 0);
+  long n = platform::ReceiveSome(fd_, buffer, size);
   if (n > 0) {
     received = static_cast<size_t>(n);
     return 1;
@@ -118,8 +103,8 @@ int CNBSocket::Receive(uint8_t* buffer, size_t size, size_t& received) {
     Close();
     return -1;
   }
-  int error = errno;
-  if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return 0;
+  int error = platform::LastSocketError();
+  if (platform::WouldBlock(error)) return 0;
   LogSocketError("recv", error);
   Close();
   return -1;
@@ -129,15 +114,14 @@ int CNBSocket::Send(const void* data, size_t length, size_t& sent) {
   sent = 0;
   if (fd_ < 0) return -1;
   if (!data || length == 0) return 0;
-  // MSG_NOSIGNAL: a peer that reset the link gives EPIPE here instead of killing the process.
-  ssize_t n = ::send(fd_, data, length, MSG_NOSIGNAL);
+  long n = platform::SendSome(fd_, data, length);
   if (n >= 0) {
     sent = static_cast<size_t>(n);
     if (sent < length && loop_) loop_->RearmWrite(fd_);
     return 1;
   }
-  int error = errno;
-  if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+  int error = platform::LastSocketError();
+  if (platform::WouldBlock(error)) {
     if (loop_) loop_->RearmWrite(fd_);
     return 0;
   }
@@ -165,7 +149,7 @@ int CNBConnectionSocketBase::OnSocketEvent(uint32_t event, int error, uint8_t* b
       return -1;
     case kFdClose:
       // An aborted connection is the normal end of a link we reset ourselves.
-      if (error != 0 && error != ECONNABORTED) LogSocketError("FD_CLOSE", error);
+      if (error != 0 && !platform::IsConnectionAborted(error)) LogSocketError("FD_CLOSE", error);
       Close();
       return -1;
     default: {
@@ -180,9 +164,10 @@ int CNBClientSocketBase::Connect(std::string_view address, EventHandle window, u
   if (fd_ >= 0) return 0;
   if (address.empty()) return -1;
   if (ResolveAddress(address, address_) < 0) return -1;
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int openError = 0;
+  int fd = platform::OpenStreamSocket(openError);
   if (fd < 0) {
-    LogSocketError("socket", errno);
+    LogSocketError("socket", openError);
     return -1;
   }
   fd_ = fd;
@@ -201,8 +186,8 @@ int CNBClientSocketBase::Connect(std::string_view address, EventHandle window, u
     }
     return 1;
   }
-  int error = errno;
-  if (error == EINPROGRESS || error == EAGAIN || error == EINTR) return 1;
+  int error = platform::LastSocketError();
+  if (platform::ConnectPending(error)) return 1;
   LogSocketError("connect", error);
   Close();
   return -1;

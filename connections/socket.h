@@ -3,9 +3,13 @@
 // current when it connected; the loop posts the event words (event | error << 16) to the window
 // given to Connect, and the owner hands each word back to HandleEvent. Every call answers
 // 1 = done, 0 = nothing to do now, -1 = failure; after a failure an open socket has already
-// closed itself, so the owner only drops its own state. The error is kept (an errno value, or a
-// negative resolver code) and named in the error log line.
+// closed itself, so the owner only drops its own state. The error is kept (an errno value or a
+// negative resolver code; a WinSock code on Windows) and named in the error log line.
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <netinet/in.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
