@@ -24,6 +24,8 @@ bool ConnectPending(int error);
 bool IsConnectionAborted(int error);
 // The "invalid argument" code (a watch the loop refused).
 int InvalidArgument();
+// A dotted IPv4 address ("127.0.0.1"); false for anything else, host names included.
+bool ParseIpv4(const std::string& text, in_addr& address);
 // getaddrinfo for IPv4; 0 or the resolver's code as the socket layer stores it.
 int LookUpHost(const std::string& host, in_addr& address);
 

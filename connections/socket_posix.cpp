@@ -32,6 +32,10 @@ bool IsConnectionAborted(int error) { return error == ECONNABORTED; }
 
 int InvalidArgument() { return EINVAL; }
 
+bool ParseIpv4(const std::string& text, in_addr& address) {
+  return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
 int LookUpHost(const std::string& host, in_addr& address) {
   addrinfo hints{};
   hints.ai_family = AF_INET;

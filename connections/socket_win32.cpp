@@ -51,6 +51,10 @@ bool IsConnectionAborted(int error) { return error == WSAECONNABORTED; }
 
 int InvalidArgument() { return WSAEINVAL; }
 
+bool ParseIpv4(const std::string& text, in_addr& address) {
+  return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
 int LookUpHost(const std::string& host, in_addr& address) {
   StartWinSock();
   addrinfo hints{};
