@@ -18,5 +18,8 @@ void SetEnvironmentUtf8(const char* name, const char* value);
 // The program's arguments as UTF-8, whatever code page the console runs in; argv as given where
 // the system passes UTF-8 already.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+// The console shows UTF-8 output as the text it is (cmd.exe and PowerShell on Windows, where the
+// console's own code page would garble Cyrillic); nothing to do where terminals speak UTF-8.
+void UseUtf8Console();
 
 }  // namespace zentrel

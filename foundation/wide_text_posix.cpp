@@ -21,4 +21,6 @@ void SetEnvironmentUtf8(const char* name, const char* value) {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
+void UseUtf8Console() {}
+
 }  // namespace zentrel

@@ -61,4 +61,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return args;
 }
 
+void UseUtf8Console() {
+  SetConsoleOutputCP(CP_UTF8);
+  SetConsoleCP(CP_UTF8);
+}
+
 }  // namespace zentrel

@@ -8,10 +8,13 @@
 #include "apps/zentrel-cli/cli_commands.h"
 #include "apps/zentrel-cli/cli_options.h"
 #include "apps/zentrel-cli/cli_session.h"
+#include "foundation/wide_text.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  std::vector<std::string> args(argv + 1, argv + argc);
+  zentrel::UseUtf8Console();
+  const std::vector<std::string> all = zentrel::ProgramArguments(argc, argv);  // UTF-8 everywhere
+  std::vector<std::string> args(all.begin() + 1, all.end());
   zentrel::cli::ParseResult parsed = zentrel::cli::ParseArguments(args);
   if (parsed.options.help) {
     std::fputs(zentrel::cli::UsageText(), stdout);
