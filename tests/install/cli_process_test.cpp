@@ -53,7 +53,7 @@ struct RunRequest {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   std::optional<uid_t> user;                             // run as this user (needs root)
-  std::string input;                                     // standard input
+  std::string input = {};                                // standard input
 };
 
 // The reason and fix the CLI printed after "cannot open PATH: ", as one line.
@@ -408,10 +408,22 @@ TEST_F(CliProcessTest, UnusablePasswordSourcesAreUsageErrors) {
   }
 }
 
-// The command lines of the examples in `text`: after `marker` (the help's EXAMPLES heading) or,
-// with an empty marker, in the README's code blocks; continued lines joined, comments cut.
-std::vector<std::string> ExampleCommands(const std::string& text, const std::string& marker) {
-  std::vector<std::string> commands;
+// One example: NAME=VALUE words for the environment, then zentrel-cli and its arguments.
+struct Example {
+  std::string line;  // as written
+  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::string> args;
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The zentrel-cli command lines in `text`: after `marker` (the help's EXAMPLES heading) or, with
+// an empty marker, in the README's code blocks; continued lines joined, comments cut. Lines that
+// run another program (a shell built-in, zentrel-sim, GNU parallel) are not ours to run.
+std::vector<Example> ExampleCommands(const std::string& text, const std::string& marker) {
+  std::vector<Example> examples;
   std::istringstream in(text);
   std::string line, pending;
   bool inside = false;
@@ -426,59 +438,72 @@ std::vector<std::string> ExampleCommands(const std::string& text, const std::str
     if (continued) line.pop_back();
     pending += line + " ";
     if (continued) continue;
-    if (pending.find("zentrel-cli ") != std::string::npos) commands.push_back(pending);
+    Example example{pending, {}, {}};
+    std::istringstream words(pending);
+    std::string word;
+    bool ours = false;
+    while (words >> word) {
+      if (ours) {
+        example.args.push_back(word);
+      } else if (size_t eq = word.find('='); eq != std::string::npos && word[0] != '-') {
+        example.env.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+      } else if (word == "zentrel-cli" || EndsWith(word, "/zentrel-cli")) {
+        ours = true;
+      } else {
+        break;
+      }
+    }
+    if (ours) examples.push_back(example);
     pending.clear();
   }
-  return commands;
+  return examples;
 }
 
-// Runs an example as shown, in the test folder: leading NAME=VALUE words go to the environment,
-// a file a "-file" option names holds a password, and so does standard input. A short time-out
-// ends the examples that wait for a tracker that is not there.
+// Runs an example as shown, in the test folder, with what it reads there: a password in each file
+// a "-file" option names and on standard input, a jobs file (header only) for a fleet, and the
+// shard folders fleet-merge joins. A short time-out ends the examples that wait for a tracker or
+// server that is not there.
 class CliExamplesTest : public CliProcessTest {
 protected:
-  CliRun RunExample(const std::string& command);
-};
-
-CliRun CliExamplesTest::RunExample(const std::string& command) {
-  std::istringstream words(command);
-  RunRequest request;
-  request.input = "1234\n";
-  std::string word, previous;
-  bool program = false;
-  while (words >> word) {
-    if (!program) {
-      if (size_t eq = word.find('='); eq != std::string::npos) {
-        request.env.emplace_back(word.substr(0, eq), word.substr(eq + 1));
-      } else {
-        program = word == "zentrel-cli" || word.size() > 12 && word.substr(word.size() - 12) == "/zentrel-cli";
-        if (!program) ADD_FAILURE() << "not a zentrel-cli command: " << command;
-      }
-      continue;
-    }
-    request.args.push_back(word);
-    if (previous.size() > 5 && previous.substr(previous.size() - 5) == "-file" && word != "-") {
-      std::ofstream(dir + "/" + word) << "1234\n";
-    }
-    previous = word;
+  void WritePrivate(const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name) << text;
+    ::chmod((dir + "/" + name).c_str(), 0600);
   }
-  const bool demo = std::find(request.args.begin(), request.args.end(), "--demo") != request.args.end();
-  request.args.insert(request.args.end(), {"--timeout", demo ? "60" : "5"});
-  return RunCli(request);
-}
+
+  CliRun RunExample(const Example& example) {
+    const std::vector<std::string>& a = example.args;
+    for (size_t i = 0; i + 1 < a.size(); ++i) {
+      if (EndsWith(a[i], "-file") && a[i + 1] != "-") WritePrivate(a[i + 1], "1234\n");
+      if (a[i] == "fleet") WritePrivate(a[i + 1], "tracker_id,tracker_password,sensor_id\n");
+    }
+    if (auto merge = std::find(a.begin(), a.end(), "fleet-merge"); merge != a.end()) {
+      WritePrivate("no-jobs.csv", "tracker_id,tracker_password,sensor_id\n");
+      for (auto it = merge + 1; it != a.end(); ++it) {
+        if (*it == "--out") ++it;
+        else if (it->rfind("-", 0) != 0) RunCli({{"fleet", "no-jobs.csv", "--out", *it, "read"}, {}, {}, ""});
+      }
+    }
+    RunRequest request{a, example.env, {}, "1234\n"};
+    const bool demo = std::find(a.begin(), a.end(), "--demo") != a.end();
+    request.args.insert(request.args.begin(), {"--timeout", demo ? "60" : "5"});
+    return RunCli(request);
+  }
+};
 
 TEST_F(CliExamplesTest, EveryExampleRunsAsShown) {
   const std::string help = RunCli({{"--help"}, {}, {}, ""}).out;
-  std::vector<std::string> examples = ExampleCommands(help, "EXAMPLES");
+  std::vector<Example> examples = ExampleCommands(help, "EXAMPLES");
   const size_t fromHelp = examples.size();
-  for (const std::string& e : ExampleCommands(ReadFile(ZENTREL_README), "")) examples.push_back(e);
+  for (const Example& e : ExampleCommands(ReadFile(ZENTREL_README), "")) examples.push_back(e);
   ASSERT_GE(fromHelp, 3u) << help;
   ASSERT_GT(examples.size(), fromHelp + 5);
-  for (const std::string& example : examples) {
+  for (const Example& example : examples) {
     CliRun run = RunExample(example);
-    EXPECT_NE(run.exitCode, 64) << example << "\n" << run.err;
-    EXPECT_EQ(run.err.find("is not valid"), std::string::npos) << example << "\n" << run.err;
-    if (example.find("--demo") != std::string::npos) EXPECT_EQ(run.exitCode, 0) << example << "\n" << run.err;
+    EXPECT_NE(run.exitCode, 64) << example.line << "\n" << run.err;
+    EXPECT_EQ(run.err.find("is not valid"), std::string::npos) << example.line << "\n" << run.err;
+    if (example.line.find("--demo") != std::string::npos) {
+      EXPECT_EQ(run.exitCode, 0) << example.line << "\n" << run.err;
+    }
   }
 }
 
