@@ -148,6 +148,7 @@ size_t TMessageLoop::RunUntilIdle() {
       if (posted_.empty()) break;
     }
   }
+  ArmWakeTimer();
   return count;
 }
 

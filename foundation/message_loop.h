@@ -138,6 +138,9 @@ private:
   // After a kFdRead was delivered: the platform may report the next one.
   void RearmRead(EventHandle handle, int fd);
   void EndWatchesOf(EventHandle handle);
+  // After a round of dispatching: where the platform has window timers, one is set for the next
+  // deadline, so another message pump (a modal dialog's) also runs what falls due.
+  void ArmWakeTimer();
   IEventTarget* TargetOf(EventHandle handle) const;
 
   std::unique_ptr<IClock> ownClock_;

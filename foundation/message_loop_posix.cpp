@@ -64,6 +64,8 @@ TMessageLoop::~TMessageLoop() {
 
 int TMessageLoop::WaitFd() const { return platform_->epollFd; }
 
+void TMessageLoop::ArmWakeTimer() {}  // an embedding loop asks NextTimerDelayMs itself
+
 void TMessageLoop::Wake() {
   uint64_t one = 1;
   ssize_t n = write(platform_->wakeFd, &one, sizeof one);

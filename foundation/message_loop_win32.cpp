@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "foundation/message_loop.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr UINT kWakeMessage = WM_APP + 1;
 constexpr UINT kSocketMessage = WM_APP + 2;
+constexpr UINT_PTR kWakeTimer = 1;
 constexpr wchar_t kWindowClass[] = L"ZentrelMessageLoop";
 
 struct Watch {
@@ -24,12 +26,16 @@ struct Watch {
   uint32_t msg;
 };
 
+// How many loops of this thread are pumping its queue right now (in their own WaitForWork).
+thread_local int t_loopsPumping = 0;
+
 }  // namespace
 
 struct TMessageLoop::Platform {
   HWND window = nullptr;
   std::atomic<bool> wakePending{false};
   std::map<int, Watch> watches;
+
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
@@ -40,7 +46,11 @@ LRESULT CALLBACK TMessageLoop::Platform::WindowProc(HWND window, UINT message, W
   if (!loop) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case kWakeMessage:
-      loop->platform_->wakePending = false;
+    case WM_TIMER:
+      if (message == kWakeMessage) loop->platform_->wakePending = false;
+      // Pumped by a loop that is none of ours (a modal dialog's): the work is done here. Our
+      // own loops run their work when their wait returns, each its own.
+      if (t_loopsPumping == 0) loop->RunUntilIdle();
       return 0;
     case kSocketMessage: {
       const int fd = static_cast<int>(wParam);
@@ -92,6 +102,17 @@ TMessageLoop::~TMessageLoop() {
 
 int TMessageLoop::WaitFd() const { return -1; }
 
+void TMessageLoop::ArmWakeTimer() {
+  if (manual_ || !platform_->window) return;  // virtual time moves only when a test says so
+  const int64_t delay = NextTimerDelayMs();
+  if (delay < 0) {
+    ::KillTimer(platform_->window, kWakeTimer);
+  } else {
+    // USER_TIMER_MINIMUM is 10 ms; a due timer is run by the round that follows anyway.
+    ::SetTimer(platform_->window, kWakeTimer, static_cast<UINT>(std::min<int64_t>(std::max<int64_t>(delay, 1), 0x7FFFFFFF)), nullptr);
+  }
+}
+
 void TMessageLoop::Wake() {
   // One wake-up in the queue is enough; a flood of them could fill the thread's queue.
   if (!platform_->wakePending.exchange(true)) {
@@ -128,6 +149,7 @@ void TMessageLoop::RearmWrite(int) {}  // WinSock re-arms FD_WRITE after WSAEWOU
 void TMessageLoop::RearmRead(EventHandle, int) {}  // and FD_READ after each recv
 
 void TMessageLoop::WaitForWork(int timeoutMs) {
+  ++t_loopsPumping;
   if (timeoutMs != 0) {
     MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs),
                                 QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -142,6 +164,7 @@ void TMessageLoop::WaitForWork(int timeoutMs) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  --t_loopsPumping;
 }
 
 }  // namespace zentrel

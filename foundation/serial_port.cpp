@@ -21,6 +21,38 @@ TCommunication::TCommunication(const char* portName, uint32_t inQueueSize, uint3
   SetFriendlyName(portName ? name : std::string_view("Port"));
 }
 
+// The device is open: read its settings, as found and as the copies the owner edits.
+bool TCommunication::FinishCreate() {
+  bool ok = SetupComm(inQueueSize_, outQueueSize_);
+  ok = ok && GetCommState(stateFound);
+  ok = ok && GetCommTimeouts(timeoutsFound);
+  if (!ok) {
+    const uint32_t error = Error();
+    CloseHandle();
+    SetError(error);
+    LogTrace(*this, "Create KO");
+    return false;
+  }
+  stateToApply = stateFound;
+  timeoutsToApply = timeoutsFound;
+  read_.Clear();
+  write_.Clear();
+  open_ = true;
+  LogTrace(*this, "Create OK");
+  return true;
+}
+
+bool TCommunication::Destroy() {
+  if (!open_) return true;
+  LogTrace(*this, "Destroy");
+  PurgeComm(kPurgeRxClear | kPurgeTxClear | kPurgeRxAbort | kPurgeTxAbort);
+  read_.Clear();
+  write_.Clear();
+  CloseHandle();
+  open_ = false;
+  return true;
+}
+
 bool TCommunication::Refuse(uint32_t error, const char* text) {
   SetError(error);
   LogError(*this, "%s", text);

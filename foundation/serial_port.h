@@ -170,6 +170,7 @@ private:
     void Clear() { *this = Operation(); }
   };
 
+  bool FinishCreate();
   bool Refuse(uint32_t error, const char* text);
   bool Claim(Operation& op, const TCommRequest& request, TEvent* event, const char* activeText);
   void Release(Operation& op);

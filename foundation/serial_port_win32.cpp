@@ -60,35 +60,7 @@ bool TCommunication::Create() {
   }
   SetHandle(HandleToLong(port));
   native_.reset(new Native);
-
-  bool ok = SetupComm(inQueueSize_, outQueueSize_);
-  ok = ok && GetCommState(stateFound);
-  ok = ok && GetCommTimeouts(timeoutsFound);
-  if (!ok) {
-    const uint32_t error = Error();
-    CloseHandle();
-    SetError(error);
-    LogTrace(*this, "Create KO");
-    return false;
-  }
-  stateToApply = stateFound;
-  timeoutsToApply = timeoutsFound;
-  read_.Clear();
-  write_.Clear();
-  open_ = true;
-  LogTrace(*this, "Create OK");
-  return true;
-}
-
-bool TCommunication::Destroy() {
-  if (!open_) return true;
-  LogTrace(*this, "Destroy");
-  PurgeComm(kPurgeRxClear | kPurgeTxClear | kPurgeRxAbort | kPurgeTxAbort);
-  read_.Clear();
-  write_.Clear();
-  CloseHandle();
-  open_ = false;
-  return true;
+  return FinishCreate();
 }
 
 // ---- transfers ----

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "foundation/message_loop.h"
 #include "tests/foundation/loop_recorder.h"
 
@@ -89,6 +92,31 @@ TEST(MessageLoopWin32, TwoLoopsOnOneThreadKeepTheirOwnMessages) {
   EXPECT_TRUE(b.messages.empty());  // waits for its own loop
   second.RunUntilIdle();
   EXPECT_EQ(b.messages.size(), 1u);
+}
+
+// A plain Win32 message pump (what a modal dialog runs) still delivers posted messages, messages
+// from other threads and timers: the loop's window does the work when nobody runs the loop.
+TEST(MessageLoopWin32, ForeignMessagePumpRunsPostedMessagesAndTimers) {
+  TMessageLoop loop;  // real time
+  Recorder r;
+  EventHandle h = loop.CreateEventWindow(&r);
+  loop.PostMessage(h, 1, 0, 0);
+  loop.SetTimer(h, 7, 50);
+  std::thread poster([&] { loop.PostMessage(h, 2, 0, 0); });
+  poster.join();
+  const DWORD start = GetTickCount();
+  MSG message;
+  while ((r.messages.size() < 2 || r.timers.empty()) && GetTickCount() - start < 5000) {
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&message);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    }
+  }
+  ASSERT_EQ(r.messages.size(), 2u);
+  EXPECT_EQ(r.messages[0].first, 1u);
+  EXPECT_EQ(r.messages[1].first, 2u);
+  EXPECT_EQ(r.timers, (std::vector<uint32_t>{7}));
 }
 
 }  // namespace

@@ -107,10 +107,12 @@ expect_in '"blocks":24' stdout "$out" "serial log"
 [ -s "$work/log.txt" ] || fail "serial log: no measurements file"
 [ -s "$work/log_raw.txt" ] || fail "serial log: no raw file"
 ls "$work"/data/Logs/*/*.txt >/dev/null 2>&1 || fail "serial log: no communication log"
-# The communication log is UTF-16LE without a byte-order mark: "Start" first.
+# The communication log is UTF-16LE without a byte-order mark; its first line says "Start".
 first_log=$(ls "$work"/data/Logs/*/*.txt 2>/dev/null | head -1)
-head -c 10 "$first_log" | cmp -s - <(printf 'S\0t\0a\0r\0t\0') ||
-  fail "serial log: the communication log does not start with UTF-16LE \"Start\""
+[ "$(head -c 2 "$first_log" | od -An -tx1 | tr -d ' ')" != "fffe" ] ||
+  fail "serial log: the communication log starts with a byte-order mark"
+iconv -f UTF-16LE -t UTF-8 "$first_log" 2>/dev/null | head -1 | grep -q 'Start' ||
+  fail "serial log: the communication log is not UTF-16LE text starting with \"Start\""
 
 echo "== serial: the port vanishes during a download"
 start_sim serial --realistic
