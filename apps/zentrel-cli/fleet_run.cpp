@@ -385,31 +385,28 @@ private:
   bool progressShown_ = false;
 };
 
+// The help text or a usage error ends the command before it starts; nullopt lets it run.
+std::optional<int> HelpOrUsageError(bool help, const std::string& error, const char* command) {
+  if (help) {
+    std::fputs(FleetUsageText(), stdout);
+    return kExitDone;
+  }
+  if (error.empty()) return std::nullopt;
+  std::fprintf(stderr, "zentrel-cli: %s\nTry 'zentrel-cli %s --help'.\n", error.c_str(), command);
+  return kExitUsage;
+}
+
 }  // namespace
 
 int RunFleet(const Options& global) {
   FleetParse parsed = ParseFleetOptions(global);
-  if (parsed.options.help) {
-    std::fputs(FleetUsageText(), stdout);
-    return kExitDone;
-  }
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "zentrel-cli: %s\nTry 'zentrel-cli fleet --help'.\n", parsed.error.c_str());
-    return kExitUsage;
-  }
+  if (auto code = HelpOrUsageError(parsed.options.help, parsed.error, "fleet")) return *code;
   return FleetRun(global, parsed.options).Run();
 }
 
 int RunFleetMerge(const Options& global) {
   MergeParse parsed = ParseMergeOptions(global);
-  if (parsed.options.help) {
-    std::fputs(FleetUsageText(), stdout);
-    return kExitDone;
-  }
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "zentrel-cli: %s\nTry 'zentrel-cli fleet-merge --help'.\n", parsed.error.c_str());
-    return kExitUsage;
-  }
+  if (auto code = HelpOrUsageError(parsed.options.help, parsed.error, "fleet-merge")) return *code;
   std::vector<std::vector<JobResult>> shards;
   std::vector<std::string> extraColumns;
   for (const std::string& dir : parsed.options.dirs) {

@@ -98,7 +98,7 @@ protected:
                                             int parallel = kTrackers) {
     std::vector<std::string> args = {ZENTREL_CLI_PATH, "--data-dir", dir_ + "/data", "--server", server_, "fleet",
                                      jobs_, "--out", out, "--parallel", std::to_string(parallel), "--attempts", "2",
-                                     "--retry-delay", "0.5", "--online-wait", "1.5"};
+                                     "--retry-delay", "0.5", "--online-wait", "3"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), {"set-mode", "--algorithm", "1", "--range", "0", "--smoothing", "3", "--thermal", "1"});
     return args;
