@@ -27,17 +27,6 @@ constexpr int kReadTableId = 1229;
 constexpr int kTablePoints = 50;
 constexpr uint32_t kFirstTablePoint = 39;  // FT1; FLk follows each FTk
 
-const CtlTemplate kRawControls[] = {
-    {kListId, CtlKind::Custom, "", 4, 4, 372, 126},
-};
-const DialogTemplate kRawTemplate{227, nullptr, 380, 134, 8, false, true, kRawControls};
-
-const CtlTemplate kTarControls[] = {
-    {kListId, CtlKind::Custom, "", 4, 4, 192, 126},
-    {kReadTableId, CtlKind::PushButton, "Прочитать таблицу", 202, 4, 90, 14},
-};
-const DialogTemplate kTarTemplate{228, nullptr, 380, 134, 8, false, true, kTarControls};
-
 }  // namespace
 
 // ---- lists ----------------------------------------------------------------------------------

@@ -43,52 +43,6 @@ constexpr int kTimerPeriodMs = 1000;
 const QColor kLightRed(255, 96, 96);
 const QColor kWhite(255, 255, 255);
 
-// Labels are as tall as a line of the smallest font and centred on the control they name; every
-// text has room at the smallest window size, where the fonts shrink less than the frames.
-const CtlTemplate kMainControls[] = {
-    {kIdLogo, CtlKind::Custom, "", 7, 7, 82, 73},
-    {kStaticId, CtlKind::Label, "Соединение", 95, 6, 52, 10},
-    {kIdConnectionChoice, CtlKind::FramedLabel, "WEB", 149, 5, 64, 12},
-    {kIdConnectionMenu, CtlKind::MenuButton, "Изменить", 216, 4, 65, 14},
-    {kStaticId, CtlKind::Label, "ID трекера", 95, 20, 52, 10},
-    {kIdTrackerId, CtlKind::Edit, "", 149, 19, 48, 12},
-    {kStaticId, CtlKind::Label, "Пароль", 199, 20, 33, 10},
-    {kIdTrackerPassword, CtlKind::EditPassword, "", 234, 19, 47, 12},
-    {kStaticId, CtlKind::Label, "ID датчика", 95, 34, 52, 10},
-    {kIdSensorId, CtlKind::Edit, "", 149, 33, 48, 12},
-    {kStaticId, CtlKind::Label, "Пароль", 199, 34, 33, 10},
-    {kIdSensorPassword, CtlKind::EditPassword, "", 234, 33, 47, 12},
-    {kStaticId, CtlKind::Label, "Тип датчика", 284, 8, 56, 10},
-    {kIdSensorType, CtlKind::Label, "", 342, 8, 58, 10},
-    {kStaticId, CtlKind::Label, "Версия ПО", 284, 19, 56, 10},
-    {kIdFirmware, CtlKind::Label, "", 342, 19, 58, 10},
-    {kStaticId, CtlKind::Label, "Значение", 284, 30, 56, 10},
-    {kIdValue, CtlKind::Label, "", 342, 30, 58, 10},
-    {kStaticId, CtlKind::Label, "Уровень", 284, 47, 56, 10},
-    {kIdLevel, CtlKind::EditReadOnlyCentre, "", 342, 42, 58, 20},
-    {kStaticId, CtlKind::Label, "Температура", 284, 65, 56, 10},
-    {kIdTemperature, CtlKind::Label, "", 342, 65, 58, 10},
-    {kStaticId, CtlKind::Label, "Напряжение", 284, 76, 56, 10},
-    {kIdVoltage, CtlKind::Label, "", 342, 76, 58, 10},
-    {kIdLastCommandLabel, CtlKind::Label, "Последняя команда", 7, 88, 85, 10},
-    {kIdLastCommand, CtlKind::Edit, "", 94, 87, 107, 12},
-    {kIdAnswerLabel, CtlKind::Label, "ответ", 204, 88, 26, 10},
-    {kIdLastAnswer, CtlKind::Edit, "", 231, 87, 169, 12},
-    {kIdStatus, CtlKind::StatusLine, "Состояние связи", 95, 47, 188, 22},
-    {kIdConnect, CtlKind::PushButton, "Подключиться к датчику", 95, 71, 110, 14},
-    {kIdTab, CtlKind::Custom, "", 7, 102, 393, 150},
-    {kIdDisconnect, CtlKind::PushButton, "Отключиться от датчика", 95, 71, 110, 14},
-    {kIdFindSensor, CtlKind::PushButton, "Найти датчик", 207, 71, 76, 14},
-    {kIdActionsMenu, CtlKind::MenuButton, "Доп. действия", 207, 71, 76, 14},
-    {kIdPortReason, CtlKind::Label, "", 95, 87, 305, 12},
-};
-const DialogTemplate kMainTemplate{135, "Morvane : Утилита настройки датчиков Зентрель BLE", 407, 259, 8, true, false,
-                                   kMainControls};
-
-// The status line and the tab control follow the window's right and bottom edges; the level
-// display uses the font 2.25 times as high.
-const uint32_t kMainLayout[] = {0x00E003EA, 0x00A003E9, 0x000204DB, 0};
-
 QString FromCp1251(const std::string& text) {
   std::u16string w = Cp1251ToUtf16(text);
   return QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size()));
@@ -155,10 +109,8 @@ CPradexDlg::CPradexDlg(std::unique_ptr<ISensorBackend> sensor, PortFinder finder
   rawPage_ = new CRawDlg(sensor_.get());
   tarPage_ = new CTarDlg(sensor_.get());
   AddTabControl(tab_);
-  tab_->AddPage(mainPage_, 229);
-  tab_->AddPage(tarPage_, 231);
-  tab_->AddPage(duPage_, 233);
-  tab_->AddPage(rawPage_, 230);
+  CResizableDialog* pages[] = {mainPage_, tarPage_, duPage_, rawPage_};  // by MainPage
+  for (const PageEntry& entry : kMainPages) tab_->AddPage(pages[entry.page], entry.titleId);
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |

@@ -30,37 +30,6 @@ class CRawDlg;
 class CTarDlg;
 class CLogWindow;
 
-// Control ids of the main window.
-enum MainDialogId : int {
-  kIdTab = 1001,
-  kIdStatus = 1002,
-  kIdConnect = 1121,
-  kIdLogo = 1185,
-  kIdDisconnect = 1210,
-  kIdFindSensor = 1212,
-  kIdLastCommand = 1213,
-  kIdLastAnswer = 1214,
-  kIdConnectionMenu = 1218,
-  kIdConnectionChoice = 1219,
-  kIdTrackerId = 1220,
-  kIdTrackerPassword = 1221,
-  kIdSensorId = 1222,
-  kIdSensorPassword = 1223,
-  kIdSensorType = 1227,
-  kIdFirmware = 1228,
-  kIdValue = 1229,
-  kIdTemperature = 1231,
-  kIdVoltage = 1232,
-  kIdLastCommandLabel = 1233,
-  kIdAnswerLabel = 1234,
-  kIdActionsMenu = 1242,
-  kIdLevel = 1243,
-  kIdPortReason = 1250,  // why the tracker's port could not be opened, under the status line
-};
-
-// Tab positions.
-enum MainPage : int { kPageFuel = 0, kPageTable = 1, kPageTilt = 2, kPageAll = 3 };
-
 class CPradexDlg : public CResizableDialog {
   Q_OBJECT
 public:

@@ -12,41 +12,6 @@ namespace zentrel {
 
 namespace {
 
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
-
-// Password dialog: both entries show what is typed. There is no second field to repeat the new
-// password, so a typo the technician cannot see would lock them out of the sensor.
-const CtlTemplate kPwdControls[] = {
-    {kStaticId, CtlKind::Label, "Старый пароль", 7, 9, 60, 8},
-    {1239, CtlKind::Edit, "", 70, 7, 97, 12},
-    {1241, CtlKind::CheckBox, "Использовать заводской пароль", 35, 22, 135, 10},
-    {kStaticId, CtlKind::Label, "Новый пароль", 7, 41, 60, 8},
-    {1240, CtlKind::Edit, "", 70, 39, 97, 12},
-    {kIdOk, CtlKind::DefaultButton, "OK", 63, 62, 50, 14},
-    {kIdCancel, CtlKind::PushButton, "Cancel", 117, 62, 50, 14},
-};
-const DialogTemplate kPwdTemplate{235, "Изменение пароля", 174, 83, 8, false, false, kPwdControls};
-
-const CtlTemplate kLogReqControls[] = {
-    {kStaticId, CtlKind::GroupBox, "Продолжительность лога", 7, 4, 213, 34},
-    {1248, CtlKind::RadioFirst, "Часы", 15, 19, 40, 10},
-    {1249, CtlKind::Radio, "Дни", 60, 19, 40, 10},
-    {kStaticId, CtlKind::LabelRight, "Количество:", 105, 20, 50, 8},
-    {1250, CtlKind::EditDigits, "", 160, 18, 50, 12},
-    {kIdOk, CtlKind::DefaultButton, "OK", 116, 43, 50, 14},
-    {kIdCancel, CtlKind::PushButton, "Cancel", 170, 43, 50, 14},
-};
-const DialogTemplate kLogReqTemplate{238, "Чтение лога датчика", 227, 63, 8, false, false, kLogReqControls};
-
-const CtlTemplate kSetupControls[] = {
-    {kStaticId, CtlKind::GroupBox, "", 7, 4, 213, 34},
-    {1212, CtlKind::Edit, "", 15, 17, 197, 12},
-    {kIdOk, CtlKind::DefaultButton, "OK", 116, 45, 50, 14},
-    {kIdCancel, CtlKind::PushButton, "Cancel", 170, 45, 50, 14},
-};
-const DialogTemplate kSetupTemplate{223, "Ввод команды", 227, 65, 8, false, false, kSetupControls};
-
 void WireOkCancel(CTemplateDialog* dlg) {
   QObject::connect(dlg->ItemAs<QPushButton>(kIdOk), &QPushButton::clicked, dlg, &QDialog::accept);
   QObject::connect(dlg->ItemAs<QPushButton>(kIdCancel), &QPushButton::clicked, dlg, &QDialog::reject);
