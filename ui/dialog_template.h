@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "ui/behaviour/dialog_templates.h"
 
@@ -29,6 +31,10 @@ struct DialogUnits {
   int X(int du) const;
   int Y(int du) const;
 };
+
+// Texts cross between the windows and the behaviour layer as UTF-8.
+inline std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+inline QString UiText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // The font every dialog starts from: the desktop's sans-serif face at the template's size.
 QFont DialogFont(int pointSize);

@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "foundation/text_codec.h"
+#include "ui/behaviour/notice_rules.h"
 
 namespace zentrel {
 
@@ -125,7 +126,7 @@ bool CRawDlg::OnInitDialog() {
 }
 
 void CRawDlg::UpdatePage(uint32_t flags) {
-  if (flags & kNoticeValues) Fill();
+  if (PageRefreshFor(flags).reloadValues) Fill();
 }
 
 void CRawDlg::Fill() {
@@ -161,8 +162,9 @@ bool CTarDlg::OnInitDialog() {
 }
 
 void CTarDlg::UpdatePage(uint32_t flags) {
-  if (flags & kNoticeValues) Fill();
-  if (flags & kNoticeStatus) UpdateButton();
+  const PageRefresh refresh = PageRefreshFor(flags);
+  if (refresh.reloadValues) Fill();
+  if (refresh.updateButtons) UpdateButton();
 }
 
 void CTarDlg::Fill() {
@@ -183,10 +185,10 @@ void CTarDlg::Fill() {
   }
 }
 
-void CTarDlg::UpdateButton() { Item(kReadTableId)->setEnabled(sensor_->State() == kStateReady); }
+void CTarDlg::UpdateButton() { Item(kReadTableId)->setEnabled(PageButtonsEnabled(sensor_->State())); }
 
 void CTarDlg::OnReadTable() {
-  if (sensor_->State() != kStateReady) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
   sensor_->SendParameterCommand(CmdGetTable, false);
 }
 

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
+#include "ui/behaviour/notice_rules.h"
 #include "ui/user_prompts.h"
 
 namespace zentrel {
@@ -84,8 +85,9 @@ bool CMainParamDlg::OnInitDialog() {
 }
 
 void CMainParamDlg::UpdatePage(uint32_t flags) {
-  if (flags & kNoticeValues) LoadFromValues();
-  if (flags & kNoticeStatus) EnableButtons();
+  const PageRefresh refresh = PageRefreshFor(flags);
+  if (refresh.reloadValues) LoadFromValues();
+  if (refresh.updateButtons) EnableButtons();
 }
 
 void CMainParamDlg::LoadFromValues() {
@@ -139,34 +141,34 @@ bool CMainParamDlg::StoreToValues() {
 }
 
 void CMainParamDlg::EnableButtons() {
-  EnableAll(this, {1098, 1099, 1100, 1102, 1103}, sensor_->State() == kStateReady);
+  EnableAll(this, {1098, 1099, 1100, 1102, 1103}, PageButtonsEnabled(sensor_->State()));
 }
 
 void CMainParamDlg::OnRead() {
-  if (sensor_->State() != kStateReady) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
   sensor_->SendParameterCommand(CmdGetAll, false);
 }
 
 void CMainParamDlg::OnWrite() {
-  if (sensor_->State() != kStateReady) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
   if (StoreToValues()) sensor_->SendParameterCommand(CmdSetMode, false);
 }
 
 void CMainParamDlg::OnManualCalibration() {
-  if (sensor_->State() != kStateReady) return;
-  if (!UserPrompts().Ask(this, QStringLiteral("Записать значения для пустого и полного бака в датчик?"))) return;
-  if (sensor_->State() == kStateReady && StoreToValues()) sensor_->SendParameterCommand(CmdSetCalibration, false);
+  if (!PageButtonsEnabled(sensor_->State())) return;
+  if (!UserPrompts().Ask(this, UiText(kAskManualCalibration))) return;
+  if (PageButtonsEnabled(sensor_->State()) && StoreToValues()) sensor_->SendParameterCommand(CmdSetCalibration, false);
 }
 
 void CMainParamDlg::OnEmptyTank() {
-  if (sensor_->State() != kStateReady) return;
-  if (!UserPrompts().Ask(this, QStringLiteral("Записать текущее показание как уровень пустого бака?"))) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
+  if (!UserPrompts().Ask(this, UiText(kAskEmptyTank))) return;
   sensor_->SendParameterCommand(CmdSetEmpty, false);
 }
 
 void CMainParamDlg::OnFullTank() {
-  if (sensor_->State() != kStateReady) return;
-  if (!UserPrompts().Ask(this, QStringLiteral("Записать текущее показание как уровень полного бака?"))) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
+  if (!UserPrompts().Ask(this, UiText(kAskFullTank))) return;
   sensor_->SendParameterCommand(CmdSetFull, false);
 }
 
@@ -191,8 +193,9 @@ bool CDuParamDlg::OnInitDialog() {
 }
 
 void CDuParamDlg::UpdatePage(uint32_t flags) {
-  if (flags & kNoticeValues) LoadFromValues();
-  if (flags & kNoticeStatus) EnableButtons();
+  const PageRefresh refresh = PageRefreshFor(flags);
+  if (refresh.reloadValues) LoadFromValues();
+  if (refresh.updateButtons) EnableButtons();
 }
 
 void CDuParamDlg::LoadFromValues() {
@@ -236,16 +239,16 @@ bool CDuParamDlg::StoreToValues() {
 }
 
 void CDuParamDlg::EnableButtons() {
-  EnableAll(this, {1098, 1246, 1247, 1248, 1249}, sensor_->State() == kStateReady);
+  EnableAll(this, {1098, 1246, 1247, 1248, 1249}, PageButtonsEnabled(sensor_->State()));
 }
 
 void CDuParamDlg::OnRead() {
-  if (sensor_->State() != kStateReady) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
   sensor_->SendParameterCommand(CmdGetAll, false);
 }
 
 void CDuParamDlg::StoreAndSend(int kind) {
-  if (sensor_->State() != kStateReady) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
   if (StoreToValues()) sensor_->SendParameterCommand(kind, false);
 }
 
@@ -254,8 +257,8 @@ void CDuParamDlg::OnWriteCalibration() { StoreAndSend(CmdSetCalibration); }
 void CDuParamDlg::OnWriteTimes() { StoreAndSend(CmdSetTimes); }
 
 void CDuParamDlg::OnHorizon() {
-  if (sensor_->State() != kStateReady) return;
-  if (!UserPrompts().Ask(this, QStringLiteral("Настроить горизонт в датчик?"))) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
+  if (!UserPrompts().Ask(this, UiText(kAskHorizon))) return;
   StoreAndSend(CmdSetHorizon);
 }
 
