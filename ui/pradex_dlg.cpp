@@ -499,7 +499,7 @@ void CPradexDlg::SaveLog(bool raw) {
   std::string local = QFile::encodeName(path).toStdString();
   const int result = raw ? sensor_->SaveRawLog(local) : sensor_->SaveLogEntries(local);
   if (result != 1) {
-    UserPrompts().Inform(this, QStringLiteral("Не удалось сохранить файл %1!").arg(QDir::toNativeSeparators(path)));
+    UserPrompts().Inform(this, UiText(SaveFailedMessage(ToUtf8(QDir::toNativeSeparators(path)))));
   }
 }
 
@@ -509,7 +509,7 @@ void CPradexDlg::OnUpdateNotify(uint32_t bits) {
   if (destroyed_) return;
   if (sensor_->TakeSettingsSaveFailure()) {
     const QString path = QString::fromLocal8Bit(SettingsFilePath(AppSettings().programFolder).c_str());
-    UserPrompts().Inform(this, QStringLiteral("Не удалось сохранить настройки в файл %1!").arg(QDir::toNativeSeparators(path)));
+    UserPrompts().Inform(this, UiText(SettingsSaveFailedMessage(ToUtf8(QDir::toNativeSeparators(path)))));
   }
   const NoticeRefresh refresh = MainWindowRefresh(bits);
   if (refresh.statusText) SetStatus(FromCp1251(sensor_->StatusText()));
@@ -561,7 +561,7 @@ void CPradexDlg::OnTimer() {
   if (destroyed_) return;
   TransferValues();
   timer_.start(kTimerPeriodMs);
-  if (sensor_->State() == kStateIdle && RefreshTrackerPort()) UpdateConnectionChoice();
+  if (FollowsTrackerPort(sensor_->State()) && RefreshTrackerPort()) UpdateConnectionChoice();
   UpdateActionsMenu();
   UpdateButtons();
   UpdatePortReason();

@@ -203,7 +203,10 @@ TEST(ConnectionMenu, ChoiceFollowsModeAndPort) {
   EXPECT_EQ(usb.label, "/dev/ttyACM0");
 
   EXPECT_EQ(ConnectionChoiceFor(false, "/dev/ttyACM0").label, "WEB");
-  for (int state = 0; state < kAllStates; ++state) EXPECT_EQ(ConnectionMenuAllowed(state), state == kStateIdle);
+  for (int state = 0; state < kAllStates; ++state) {
+    EXPECT_EQ(ConnectionMenuAllowed(state), state == kStateIdle);
+    EXPECT_EQ(FollowsTrackerPort(state), state == kStateIdle);
+  }
   EXPECT_TRUE(StartsInUsbMode(kModeSerial, "/dev/ttyACM0"));
   EXPECT_FALSE(StartsInUsbMode(kModeSerial, ""));
   EXPECT_FALSE(StartsInUsbMode(kModeServer, "/dev/ttyACM0"));

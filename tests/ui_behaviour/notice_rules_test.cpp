@@ -91,5 +91,11 @@ TEST(LogResults, MessagesByValidity) {
   for (uint32_t v = kLogNone; v <= kLogValid; ++v) EXPECT_EQ(LogResultOffersView(v), v == kLogPartly || v == kLogValid);
 }
 
+TEST(SaveFailures, NameTheFile) {
+  EXPECT_EQ(SaveFailedMessage("/home/t/Документы/E123456_log.txt"), "Не удалось сохранить файл /home/t/Документы/E123456_log.txt!");
+  EXPECT_EQ(SettingsSaveFailedMessage("/ro/zentrel_tool_setup.ini"),
+            "Не удалось сохранить настройки в файл /ro/zentrel_tool_setup.ini!");
+}
+
 }  // namespace
 }  // namespace zentrel

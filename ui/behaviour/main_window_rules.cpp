@@ -136,6 +136,8 @@ ConnectionChoice ConnectionChoiceFor(bool usbMode, const std::string& trackerPor
 
 bool ConnectionMenuAllowed(int32_t state) { return state == kStateIdle; }
 
+bool FollowsTrackerPort(int32_t state) { return state == kStateIdle; }
+
 bool StartsInUsbMode(int settingsMode, const std::string& trackerPort) {
   return settingsMode == kModeSerial && !trackerPort.empty();
 }

@@ -86,6 +86,8 @@ struct ConnectionChoice {
 };
 ConnectionChoice ConnectionChoiceFor(bool usbMode, const std::string& trackerPort);
 bool ConnectionMenuAllowed(int32_t state);
+// The tracker's port is looked for again (each second) only while no link is being made.
+bool FollowsTrackerPort(int32_t state);
 // USB mode at start: the serial mode was chosen last and the tracker is attached.
 bool StartsInUsbMode(int settingsMode, const std::string& trackerPort);
 

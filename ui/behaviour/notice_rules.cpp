@@ -73,6 +73,12 @@ std::string LogResultMessage(uint32_t validity, uint32_t blocks, size_t entries)
   }
 }
 
+std::string SaveFailedMessage(const std::string& path) { return "Не удалось сохранить файл " + path + "!"; }
+
+std::string SettingsSaveFailedMessage(const std::string& path) {
+  return "Не удалось сохранить настройки в файл " + path + "!";
+}
+
 bool LogResultOffersView(uint32_t validity) { return validity == kLogPartly || validity == kLogValid; }
 
 }  // namespace zentrel

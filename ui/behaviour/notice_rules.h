@@ -47,6 +47,11 @@ std::string LogResultMessage(uint32_t validity, uint32_t blocks, size_t entries)
 bool LogResultOffersView(uint32_t validity);
 inline constexpr const char* kViewLogButton = "Просмотреть лог...";
 
+// A file the user asked for, or the settings, could not be written: the user must not leave
+// thinking it was saved. `path` is UTF-8, as the renderer shows paths.
+std::string SaveFailedMessage(const std::string& path);
+std::string SettingsSaveFailedMessage(const std::string& path);
+
 // Questions of the parameter pages before a write the sensor takes at once.
 inline constexpr const char* kAskManualCalibration = "Записать значения для пустого и полного бака в датчик?";
 inline constexpr const char* kAskEmptyTank = "Записать текущее показание как уровень пустого бака?";
