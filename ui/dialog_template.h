@@ -1,8 +1,7 @@
 #pragma once
 // Dialog templates: every dialog of the program is described once as a list of controls placed in
-// dialog units (a quarter of the font's average character width, an eighth of its height), so
-// the windows keep their designed proportions with whatever font the desktop gives us. The
-// builder turns a template into Qt widgets; controls are found again by their numeric id.
+// dialog units (ui/behaviour/dialog_templates.h). The builder turns a template into Qt widgets;
+// controls are found again by their numeric id.
 #include <QDialog>
 #include <QFont>
 #include <QMap>
@@ -12,50 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+
+#include "ui/behaviour/dialog_templates.h"
 
 class QButtonGroup;
 
 namespace zentrel {
-
-enum class CtlKind : uint8_t {
-  Label,               // left-aligned static text
-  LabelCentre,         // centred static text
-  LabelRight,          // right-aligned static text
-  FramedLabel,         // centred static text with a sunken frame
-  StatusLine,          // centred static text that wraps onto a second line
-  Edit,                // single-line edit
-  EditPassword,        // edit that hides what is typed
-  EditDigits,          // edit that accepts decimal digits only
-  EditReadOnlyCentre,  // read-only, centred edit (a value display)
-  PushButton,
-  DefaultButton,       // the button Enter presses
-  MenuButton,          // push button that drops a popup menu
-  GroupBox,
-  RadioFirst,          // first radio button of a group
-  Radio,               // further radio button of the group started last
-  CheckBox,
-  Custom,              // a widget the dialog supplies with BindControl (picture, tab control, list)
-};
-
-// Static texts share this id, as they are never addressed.
-constexpr int kStaticId = -1;
-
-struct CtlTemplate {
-  int id;
-  CtlKind kind;
-  const char* text;  // UTF-8
-  int x, y, cx, cy;  // dialog units
-};
-
-struct DialogTemplate {
-  int id;
-  const char* caption;  // UTF-8
-  int cx, cy;           // client size in dialog units
-  int pointSize;        // dialog font size
-  bool sizable;         // has a sizing border: controls and fonts follow the window's size
-  bool child;           // a page: a borderless child of another dialog
-  std::span<const CtlTemplate> controls;
-};
 
 // Dialog base units of a font, the way the dialog manager derives them: the average width of
 // the 52 Latin letters and the font's line height.
@@ -68,6 +31,10 @@ struct DialogUnits {
   int X(int du) const;
   int Y(int du) const;
 };
+
+// Texts cross between the windows and the behaviour layer as UTF-8.
+inline std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+inline QString UiText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // The font every dialog starts from: the desktop's sans-serif face at the template's size.
 QFont DialogFont(int pointSize);

@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "foundation/text_codec.h"
+#include "ui/behaviour/notice_rules.h"
 
 namespace zentrel {
 
@@ -26,17 +27,6 @@ constexpr int kListId = 1228;
 constexpr int kReadTableId = 1229;
 constexpr int kTablePoints = 50;
 constexpr uint32_t kFirstTablePoint = 39;  // FT1; FLk follows each FTk
-
-const CtlTemplate kRawControls[] = {
-    {kListId, CtlKind::Custom, "", 4, 4, 372, 126},
-};
-const DialogTemplate kRawTemplate{227, nullptr, 380, 134, 8, false, true, kRawControls};
-
-const CtlTemplate kTarControls[] = {
-    {kListId, CtlKind::Custom, "", 4, 4, 192, 126},
-    {kReadTableId, CtlKind::PushButton, "Прочитать таблицу", 202, 4, 90, 14},
-};
-const DialogTemplate kTarTemplate{228, nullptr, 380, 134, 8, false, true, kTarControls};
 
 }  // namespace
 
@@ -136,7 +126,7 @@ bool CRawDlg::OnInitDialog() {
 }
 
 void CRawDlg::UpdatePage(uint32_t flags) {
-  if (flags & kNoticeValues) Fill();
+  if (PageRefreshFor(flags).reloadValues) Fill();
 }
 
 void CRawDlg::Fill() {
@@ -172,8 +162,9 @@ bool CTarDlg::OnInitDialog() {
 }
 
 void CTarDlg::UpdatePage(uint32_t flags) {
-  if (flags & kNoticeValues) Fill();
-  if (flags & kNoticeStatus) UpdateButton();
+  const PageRefresh refresh = PageRefreshFor(flags);
+  if (refresh.reloadValues) Fill();
+  if (refresh.updateButtons) UpdateButton();
 }
 
 void CTarDlg::Fill() {
@@ -194,10 +185,10 @@ void CTarDlg::Fill() {
   }
 }
 
-void CTarDlg::UpdateButton() { Item(kReadTableId)->setEnabled(sensor_->State() == kStateReady); }
+void CTarDlg::UpdateButton() { Item(kReadTableId)->setEnabled(PageButtonsEnabled(sensor_->State())); }
 
 void CTarDlg::OnReadTable() {
-  if (sensor_->State() != kStateReady) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
   sensor_->SendParameterCommand(CmdGetTable, false);
 }
 

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
+#include "ui/behaviour/notice_rules.h"
 #include "ui/user_prompts.h"
 
 namespace zentrel {
@@ -22,53 +23,6 @@ constexpr uint32_t kValWmSm = 29;
 constexpr uint32_t kValWmTc = 30;
 constexpr uint32_t kValTO = 32;
 constexpr uint32_t kValTF = 33;
-
-// Radio buttons are as tall as their indicator and labels as a line of the smallest font, so
-// nothing runs over a group's title or frame when the window is at its smallest.
-const CtlTemplate kMainParamControls[] = {
-    {kStaticId, CtlKind::GroupBox, "Алгоритм расчета", 5, 2, 120, 46},
-    {1220, CtlKind::RadioFirst, "Без тарировки", 12, 16, 105, 14},
-    {1221, CtlKind::Radio, "С тарировкой", 12, 30, 105, 14},
-    {kStaticId, CtlKind::GroupBox, "Диапазон уровня", 130, 2, 80, 46},
-    {1222, CtlKind::RadioFirst, "1024", 137, 16, 65, 14},
-    {1223, CtlKind::Radio, "4096", 137, 30, 65, 14},
-    {kStaticId, CtlKind::GroupBox, "Термокомпенсация", 215, 2, 95, 46},
-    {1224, CtlKind::RadioFirst, "Включена", 222, 16, 80, 14},
-    {1225, CtlKind::Radio, "Выключена", 222, 30, 80, 14},
-    {kStaticId, CtlKind::GroupBox, "Сглаживание", 5, 51, 120, 32},
-    {kStaticId, CtlKind::Label, "Число [0..15]", 12, 67, 55, 10},
-    {1226, CtlKind::EditDigits, "", 70, 66, 45, 12},
-    {1098, CtlKind::PushButton, "Прочитать параметры", 5, 88, 120, 14},
-    {1099, CtlKind::PushButton, "Записать параметры", 5, 106, 120, 14},
-    {kStaticId, CtlKind::GroupBox, "Калибровка датчика", 130, 51, 245, 80},
-    {kStaticId, CtlKind::Label, "Значение для пустого бака", 137, 67, 115, 10},
-    {1227, CtlKind::EditDigits, "", 255, 66, 60, 12},
-    {kStaticId, CtlKind::Label, "Значение для полного бака", 137, 82, 115, 10},
-    {1228, CtlKind::EditDigits, "", 255, 81, 60, 12},
-    {1102, CtlKind::PushButton, "Калибровка пустого бака", 137, 97, 115, 14},
-    {1103, CtlKind::PushButton, "Калибровка полного бака", 255, 97, 115, 14},
-    {1100, CtlKind::PushButton, "Ручная калибровка", 137, 114, 115, 14},
-};
-const DialogTemplate kMainParamTemplate{218, nullptr, 380, 134, 8, false, true, kMainParamControls};
-
-const CtlTemplate kDuParamControls[] = {
-    {kStaticId, CtlKind::Label, "Режим работы", 5, 7, 145, 10},
-    {1244, CtlKind::EditDigits, "", 152, 6, 60, 12},
-    {1247, CtlKind::PushButton, "Записать режим", 222, 5, 150, 14},
-    {kStaticId, CtlKind::Label, "Нижнее калибровочное значение", 5, 25, 145, 10},
-    {1227, CtlKind::EditDigits, "", 152, 24, 60, 12},
-    {kStaticId, CtlKind::Label, "Верхнее калибровочное значение", 5, 41, 145, 10},
-    {1228, CtlKind::EditDigits, "", 152, 40, 60, 12},
-    {1248, CtlKind::PushButton, "Записать уровни калибровки", 222, 32, 150, 14},
-    {kStaticId, CtlKind::Label, "Время включения/накопления", 5, 59, 145, 10},
-    {1245, CtlKind::EditDigits, "", 152, 58, 60, 12},
-    {kStaticId, CtlKind::Label, "Время выключения", 5, 75, 145, 10},
-    {1036, CtlKind::EditDigits, "", 152, 74, 60, 12},
-    {1249, CtlKind::PushButton, "Записать время", 222, 66, 150, 14},
-    {1098, CtlKind::PushButton, "Прочитать параметры", 5, 100, 145, 14},
-    {1246, CtlKind::PushButton, "Настройка горизонта", 222, 100, 150, 14},
-};
-const DialogTemplate kDuParamTemplate{236, nullptr, 380, 134, 8, false, true, kDuParamControls};
 
 int RadioIndex(const CTemplateDialog* dlg, int firstId, int secondId) {
   if (dlg->ItemAs<QRadioButton>(firstId)->isChecked()) return 0;
@@ -131,8 +85,9 @@ bool CMainParamDlg::OnInitDialog() {
 }
 
 void CMainParamDlg::UpdatePage(uint32_t flags) {
-  if (flags & kNoticeValues) LoadFromValues();
-  if (flags & kNoticeStatus) EnableButtons();
+  const PageRefresh refresh = PageRefreshFor(flags);
+  if (refresh.reloadValues) LoadFromValues();
+  if (refresh.updateButtons) EnableButtons();
 }
 
 void CMainParamDlg::LoadFromValues() {
@@ -186,34 +141,34 @@ bool CMainParamDlg::StoreToValues() {
 }
 
 void CMainParamDlg::EnableButtons() {
-  EnableAll(this, {1098, 1099, 1100, 1102, 1103}, sensor_->State() == kStateReady);
+  EnableAll(this, {1098, 1099, 1100, 1102, 1103}, PageButtonsEnabled(sensor_->State()));
 }
 
 void CMainParamDlg::OnRead() {
-  if (sensor_->State() != kStateReady) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
   sensor_->SendParameterCommand(CmdGetAll, false);
 }
 
 void CMainParamDlg::OnWrite() {
-  if (sensor_->State() != kStateReady) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
   if (StoreToValues()) sensor_->SendParameterCommand(CmdSetMode, false);
 }
 
 void CMainParamDlg::OnManualCalibration() {
-  if (sensor_->State() != kStateReady) return;
-  if (!UserPrompts().Ask(this, QStringLiteral("Записать значения для пустого и полного бака в датчик?"))) return;
-  if (sensor_->State() == kStateReady && StoreToValues()) sensor_->SendParameterCommand(CmdSetCalibration, false);
+  if (!PageButtonsEnabled(sensor_->State())) return;
+  if (!UserPrompts().Ask(this, UiText(kAskManualCalibration))) return;
+  if (PageButtonsEnabled(sensor_->State()) && StoreToValues()) sensor_->SendParameterCommand(CmdSetCalibration, false);
 }
 
 void CMainParamDlg::OnEmptyTank() {
-  if (sensor_->State() != kStateReady) return;
-  if (!UserPrompts().Ask(this, QStringLiteral("Записать текущее показание как уровень пустого бака?"))) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
+  if (!UserPrompts().Ask(this, UiText(kAskEmptyTank))) return;
   sensor_->SendParameterCommand(CmdSetEmpty, false);
 }
 
 void CMainParamDlg::OnFullTank() {
-  if (sensor_->State() != kStateReady) return;
-  if (!UserPrompts().Ask(this, QStringLiteral("Записать текущее показание как уровень полного бака?"))) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
+  if (!UserPrompts().Ask(this, UiText(kAskFullTank))) return;
   sensor_->SendParameterCommand(CmdSetFull, false);
 }
 
@@ -238,8 +193,9 @@ bool CDuParamDlg::OnInitDialog() {
 }
 
 void CDuParamDlg::UpdatePage(uint32_t flags) {
-  if (flags & kNoticeValues) LoadFromValues();
-  if (flags & kNoticeStatus) EnableButtons();
+  const PageRefresh refresh = PageRefreshFor(flags);
+  if (refresh.reloadValues) LoadFromValues();
+  if (refresh.updateButtons) EnableButtons();
 }
 
 void CDuParamDlg::LoadFromValues() {
@@ -283,16 +239,16 @@ bool CDuParamDlg::StoreToValues() {
 }
 
 void CDuParamDlg::EnableButtons() {
-  EnableAll(this, {1098, 1246, 1247, 1248, 1249}, sensor_->State() == kStateReady);
+  EnableAll(this, {1098, 1246, 1247, 1248, 1249}, PageButtonsEnabled(sensor_->State()));
 }
 
 void CDuParamDlg::OnRead() {
-  if (sensor_->State() != kStateReady) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
   sensor_->SendParameterCommand(CmdGetAll, false);
 }
 
 void CDuParamDlg::StoreAndSend(int kind) {
-  if (sensor_->State() != kStateReady) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
   if (StoreToValues()) sensor_->SendParameterCommand(kind, false);
 }
 
@@ -301,8 +257,8 @@ void CDuParamDlg::OnWriteCalibration() { StoreAndSend(CmdSetCalibration); }
 void CDuParamDlg::OnWriteTimes() { StoreAndSend(CmdSetTimes); }
 
 void CDuParamDlg::OnHorizon() {
-  if (sensor_->State() != kStateReady) return;
-  if (!UserPrompts().Ask(this, QStringLiteral("Настроить горизонт в датчик?"))) return;
+  if (!PageButtonsEnabled(sensor_->State())) return;
+  if (!UserPrompts().Ask(this, UiText(kAskHorizon))) return;
   StoreAndSend(CmdSetHorizon);
 }
 

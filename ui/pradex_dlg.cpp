@@ -19,6 +19,9 @@
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
 #include "sensor_data/log_export.h"
+#include "ui/behaviour/entry_checks.h"
+#include "ui/behaviour/main_window_rules.h"
+#include "ui/behaviour/notice_rules.h"
 #include "ui/list_pages.h"
 #include "ui/log_window.h"
 #include "ui/pradex_app.h"
@@ -30,75 +33,14 @@ namespace zentrel {
 
 namespace {
 
-// Value indexes shown in the main window.
-constexpr uint32_t kValUT = 0;
-constexpr uint32_t kValUL = 1;
-constexpr uint32_t kValUS = 5;
-constexpr uint32_t kValUN = 10;
-constexpr uint32_t kValVB = 11;
-constexpr uint32_t kValVV = 140;
-constexpr uint32_t kValVD = 141;
-
 constexpr int kTimerPeriodMs = 1000;
 const QColor kLightRed(255, 96, 96);
 const QColor kWhite(255, 255, 255);
-
-// Labels are as tall as a line of the smallest font and centred on the control they name; every
-// text has room at the smallest window size, where the fonts shrink less than the frames.
-const CtlTemplate kMainControls[] = {
-    {kIdLogo, CtlKind::Custom, "", 7, 7, 82, 73},
-    {kStaticId, CtlKind::Label, "Соединение", 95, 6, 52, 10},
-    {kIdConnectionChoice, CtlKind::FramedLabel, "WEB", 149, 5, 64, 12},
-    {kIdConnectionMenu, CtlKind::MenuButton, "Изменить", 216, 4, 65, 14},
-    {kStaticId, CtlKind::Label, "ID трекера", 95, 20, 52, 10},
-    {kIdTrackerId, CtlKind::Edit, "", 149, 19, 48, 12},
-    {kStaticId, CtlKind::Label, "Пароль", 199, 20, 33, 10},
-    {kIdTrackerPassword, CtlKind::EditPassword, "", 234, 19, 47, 12},
-    {kStaticId, CtlKind::Label, "ID датчика", 95, 34, 52, 10},
-    {kIdSensorId, CtlKind::Edit, "", 149, 33, 48, 12},
-    {kStaticId, CtlKind::Label, "Пароль", 199, 34, 33, 10},
-    {kIdSensorPassword, CtlKind::EditPassword, "", 234, 33, 47, 12},
-    {kStaticId, CtlKind::Label, "Тип датчика", 284, 8, 56, 10},
-    {kIdSensorType, CtlKind::Label, "", 342, 8, 58, 10},
-    {kStaticId, CtlKind::Label, "Версия ПО", 284, 19, 56, 10},
-    {kIdFirmware, CtlKind::Label, "", 342, 19, 58, 10},
-    {kStaticId, CtlKind::Label, "Значение", 284, 30, 56, 10},
-    {kIdValue, CtlKind::Label, "", 342, 30, 58, 10},
-    {kStaticId, CtlKind::Label, "Уровень", 284, 47, 56, 10},
-    {kIdLevel, CtlKind::EditReadOnlyCentre, "", 342, 42, 58, 20},
-    {kStaticId, CtlKind::Label, "Температура", 284, 65, 56, 10},
-    {kIdTemperature, CtlKind::Label, "", 342, 65, 58, 10},
-    {kStaticId, CtlKind::Label, "Напряжение", 284, 76, 56, 10},
-    {kIdVoltage, CtlKind::Label, "", 342, 76, 58, 10},
-    {kIdLastCommandLabel, CtlKind::Label, "Последняя команда", 7, 88, 85, 10},
-    {kIdLastCommand, CtlKind::Edit, "", 94, 87, 107, 12},
-    {kIdAnswerLabel, CtlKind::Label, "ответ", 204, 88, 26, 10},
-    {kIdLastAnswer, CtlKind::Edit, "", 231, 87, 169, 12},
-    {kIdStatus, CtlKind::StatusLine, "Состояние связи", 95, 47, 188, 22},
-    {kIdConnect, CtlKind::PushButton, "Подключиться к датчику", 95, 71, 110, 14},
-    {kIdTab, CtlKind::Custom, "", 7, 102, 393, 150},
-    {kIdDisconnect, CtlKind::PushButton, "Отключиться от датчика", 95, 71, 110, 14},
-    {kIdFindSensor, CtlKind::PushButton, "Найти датчик", 207, 71, 76, 14},
-    {kIdActionsMenu, CtlKind::MenuButton, "Доп. действия", 207, 71, 76, 14},
-    {kIdPortReason, CtlKind::Label, "", 95, 87, 305, 12},
-};
-const DialogTemplate kMainTemplate{135, "Morvane : Утилита настройки датчиков Зентрель BLE", 407, 259, 8, true, false,
-                                   kMainControls};
-
-// The status line and the tab control follow the window's right and bottom edges; the level
-// display uses the font 2.25 times as high.
-const uint32_t kMainLayout[] = {0x00E003EA, 0x00A003E9, 0x000204DB, 0};
 
 QString FromCp1251(const std::string& text) {
   std::u16string w = Cp1251ToUtf16(text);
   return QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size()));
 }
-
-std::string ToCp1251(const QString& text) { return Utf8ToCp1251(text.toUtf8().toStdString()); }
-
-// "A number": not empty, decimal digits only.
-bool IsNumber(const QString& text) { return !text.isEmpty() && DigitCount(text) >= 0; }
-bool IsNumberOrEmpty(const QString& text) { return DigitCount(text) >= 0; }
 
 // Why `path` would not open, and what the user can do about it.
 QString PortReasonText(const std::string& path, uint32_t error) {
@@ -155,10 +97,8 @@ CPradexDlg::CPradexDlg(std::unique_ptr<ISensorBackend> sensor, PortFinder finder
   rawPage_ = new CRawDlg(sensor_.get());
   tarPage_ = new CTarDlg(sensor_.get());
   AddTabControl(tab_);
-  tab_->AddPage(mainPage_, 229);
-  tab_->AddPage(tarPage_, 231);
-  tab_->AddPage(duPage_, 233);
-  tab_->AddPage(rawPage_, 230);
+  CResizableDialog* pages[] = {mainPage_, tarPage_, duPage_, rawPage_};  // by MainPage
+  for (const PageEntry& entry : kMainPages) tab_->AddPage(pages[entry.page], entry.titleId);
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -175,10 +115,25 @@ CPradexDlg::~CPradexDlg() {
 }
 
 QAction* CPradexDlg::ActionItem(int item) const {
-  if (item < 1 || item > 9) return nullptr;
-  if (item == 9 && !commandItemPresent_) return nullptr;
+  if (item < kActReadData || item > kActSendCommand) return nullptr;
+  if (item == kActSendCommand && !commandItemPresent_) return nullptr;
   return actionItems_[item];
 }
+
+MainWindowFacts CPradexDlg::Facts() const {
+  MainWindowFacts f;
+  f.state = sensor_->State();
+  f.sensorType = AppSettings().sensorType;
+  f.pollPeriod = sensor_->PollPeriod();
+  f.pollChanged = sensor_->PollChanged();
+  f.logValidity = sensor_->Params().logValidity;
+  f.trackerKind = sensor_->TrackerKind();
+  f.softwareVersion = sensor_->SoftwareVersion();
+  f.commandMode = commandMode_;
+  return f;
+}
+
+std::string CPradexDlg::EntryText(int id) const { return ToUtf8(ItemAs<QLineEdit>(id)->text()); }
 
 QAction* CPradexDlg::ConnectionItem(int item) const { return item == 1 || item == 2 ? connItems_[item] : nullptr; }
 
@@ -202,54 +157,41 @@ bool CPradexDlg::OnInitDialog() {
   connButton->setMenu(connMenu_);
 
   RefreshTrackerPort();
-  usbMode_ = AppSettings().mode == kModeSerial && !trackerPort_.empty();
+  usbMode_ = StartsInUsbMode(AppSettings().mode, trackerPort_);
   UpdateConnectionChoice();
 
   auto* actButton = ItemAs<QPushButton>(kIdActionsMenu);
   actionsMenu_ = new QMenu(actButton);
-  const char* texts[10] = {nullptr,
-                           "Прочитать показания",
-                           "Включить обновление показаний",
-                           "Включить режим тарировки",
-                           "Проверить пароль датчика",
-                           "Изменить пароль датчика...",
-                           "Прочитать лог датчика...",
-                           "Сохранить данные лога в файл...",
-                           "Сохранить сырые данные лога в файл...",
-                           "Послать команду..."};
-  for (int i = 1; i <= 9; ++i) {
-    // Item 9 exists only while command-entry mode is on; it is appended and removed then.
-    actionItems_[i] = new QAction(QString::fromUtf8(texts[i]), actionsMenu_);
-    connect(actionItems_[i], &QAction::triggered, this, [this, i] { OnActionsMenu(i); });
-    if (i == 9) continue;
-    actionsMenu_->addAction(actionItems_[i]);
-    if (i == 2 || i == 3 || i == 5) actionsMenu_->addSeparator();
+  for (const MenuItemEntry& entry : kActionsMenuItems) {
+    if (entry.separatorBefore) actionsMenu_->addSeparator();
+    actionItems_[entry.item] = actionsMenu_->addAction(UiText(entry.text));
   }
-  viewLogItem_ = actionsMenu_->addAction(QStringLiteral("Просмотреть лог..."));
-  openLogItem_ = actionsMenu_->addAction(QStringLiteral("Открыть лог..."));
-  connect(viewLogItem_, &QAction::triggered, this, [this] { OnViewLog(); });
-  connect(openLogItem_, &QAction::triggered, this, [this] { OnOpenLog(); });
+  // The command item exists only while command-entry mode is on; it is appended and removed then.
+  actionItems_[kActSendCommand] = new QAction(UiText(kSendCommandItem.text), actionsMenu_);
+  for (int i = kActReadData; i < kActionSlots; ++i)
+    connect(actionItems_[i], &QAction::triggered, this, [this, i] { OnActionsMenu(i); });
+  QAction* openLogItem = actionItems_[kActOpenLog];
   // The actions menu is only there while a sensor is linked; a saved log can be opened at any
   // time with Ctrl+O as well.
-  openLogItem_->setShortcut(QKeySequence::Open);
-  openLogItem_->setShortcutContext(Qt::WindowShortcut);
-  addAction(openLogItem_);
+  openLogItem->setShortcut(QKeySequence::Open);
+  openLogItem->setShortcutContext(Qt::WindowShortcut);
+  addAction(openLogItem);
   // A greyed item says why in its tooltip.
   actionsMenu_->setToolTipsVisible(true);
   actButton->setMenu(actionsMenu_);
   UpdateActionsMenu();
 
   TransferValues();
-  SetStatus(QStringLiteral("Ожидается ввод параметров связи..."));
+  SetStatus(UiText(kPromptEntries));
   const Settings& s = AppSettings();
   SetText(kIdTrackerId, QString::number(static_cast<uint32_t>(s.trackerId)));
   SetText(kIdTrackerPassword, FromCp1251(s.trackerPassword));
   SetText(kIdSensorId, FromCp1251(s.sensorId));
-  SetText(kIdSensorPassword, s.sensorPassword == 0 ? QString() : QString::number(static_cast<uint32_t>(s.sensorPassword)));
+  SetText(kIdSensorPassword, UiText(SensorPasswordText(static_cast<uint32_t>(s.sensorPassword))));
   SetText(kIdLastCommand, QString());
   SetText(kIdLastAnswer, QString());
   connect(ItemAs<QLineEdit>(kIdSensorPassword), &QLineEdit::textChanged, this,
-          [](const QString& text) { AppSettings().sensorPassword = static_cast<int32_t>(DigitsToNumber(text)); });
+          [](const QString& text) { AppSettings().sensorPassword = static_cast<int32_t>(DigitsToNumber(ToUtf8(text))); });
 
   connect(ItemAs<QPushButton>(kIdConnect), &QPushButton::clicked, this, [this] { OnConnect(); });
   connect(ItemAs<QPushButton>(kIdDisconnect), &QPushButton::clicked, this, [this] { OnDisconnect(); });
@@ -276,12 +218,12 @@ void CPradexDlg::SetText(int id, const QString& text) {
 // ---- connection choice ----------------------------------------------------------------------
 
 void CPradexDlg::UpdateConnectionChoice() {
-  QString portText = trackerPort_.empty() ? QStringLiteral("USB") : QString::fromStdString(trackerPort_);
-  connItems_[1]->setChecked(!usbMode_);
-  connItems_[2]->setText(portText);
-  connItems_[2]->setEnabled(!trackerPort_.empty());
-  connItems_[2]->setChecked(usbMode_);
-  SetText(kIdConnectionChoice, usbMode_ ? portText : QStringLiteral("WEB"));
+  const ConnectionChoice choice = ConnectionChoiceFor(usbMode_, trackerPort_);
+  connItems_[1]->setChecked(choice.webChecked);
+  connItems_[2]->setText(QString::fromStdString(choice.portText));
+  connItems_[2]->setEnabled(choice.portEnabled);
+  connItems_[2]->setChecked(choice.portChecked);
+  SetText(kIdConnectionChoice, QString::fromStdString(choice.label));
 }
 
 bool CPradexDlg::RefreshTrackerPort() {
@@ -292,7 +234,7 @@ bool CPradexDlg::RefreshTrackerPort() {
 }
 
 void CPradexDlg::OnConnectionMenu(int item) {
-  if (sensor_->State() != kStateIdle) return;
+  if (!ConnectionMenuAllowed(sensor_->State())) return;
   if (item != 1 && item != 2) return;
   usbMode_ = item == 2;
   UpdateConnectionChoice();
@@ -301,66 +243,36 @@ void CPradexDlg::OnConnectionMenu(int item) {
 // ---- buttons and menus ----------------------------------------------------------------------
 
 void CPradexDlg::UpdateButtons() {
-  const int s = sensor_->State();
-  const bool idle = s == kStateIdle;
-  const bool linked = s >= kStateEnableNotifications && s <= kStateSendSensorCommand;
-  Item(kIdConnectionMenu)->setEnabled(idle);
-  Item(kIdConnect)->setVisible(idle);
-  Item(kIdConnect)->setEnabled(idle);
-  Item(kIdDisconnect)->setVisible(!idle);
-  Item(kIdDisconnect)->setEnabled(!idle);
-  Item(kIdFindSensor)->setVisible(!linked);
-  Item(kIdFindSensor)->setEnabled(s == kStateSensorNotFound);
-  Item(kIdActionsMenu)->setVisible(linked);
-  Item(kIdActionsMenu)->setEnabled(s == kStateReady);
+  for (const ControlRule& rule : MainButtonsFor(sensor_->State())) {
+    QWidget* w = Item(rule.id);
+    w->setVisible(rule.visible);
+    w->setEnabled(rule.enabled);
+  }
 }
 
-bool CPradexDlg::CanRequestLog() const {
-  const int kind = sensor_->TrackerKind();
-  return sensor_->State() == kStateReady && AppSettings().sensorType == kSensorFuel && (kind == 3 || kind == 4) &&
-         sensor_->SoftwareVersion() >= 96;
-}
+bool CPradexDlg::CanRequestLog() const { return zentrel::CanRequestLog(Facts()); }
 
-QString CPradexDlg::LogRequestHint() const {
-  // Only the reasons the technician cannot change by waiting: the sensor and the tracker.
-  if (sensor_->State() != kStateReady) return QString();
-  if (AppSettings().sensorType != kSensorFuel) return QStringLiteral("Лог хранится только в датчике уровня топлива");
-  const int kind = sensor_->TrackerKind();
-  if (kind != 3 && kind != 4) return QStringLiteral("Лог датчика читается только через трекер Kyrrel-4");
-  if (sensor_->SoftwareVersion() < 96)
-    return QStringLiteral("ПО трекера версии %1: для чтения лога датчика нужна версия 96 или выше")
-        .arg(sensor_->SoftwareVersion());
-  return QString();
-}
+QString CPradexDlg::LogRequestHint() const { return UiText(zentrel::LogRequestHint(Facts())); }
 
 void CPradexDlg::UpdateActionsMenu() {
-  if (commandMode_ != commandItemPresent_) {
-    if (commandMode_)
-      actionsMenu_->addAction(actionItems_[9]);
+  const MainWindowFacts facts = Facts();
+  const bool commandItem = ActionItemState(kActSendCommand, facts).present;
+  if (commandItem != commandItemPresent_) {
+    if (commandItem)
+      actionsMenu_->addAction(actionItems_[kActSendCommand]);
     else
-      actionsMenu_->removeAction(actionItems_[9]);
-    commandItemPresent_ = commandMode_;
+      actionsMenu_->removeAction(actionItems_[kActSendCommand]);
+    commandItemPresent_ = commandItem;
   }
-  const int s = sensor_->State();
-  const bool ready = s == kStateReady;
-  const bool fuel = AppSettings().sensorType == kSensorFuel;
-  const uint32_t validity = sensor_->Params().logValidity;
-  actionItems_[1]->setEnabled(ready && fuel);
-  actionItems_[2]->setEnabled((s == kStateReadSettings || ready) && sensor_->PollPeriod() == 0 && fuel);
-  actionItems_[3]->setEnabled(ready && fuel);
-  actionItems_[4]->setEnabled(ready);
-  actionItems_[5]->setEnabled(ready);
-  actionItems_[6]->setEnabled(CanRequestLog());
-  actionItems_[6]->setToolTip(LogRequestHint());
-  actionItems_[7]->setEnabled(validity == kLogPartly || validity == kLogValid);
-  actionItems_[8]->setEnabled(validity > 0);
-  actionItems_[9]->setEnabled(ready);
-  viewLogItem_->setEnabled(validity == kLogPartly || validity == kLogValid);
-  openLogItem_->setEnabled(true);
+  for (int i = kActReadData; i < kActionSlots; ++i) {
+    const MenuItemState state = ActionItemState(i, facts);
+    actionItems_[i]->setEnabled(state.enabled);
+    actionItems_[i]->setToolTip(UiText(state.tooltip));
+  }
 }
 
 void CPradexDlg::ShowCommandControls() {
-  for (int id : {kIdLastCommandLabel, kIdLastCommand, kIdAnswerLabel, kIdLastAnswer}) Item(id)->setVisible(commandMode_);
+  for (int id : kCommandControls) Item(id)->setVisible(commandMode_);
   tab_->ShowPage(kPageAll, commandMode_);
   UpdatePortReason();
 }
@@ -385,41 +297,29 @@ void CPradexDlg::UpdatePortReason() {
 }
 
 void CPradexDlg::ShowPagesForSensorType(int type) {
-  if (type == kSensorTilt) {
-    tab_->ShowPage(kPageTilt, true);
-    tab_->SelectPage(kPageTilt);
-    tab_->ShowPage(kPageFuel, false);
-    tab_->ShowPage(kPageTable, false);
-  } else {
-    tab_->ShowPage(kPageFuel, true);
-    tab_->ShowPage(kPageTable, true);
-    tab_->SelectPage(kPageFuel);
-    tab_->ShowPage(kPageTilt, false);
-  }
+  const PageChoice choice = PagesForSensorType(type);
+  for (MainPage page : choice.shown) tab_->ShowPage(page, true);
+  tab_->SelectPage(choice.selected);
+  for (MainPage page : choice.hidden) tab_->ShowPage(page, false);
 }
 
 bool CPradexDlg::OnKey(uint32_t code) {
-  if (code != 0x10075) return false;  // F6 pressed
-  Qt::KeyboardModifiers held = KeyModifiersHeld();
-  if ((held & Qt::ControlModifier) && (held & Qt::ShiftModifier)) {
+  const Qt::KeyboardModifiers held = KeyModifiersHeld();
+  const KeyOutcome outcome = MainWindowKey(code, held & Qt::ControlModifier, held & Qt::ShiftModifier);
+  if (outcome.toggleCommandMode) {
     commandMode_ = !commandMode_;
     ShowCommandControls();
     UpdateActionsMenu();
     UpdateButtons();
   }
-  return true;
+  return outcome.consumed;
 }
 
 // ---- values ---------------------------------------------------------------------------------
 
 void CPradexDlg::TransferValues() {
   ISensorBackend& s = *sensor_;
-  SetText(kIdSensorType, ValueText(s, kValVD));
-  SetText(kIdFirmware, ValueText(s, kValVV));
-  SetText(kIdValue, ValueText(s, AppSettings().sensorType == kSensorTilt ? kValUN : kValUS));
-  SetText(kIdLevel, ValueText(s, kValUL));
-  SetText(kIdTemperature, ValueText(s, kValUT));
-  SetText(kIdVoltage, ValueText(s, kValVB));
+  for (const ValueDisplay& d : ValueDisplaysFor(AppSettings().sensorType)) SetText(d.id, ValueText(s, d.value));
   QWidget* level = Item(kIdLevel);
   QPalette pal = level->palette();
   QColor bg = LevelBackground();
@@ -444,30 +344,23 @@ void CPradexDlg::ClearReadings() {
 }
 
 QColor CPradexDlg::LevelBackground() const {
-  return sensor_->PollPeriod() != 0 && sensor_->PollChanged() ? kLightRed : kWhite;
+  return LevelHighlighted(sensor_->PollPeriod(), sensor_->PollChanged()) ? kLightRed : kWhite;
 }
 
 // ---- connect, find, disconnect --------------------------------------------------------------
 
 bool CPradexDlg::TakeSensorEntries() {
   Settings& settings = AppSettings();
-  QString id = ItemAs<QLineEdit>(kIdSensorId)->text();
-  QString password = ItemAs<QLineEdit>(kIdSensorPassword)->text();
-  int type = SensorTypeFromId(id.toStdString());
-  if (type == kSensorUnknown) {
-    SetStatus(QStringLiteral("Ожидается ввод ID датчика..."));
+  const SensorEntries entries = CheckSensorEntries(EntryText(kIdSensorId), EntryText(kIdSensorPassword));
+  if (entries.hint) {
+    SetStatus(UiText(entries.hint));
     return false;
   }
-  if (!IsNumberOrEmpty(password)) {
-    SetStatus(QStringLiteral("Ожидается ввод пароля датчика..."));
-    return false;
-  }
-  settings.sensorId = ToCp1251(id);
-  if ((type == kSensorTilt) != (settings.sensorType == kSensorTilt)) ShowPagesForSensorType(type);
-  settings.sensorType = type;
-  uint32_t n = DigitsToNumber(password);
-  sensor_->Params().password = n;
-  settings.sensorPassword = static_cast<int32_t>(n);
+  settings.sensorId = entries.id;
+  if (PagesChangeWithType(settings.sensorType, entries.type)) ShowPagesForSensorType(entries.type);
+  settings.sensorType = entries.type;
+  sensor_->Params().password = entries.password;
+  settings.sensorPassword = static_cast<int32_t>(entries.password);
   return true;
 }
 
@@ -478,26 +371,15 @@ void CPradexDlg::OnConnect() {
     settings.mode = kModeSerial;
     settings.connectionTarget = trackerPort_;
   } else {
-    QString idText = ItemAs<QLineEdit>(kIdTrackerId)->text();
-    QString password = ItemAs<QLineEdit>(kIdTrackerPassword)->text();
-    uint32_t id = IsNumber(idText) ? DigitsToNumber(idText) : 0;
-    if (id == 0) {
-      SetStatus(QStringLiteral("Ожидается ввод ID трекера..."));
-      return;
-    }
-    if (password.size() < 4 || password.size() > 8) {
-      SetStatus(QStringLiteral("Ожидается ввод пароля трекера..."));
-      return;
-    }
-    // The settings file would refuse it, and with it every other change of the next save.
-    if (!StorableSettingText(ToCp1251(password))) {
-      SetStatus(QStringLiteral("Пароль трекера не должен содержать запятых, управляющих символов и пробелов по краям"));
+    TrackerEntries entries = CheckTrackerEntries(EntryText(kIdTrackerId), EntryText(kIdTrackerPassword));
+    if (entries.hint) {
+      SetStatus(UiText(entries.hint));
       return;
     }
     settings.mode = kModeServer;
     settings.connectionTarget = ConfigServerAddress(settings);
-    settings.trackerId = static_cast<int32_t>(id);
-    settings.trackerPassword = ToCp1251(password);
+    settings.trackerId = static_cast<int32_t>(entries.id);
+    settings.trackerPassword = std::move(entries.password);
   }
   if (!TakeSensorEntries()) return;
   ClearReadings();
@@ -519,9 +401,7 @@ void CPradexDlg::OnFindSensor() {
 void CPradexDlg::OnDisconnect() {
   int s = sensor_->State();
   if (s == kStateIdle) return;
-  if (s >= kStateConnectBle && s <= kStateReadSensorLog &&
-      !UserPrompts().Ask(this, QStringLiteral("Разорвать соединение с датчиком?")))
-    return;
+  if (const char* question = DisconnectQuestion(s); question && !UserPrompts().Ask(this, UiText(question))) return;
   sensor_->Stop();
   UpdateActionsMenu();
   UpdateButtons();
@@ -530,51 +410,51 @@ void CPradexDlg::OnDisconnect() {
 // ---- actions menu ---------------------------------------------------------------------------
 
 void CPradexDlg::OnActionsMenu(int item) {
-  const int s = sensor_->State();
-  const bool ready = s == kStateReady;
+  if (!ActionAllowed(item, Facts())) return;
   switch (item) {
-    case 1:
-      if (ready) sensor_->SendParameterCommand(CmdGetData, false);
+    case kActReadData:
+      sensor_->SendParameterCommand(CmdGetData, false);
       break;
-    case 2:
-      if ((s == kStateReadSettings || ready) && sensor_->PollPeriod() == 0 && AppSettings().sensorType == kSensorFuel)
-        sensor_->StartPolling();
+    case kActStartPolling:
+      sensor_->StartPolling();
       break;
-    case 3:
-      if (ready) sensor_->SendParameterCommand(CmdGetLog, false);
+    case kActCalibrationMode:
+      sensor_->SendParameterCommand(CmdGetLog, false);
       break;
-    case 4:
-      if (ready) sensor_->SendParameterCommand(CmdCheckPassword, false);
+    case kActCheckPassword:
+      sensor_->SendParameterCommand(CmdCheckPassword, false);
       break;
-    case 5:
-      if (ready) {
-        CPwdDlg dlg(sensor_.get(), this);
-        if (UserPrompts().RunDialog(dlg) != QDialog::Accepted) return;
-      }
+    case kActChangePassword: {
+      CPwdDlg dlg(sensor_.get(), this);
+      if (UserPrompts().RunDialog(dlg) != QDialog::Accepted) return;
       break;
-    case 6:
-      if (CanRequestLog()) {
-        CLogReqDlg dlg(sensor_.get(), this);
-        if (UserPrompts().RunDialog(dlg) != QDialog::Accepted) return;
-      }
-      break;
-    case 7: {
-      uint32_t v = sensor_->Params().logValidity;
-      if (v == kLogPartly || v == kLogValid) SaveLog(false);
-      return;
     }
-    case 8:
-      if (sensor_->Params().logValidity > 0) SaveLog(true);
-      return;
-    case 9:
-      if (commandMode_ && ready) {
-        CSetupDlg dlg(sensor_.get(), this);
-        if (UserPrompts().RunDialog(dlg) != QDialog::Accepted) return;
-      }
+    case kActRequestLog: {
+      CLogReqDlg dlg(sensor_.get(), this);
+      if (UserPrompts().RunDialog(dlg) != QDialog::Accepted) return;
+      break;
+    }
+    case kActSaveLog:
+      SaveLog(false);
+      break;
+    case kActSaveRawLog:
+      SaveLog(true);
+      break;
+    case kActSendCommand: {
+      CSetupDlg dlg(sensor_.get(), this);
+      if (UserPrompts().RunDialog(dlg) != QDialog::Accepted) return;
+      break;
+    }
+    case kActViewLog:
+      OnViewLog();
+      break;
+    case kActOpenLog:
+      OnOpenLog();
       break;
     default:
       return;
   }
+  if (!ActionRefreshesWindow(item)) return;
   UpdateActionsMenu();
   UpdateButtons();
 }
@@ -619,7 +499,7 @@ void CPradexDlg::SaveLog(bool raw) {
   std::string local = QFile::encodeName(path).toStdString();
   const int result = raw ? sensor_->SaveRawLog(local) : sensor_->SaveLogEntries(local);
   if (result != 1) {
-    UserPrompts().Inform(this, QStringLiteral("Не удалось сохранить файл %1!").arg(QDir::toNativeSeparators(path)));
+    UserPrompts().Inform(this, UiText(SaveFailedMessage(ToUtf8(QDir::toNativeSeparators(path)))));
   }
 }
 
@@ -629,91 +509,45 @@ void CPradexDlg::OnUpdateNotify(uint32_t bits) {
   if (destroyed_) return;
   if (sensor_->TakeSettingsSaveFailure()) {
     const QString path = QString::fromLocal8Bit(SettingsFilePath(AppSettings().programFolder).c_str());
-    UserPrompts().Inform(this, QStringLiteral("Не удалось сохранить настройки в файл %1!").arg(QDir::toNativeSeparators(path)));
+    UserPrompts().Inform(this, UiText(SettingsSaveFailedMessage(ToUtf8(QDir::toNativeSeparators(path)))));
   }
-  if (bits & kNoticeStatus) SetStatus(FromCp1251(sensor_->StatusText()));
-  if (bits & kNoticeCommand) SetText(kIdLastCommand, FromCp1251(sensor_->CommandText()));
-  if (bits & kNoticeAnswer) SetText(kIdLastAnswer, FromCp1251(sensor_->AnswerText()));
-  if (bits & kNoticeValues) {
+  const NoticeRefresh refresh = MainWindowRefresh(bits);
+  if (refresh.statusText) SetStatus(FromCp1251(sensor_->StatusText()));
+  if (refresh.commandText) SetText(kIdLastCommand, FromCp1251(sensor_->CommandText()));
+  if (refresh.answerText) SetText(kIdLastAnswer, FromCp1251(sensor_->AnswerText()));
+  if (refresh.values) {
     TransferValues();
     Item(kIdLevel)->update();
   }
-  if (bits & kNoticeStatus) {
+  if (refresh.menusAndButtons) {
     UpdateActionsMenu();
     UpdateButtons();
     UpdatePortReason();
   }
-  tab_->BroadcastUpdate(bits);
-  if (bits & kNoticeResult) ShowResult();
-  if (bits & kNoticePassword) {
-    uint32_t n = sensor_->Params().newPassword;
-    QString text = n == 0 ? QString() : QString::number(n);
-    SetText(kIdSensorPassword, text);
+  tab_->BroadcastUpdate(refresh.pageBits);
+  if (refresh.commandResult) ShowResult();
+  if (refresh.passwordField) {
+    const std::string text = SensorPasswordText(sensor_->Params().newPassword);
+    SetText(kIdSensorPassword, UiText(text));
     AppSettings().sensorPassword = static_cast<int32_t>(DigitsToNumber(text));
   }
-  if (bits & kNoticeLog) ShowLogResult();
+  if (refresh.logResult) ShowLogResult();
 }
 
 void CPradexDlg::ShowResult() {
-  const int kind = sensor_->ResultKind();
-  QString text;
-  switch (kind) {
-    case CmdCheckPassword:
-    case CmdChangePassword:
-    case CmdGetTable:
-    case CmdSetMode:
-    case CmdSetCalibration:
-    case CmdSetEmpty:
-    case CmdSetFull:
-    case CmdSF:
-    case CmdSetTimes:
-    // A refused horizon set-up is a refused parameter change like the others.
-    case CmdSetHorizon:
-      break;
-    default:
-      return;
-  }
-  const int code = sensor_->ResultCode();
+  const ResultMessage message = CommandResultMessage(sensor_->ResultKind(), sensor_->ResultCode());
+  if (!message.reported) return;
   sensor_->ClearResultCode();
-  if (kind == CmdCheckPassword) {
-    if (code == 0) text = QStringLiteral("Проверка пароля прошла успешно!");
-    if (code > 0) text = QStringLiteral("Проверка пароля НЕ прошла!");
-  } else if (kind == CmdChangePassword) {
-    if (code == 0) text = QStringLiteral("Пароль изменен!");
-    if (code > 0) text = QStringLiteral("Пароль НЕ изменен!");
-  } else if (code > 0) {
-    text = QStringLiteral("Команда изменения параметров НЕ выполнена!");
-  }
-  if (!text.isEmpty()) UserPrompts().Inform(this, text);
+  if (!message.text.empty()) UserPrompts().Inform(this, UiText(message.text));
 }
 
 void CPradexDlg::ShowLogResult() {
   const SensorParameters& p = sensor_->Params();
-  QString text;
-  switch (p.logValidity) {
-    case kLogNone:
-    case kLogUnusable:
-      text = QStringLiteral("Принят недействительный файл лога!");
-      break;
-    case kLogRefused:
-      text = QStringLiteral("При запросе лога был указан недействительный пароль!\rПринят недействительный файл лога!");
-      break;
-    case kLogPartly:
-      text = QStringLiteral("Принят не полностью корректный файл лога!\r\nПринято: блоков (часов) - %1, действительных значений - %2.")
-                 .arg(p.log.blocks)
-                 .arg(p.log.entries.size());
-      break;
-    case kLogValid:
-      text = QStringLiteral("Файл лога успешно принят!\r\nПринято: блоков (часов) - %1, значений - %2.")
-                 .arg(p.log.blocks)
-                 .arg(p.log.entries.size());
-      break;
-    default:
-      return;
-  }
-  if (p.logValidity == kLogPartly || p.logValidity == kLogValid) {
+  const QString text = UiText(LogResultMessage(p.logValidity, p.log.blocks, p.log.entries.size()));
+  if (text.isEmpty()) return;
+  if (LogResultOffersView(p.logValidity)) {
     QPointer<CPradexDlg> self(this);
-    UserPrompts().InformWithAction(this, text, QStringLiteral("Просмотреть лог..."), [self] {
+    UserPrompts().InformWithAction(this, text, UiText(kViewLogButton), [self] {
       if (self) self->OnViewLog();
     });
     return;
@@ -727,7 +561,7 @@ void CPradexDlg::OnTimer() {
   if (destroyed_) return;
   TransferValues();
   timer_.start(kTimerPeriodMs);
-  if (sensor_->State() == kStateIdle && RefreshTrackerPort()) UpdateConnectionChoice();
+  if (FollowsTrackerPort(sensor_->State()) && RefreshTrackerPort()) UpdateConnectionChoice();
   UpdateActionsMenu();
   UpdateButtons();
   UpdatePortReason();
@@ -746,7 +580,8 @@ void CPradexDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CPradexDlg::reject() {
-  if (sensor_->State() != kStateIdle && !UserPrompts().Ask(this, QStringLiteral("Завершить работу?"))) return;
+  if (const char* question = CloseQuestion(sensor_->State()); question && !UserPrompts().Ask(this, UiText(question)))
+    return;
   CloseDialog();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "foundation/message_loop.h"
+#include "ui/behaviour/main_window_rules.h"
 #include "ui/png_button.h"
 #include "ui/resizable.h"
 #include "ui/sensor_backend.h"
@@ -29,37 +30,6 @@ class CDuParamDlg;
 class CRawDlg;
 class CTarDlg;
 class CLogWindow;
-
-// Control ids of the main window.
-enum MainDialogId : int {
-  kIdTab = 1001,
-  kIdStatus = 1002,
-  kIdConnect = 1121,
-  kIdLogo = 1185,
-  kIdDisconnect = 1210,
-  kIdFindSensor = 1212,
-  kIdLastCommand = 1213,
-  kIdLastAnswer = 1214,
-  kIdConnectionMenu = 1218,
-  kIdConnectionChoice = 1219,
-  kIdTrackerId = 1220,
-  kIdTrackerPassword = 1221,
-  kIdSensorId = 1222,
-  kIdSensorPassword = 1223,
-  kIdSensorType = 1227,
-  kIdFirmware = 1228,
-  kIdValue = 1229,
-  kIdTemperature = 1231,
-  kIdVoltage = 1232,
-  kIdLastCommandLabel = 1233,
-  kIdAnswerLabel = 1234,
-  kIdActionsMenu = 1242,
-  kIdLevel = 1243,
-  kIdPortReason = 1250,  // why the tracker's port could not be opened, under the status line
-};
-
-// Tab positions.
-enum MainPage : int { kPageFuel = 0, kPageTable = 1, kPageTilt = 2, kPageAll = 3 };
 
 class CPradexDlg : public CResizableDialog {
   Q_OBJECT
@@ -83,13 +53,15 @@ public:
   QAction* ActionItem(int item) const;
   QAction* ConnectionItem(int item) const;
   // The entries after item 8: the downloaded log in its window, and a saved log from disk.
-  QAction* ViewLogItem() const { return viewLogItem_; }
-  QAction* OpenLogItem() const { return openLogItem_; }
+  QAction* ViewLogItem() const { return actionItems_[kActViewLog]; }
+  QAction* OpenLogItem() const { return actionItems_[kActOpenLog]; }
   // The log window opened last (null when none is open).
   CLogWindow* LastLogWindow() const;
   bool UsbMode() const { return usbMode_; }
   const std::string& TrackerPort() const { return trackerPort_; }
   bool CommandEntryMode() const { return commandMode_; }
+  // What the window's rules read of the state machine and the window now.
+  MainWindowFacts Facts() const;
   const QTimer& SecondTimer() const { return timer_; }
   // The level display's background: light red while polling sees the level change, else white.
   QColor LevelBackground() const;
@@ -143,6 +115,7 @@ private:
 
   // Steps 3 to 6 of a connect: the sensor entries. False when one is refused (status hint set).
   bool TakeSensorEntries();
+  std::string EntryText(int id) const;
   // Empties every reading (value displays and pages) when a session starts.
   void ClearReadings();
   void SetStatus(const QString& text);
@@ -167,9 +140,8 @@ private:
   QMenu* connMenu_ = nullptr;
   QMenu* actionsMenu_ = nullptr;
   QAction* connItems_[3] = {};
-  QAction* actionItems_[10] = {};
-  QAction* viewLogItem_ = nullptr;
-  QAction* openLogItem_ = nullptr;
+  static constexpr int kActionSlots = kActOpenLog + 1;  // by ActionItem; slot 0 unused
+  QAction* actionItems_[kActionSlots] = {};
   QPointer<CLogWindow> lastLogWindow_;
   bool usbMode_ = false;
   std::string trackerPort_;

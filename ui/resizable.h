@@ -21,14 +21,6 @@ namespace zentrel {
 
 class CResizableTabCtrl;
 
-// Layout entry bits (the control id is in bits 0-15).
-constexpr uint32_t kLayoutFontMask = 0x000F0000;
-constexpr uint32_t kLayoutLeftFollowsWidth = 0x00100000;
-constexpr uint32_t kLayoutRightFollowsWidth = 0x00200000;
-constexpr uint32_t kLayoutTopFollowsHeight = 0x00400000;
-constexpr uint32_t kLayoutBottomFollowsHeight = 0x00800000;
-constexpr uint32_t kLayoutFlagsMask = 0x0FFF0000;
-
 // A font shared by reference between the font set and the controls that use it.
 class CResizableFont : public CRefCount {
 public:

@@ -10,38 +10,9 @@
 
 #include "foundation/message_loop.h"
 #include "sensor_data/sensor_parameters.h"
+#include "ui/behaviour/window_state.h"
 
 namespace zentrel {
-
-// States of the sensor state machine, as the windows use them.
-enum SensorState : int32_t {
-  kStateIdle = 0,
-  kStateWaitLink = 1,
-  kStateIdentifyTracker = 2,
-  kStateSetupTracker = 3,
-  kStateScanSensor = 4,
-  kStateSensorNotFound = 5,
-  kStatePrepareBluetooth = 6,
-  kStateConnectBle = 7,
-  kStateDiscoverServices = 8,
-  kStateEnableNotifications = 9,
-  kStateReadSettings = 10,
-  kStateReady = 11,
-  kStateSendSensorCommand = 12,
-  kStateReadSensorLog = 13,
-  kStateFinished = 14,
-};
-
-// Bits of the "Updt notify" notices.
-enum UpdateBit : uint32_t {
-  kNoticeStatus = 0x01,
-  kNoticeCommand = 0x02,
-  kNoticeAnswer = 0x04,
-  kNoticeValues = 0x08,
-  kNoticePassword = 0x10,
-  kNoticeResult = 0x20,
-  kNoticeLog = 0x40,
-};
 
 class ISensorBackend {
 public:

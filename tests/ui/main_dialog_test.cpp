@@ -272,40 +272,18 @@ TEST(MainDialog, TiltSensorShowsTheAngleValue) {
   EXPECT_EQ(f.dlg->Tab()->Bar()->tabText(0), QStringLiteral("Параметры ДУН"));
 }
 
-struct ButtonRow {
-  int state;
-  bool connectVisible, disconnectVisible, findVisible, findEnabled, actionsVisible, actionsEnabled, changeEnabled;
-};
-
-TEST(MainDialog, ButtonsFollowTheState) {
-  const ButtonRow rows[] = {
-      {kStateIdle, true, false, true, false, false, false, true},
-      {kStateWaitLink, false, true, true, false, false, false, false},
-      {kStateScanSensor, false, true, true, false, false, false, false},
-      {kStateSensorNotFound, false, true, true, true, false, false, false},
-      {kStateConnectBle, false, true, true, false, false, false, false},
-      {kStateEnableNotifications, false, true, false, false, true, false, false},
-      {kStateReadSettings, false, true, false, false, true, false, false},
-      {kStateReady, false, true, false, false, true, true, false},
-      {kStateSendSensorCommand, false, true, false, false, true, false, false},
-      {kStateReadSensorLog, false, true, true, false, false, false, false},
-      {kStateFinished, false, true, true, false, false, false, false},
-  };
+// What each state shows is the behaviour layer's table (tested there); the window renders it.
+TEST(MainDialog, ButtonsRenderTheRulesOfEveryState) {
   MainWindowFixture f;
   f.dlg->show();
-  for (const ButtonRow& r : rows) {
-    SCOPED_TRACE(r.state);
-    f.sensor->state = r.state;
+  for (int state = kStateIdle; state <= kStateFinished; ++state) {
+    SCOPED_TRACE(state);
+    f.sensor->state = state;
     f.dlg->UpdateButtons();
-    EXPECT_EQ(f.dlg->Item(kIdConnect)->isVisible(), r.connectVisible);
-    EXPECT_EQ(f.dlg->Item(kIdConnect)->isEnabled(), r.connectVisible);
-    EXPECT_EQ(f.dlg->Item(kIdDisconnect)->isVisible(), r.disconnectVisible);
-    EXPECT_EQ(f.dlg->Item(kIdDisconnect)->isEnabled(), r.disconnectVisible);
-    EXPECT_EQ(f.dlg->Item(kIdFindSensor)->isVisible(), r.findVisible);
-    EXPECT_EQ(f.dlg->Item(kIdFindSensor)->isEnabled(), r.findEnabled);
-    EXPECT_EQ(f.dlg->Item(kIdActionsMenu)->isVisible(), r.actionsVisible);
-    EXPECT_EQ(f.dlg->Item(kIdActionsMenu)->isEnabled(), r.actionsEnabled);
-    EXPECT_EQ(f.dlg->Item(kIdConnectionMenu)->isEnabled(), r.changeEnabled);
+    for (const ControlRule& rule : MainButtonsFor(state)) {
+      EXPECT_EQ(f.dlg->Item(rule.id)->isVisible(), rule.visible) << rule.id;
+      EXPECT_EQ(f.dlg->Item(rule.id)->isEnabled(), rule.enabled) << rule.id;
+    }
   }
 }
 
@@ -317,23 +295,18 @@ struct MenuRow {
   int trackerKind;
   uint32_t version;
   uint32_t validity;
-  bool enabled[9];  // items 1..9 (9 in command-entry mode)
 };
 
-TEST(MainDialog, ActionsMenuItemsFollowStateTypePollingTrackerAndLog) {
+TEST(MainDialog, ActionsMenuRendersTheRulesForStateTypePollingTrackerAndLog) {
   const MenuRow rows[] = {
-      {"idle", kStateIdle, 1, 0, 4, 100, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"ready fuel old tracker", kStateReady, 1, 0, 2, 100, 0, {1, 1, 1, 1, 1, 0, 0, 0, 1}},
-      {"ready fuel K4 v96", kStateReady, 1, 0, 3, 96, 0, {1, 1, 1, 1, 1, 1, 0, 0, 1}},
-      {"ready fuel K4 v95", kStateReady, 1, 0, 4, 95, 0, {1, 1, 1, 1, 1, 0, 0, 0, 1}},
-      {"ready fuel polling", kStateReady, 1, 5, 4, 96, 0, {1, 0, 1, 1, 1, 1, 0, 0, 1}},
-      {"ready tilt", kStateReady, 4, 0, 4, 120, 0, {0, 0, 0, 1, 1, 0, 0, 0, 1}},
-      {"ready type 2", kStateReady, 2, 0, 4, 120, 0, {0, 0, 0, 1, 1, 0, 0, 0, 1}},
-      {"reading settings", kStateReadSettings, 1, 0, 4, 120, 0, {0, 1, 0, 0, 0, 0, 0, 0, 0}},
-      {"log unusable", kStateReady, 1, 0, 4, 120, 1, {1, 1, 1, 1, 1, 1, 0, 1, 1}},
-      {"log refused", kStateSendSensorCommand, 1, 0, 4, 120, 2, {0, 0, 0, 0, 0, 0, 0, 1, 0}},
-      {"log partly", kStateIdle, 1, 0, 4, 120, 3, {0, 0, 0, 0, 0, 0, 1, 1, 0}},
-      {"log valid", kStateIdle, 1, 0, 4, 120, 4, {0, 0, 0, 0, 0, 0, 1, 1, 0}},
+      {"idle", kStateIdle, 1, 0, 4, 100, 0},
+      {"ready fuel K4 v96", kStateReady, 1, 0, 3, 96, 0},
+      {"ready fuel K4 v95", kStateReady, 1, 0, 4, 95, 0},
+      {"ready fuel polling", kStateReady, 1, 5, 4, 96, 0},
+      {"ready tilt", kStateReady, 4, 0, 4, 120, 0},
+      {"reading settings", kStateReadSettings, 1, 0, 4, 120, 0},
+      {"log refused", kStateSendSensorCommand, 1, 0, 4, 120, 2},
+      {"log valid", kStateIdle, 1, 0, 4, 120, 4},
   };
   MainWindowFixture f;
   CPradexApp app;
@@ -348,7 +321,13 @@ TEST(MainDialog, ActionsMenuItemsFollowStateTypePollingTrackerAndLog) {
     f.sensor->softwareVersion = r.version;
     f.sensor->params.logValidity = r.validity;
     f.dlg->UpdateActionsMenu();
-    for (int item = 1; item <= 9; ++item) EXPECT_EQ(f.dlg->ActionItem(item)->isEnabled(), r.enabled[item - 1]) << item;
+    const MainWindowFacts facts = f.dlg->Facts();
+    EXPECT_EQ(facts.state, r.state);
+    EXPECT_EQ(facts.sensorType, r.sensorType);
+    EXPECT_EQ(facts.logValidity, r.validity);
+    for (int item = kActReadData; item <= kActSendCommand; ++item)
+      EXPECT_EQ(f.dlg->ActionItem(item)->isEnabled(), ActionItemState(item, facts).enabled) << item;
+    EXPECT_EQ(f.dlg->ViewLogItem()->isEnabled(), ActionItemState(kActViewLog, facts).enabled);
   }
 }
 

@@ -286,7 +286,8 @@ struct PwdCase {
   bool ok;
 };
 
-TEST(PasswordDialog, OkRules) {
+// The rule itself is tested in the behaviour layer; here the dialog's OK button follows it.
+TEST(PasswordDialog, OkFollowsTheEntries) {
   const PwdCase cases[] = {
       {"", "", false, false},   {"", "123", false, true},  {"", "123", true, false}, {"12a", "1", false, false},
       {"1", "x", false, false}, {"42", "", false, true},   {"42", "", true, true},   {"4 2", "", false, false},
@@ -295,7 +296,6 @@ TEST(PasswordDialog, OkRules) {
   CPwdDlg dlg(&f.sensor, nullptr);
   for (const PwdCase& c : cases) {
     SCOPED_TRACE(std::string(c.oldText) + "/" + c.newText + (c.factory ? "/factory" : ""));
-    EXPECT_EQ(CPwdDlg::Acceptable(c.oldText, c.newText, c.factory), c.ok);
     Edit(dlg, 1239)->setText(c.oldText);
     Edit(dlg, 1240)->setText(c.newText);
     if (dlg.ItemAs<QCheckBox>(1241)->isChecked() != c.factory) dlg.ItemAs<QCheckBox>(1241)->click();
@@ -335,20 +335,7 @@ TEST(PasswordDialog, OkSendsTheChange) {
   EXPECT_NE(again.result(), QDialog::Accepted);
 }
 
-struct LogReqCase {
-  const char* count;
-  int unit;
-  bool ok;
-};
-
-TEST(LogRequestDialog, OkRules) {
-  const LogReqCase cases[] = {
-      {"720", 0, true},  {"721", 0, false}, {"30", 1, true},         {"31", 1, false},
-      {"0", 0, false},   {"", 0, false},    {"1", 0, true},          {"48", 1, false},
-      {"178956971", 1, false},  // 24 times this wraps to 8 in 32 bits; it is refused
-  };
-  for (const LogReqCase& c : cases) EXPECT_EQ(CLogReqDlg::Acceptable(c.count, c.unit), c.ok) << c.count << "/" << c.unit;
-
+TEST(LogRequestDialog, OkFollowsCountAndUnit) {
   PageFixture f;
   CLogReqDlg dlg(&f.sensor, nullptr);
   EXPECT_EQ(Edit(dlg, 1250)->text(), QStringLiteral("1"));

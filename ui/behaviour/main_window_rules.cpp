@@ -1,0 +1,185 @@
+#include "ui/behaviour/main_window_rules.h"
+
+#include "sensor_control/settings.h"
+#include "sensor_data/sensor_log.h"
+
+namespace zentrel {
+
+namespace {
+
+constexpr uint32_t kValUT = 0;
+constexpr uint32_t kValUL = 1;
+constexpr uint32_t kValUS = 5;
+constexpr uint32_t kValUN = 10;
+constexpr uint32_t kValVB = 11;
+constexpr uint32_t kValVV = 140;
+constexpr uint32_t kValVD = 141;
+
+// The link to the sensor stands from enabling notifications until a command is under way.
+bool Linked(int32_t state) { return state >= kStateEnableNotifications && state <= kStateSendSensorCommand; }
+
+bool LogSavable(uint32_t validity) { return validity == kLogPartly || validity == kLogValid; }
+
+}  // namespace
+
+std::array<ControlRule, 5> MainButtonsFor(int32_t state) {
+  const bool idle = state == kStateIdle;
+  return {{
+      {kIdConnectionMenu, true, idle},
+      {kIdConnect, idle, idle},
+      {kIdDisconnect, !idle, !idle},
+      {kIdFindSensor, !Linked(state), state == kStateSensorNotFound},
+      {kIdActionsMenu, Linked(state), state == kStateReady},
+  }};
+}
+
+// ---- actions menu --------------------------------------------------------------------------
+
+const std::array<MenuItemEntry, 10> kActionsMenuItems = {{
+    {kActReadData, "Прочитать показания", false},
+    {kActStartPolling, "Включить обновление показаний", false},
+    {kActCalibrationMode, "Включить режим тарировки", true},
+    {kActCheckPassword, "Проверить пароль датчика", true},
+    {kActChangePassword, "Изменить пароль датчика...", false},
+    {kActRequestLog, "Прочитать лог датчика...", true},
+    {kActSaveLog, "Сохранить данные лога в файл...", false},
+    {kActSaveRawLog, "Сохранить сырые данные лога в файл...", false},
+    {kActViewLog, "Просмотреть лог...", false},
+    {kActOpenLog, "Открыть лог...", false},
+}};
+const MenuItemEntry kSendCommandItem{kActSendCommand, "Послать команду...", false};
+
+bool CanRequestLog(const MainWindowFacts& f) {
+  return f.state == kStateReady && f.sensorType == kSensorFuel && (f.trackerKind == 3 || f.trackerKind == 4) &&
+         f.softwareVersion >= 96;
+}
+
+std::string LogRequestHint(const MainWindowFacts& f) {
+  // Only the reasons the technician cannot change by waiting: the sensor and the tracker.
+  if (f.state != kStateReady) return {};
+  if (f.sensorType != kSensorFuel) return "Лог хранится только в датчике уровня топлива";
+  if (f.trackerKind != 3 && f.trackerKind != 4) return "Лог датчика читается только через трекер Kyrrel-4";
+  if (f.softwareVersion < 96)
+    return "ПО трекера версии " + std::to_string(f.softwareVersion) + ": для чтения лога датчика нужна версия 96 или выше";
+  return {};
+}
+
+MenuItemState ActionItemState(int item, const MainWindowFacts& f) {
+  const bool ready = f.state == kStateReady;
+  const bool fuel = f.sensorType == kSensorFuel;
+  MenuItemState s;
+  switch (item) {
+    case kActReadData:
+    case kActCalibrationMode:
+      s.enabled = ready && fuel;
+      break;
+    case kActStartPolling:
+      s.enabled = (f.state == kStateReadSettings || ready) && f.pollPeriod == 0 && fuel;
+      break;
+    case kActCheckPassword:
+    case kActChangePassword:
+      s.enabled = ready;
+      break;
+    case kActRequestLog:
+      s.enabled = CanRequestLog(f);
+      s.tooltip = LogRequestHint(f);
+      break;
+    case kActSaveLog:
+    case kActViewLog:
+      s.enabled = LogSavable(f.logValidity);
+      break;
+    case kActSaveRawLog:
+      s.enabled = f.logValidity > 0;
+      break;
+    case kActSendCommand:
+      s.present = f.commandMode;
+      s.enabled = ready;
+      break;
+    case kActOpenLog:
+      s.enabled = true;
+      break;
+    default:
+      s.present = false;
+  }
+  return s;
+}
+
+bool ActionAllowed(int item, const MainWindowFacts& f) {
+  const bool ready = f.state == kStateReady;
+  switch (item) {
+    case kActReadData:
+    case kActCalibrationMode:
+    case kActCheckPassword:
+    case kActChangePassword:
+      return ready;
+    case kActSendCommand:
+      return f.commandMode && ready;
+    default:
+      // The others act exactly when the menu offers them.
+      return ActionItemState(item, f).enabled;
+  }
+}
+
+bool ActionRefreshesWindow(int item) { return item != kActSaveLog && item != kActSaveRawLog; }
+
+// ---- connection menu -----------------------------------------------------------------------
+
+ConnectionChoice ConnectionChoiceFor(bool usbMode, const std::string& trackerPort) {
+  ConnectionChoice c;
+  c.portText = trackerPort.empty() ? "USB" : trackerPort;
+  c.webChecked = !usbMode;
+  c.portEnabled = !trackerPort.empty();
+  c.portChecked = usbMode;
+  c.label = usbMode ? c.portText : "WEB";
+  return c;
+}
+
+bool ConnectionMenuAllowed(int32_t state) { return state == kStateIdle; }
+
+bool FollowsTrackerPort(int32_t state) { return state == kStateIdle; }
+
+bool StartsInUsbMode(int settingsMode, const std::string& trackerPort) {
+  return settingsMode == kModeSerial && !trackerPort.empty();
+}
+
+// ---- pages and command-entry mode ----------------------------------------------------------
+
+PageChoice PagesForSensorType(int type) {
+  if (type == kSensorTilt) return {{kPageTilt}, kPageTilt, {kPageFuel, kPageTable}};
+  return {{kPageFuel, kPageTable}, kPageFuel, {kPageTilt}};
+}
+
+bool PagesChangeWithType(int oldType, int newType) { return (oldType == kSensorTilt) != (newType == kSensorTilt); }
+
+const std::array<int, 4> kCommandControls = {kIdLastCommandLabel, kIdLastCommand, kIdAnswerLabel, kIdLastAnswer};
+
+KeyOutcome MainWindowKey(uint32_t code, bool ctrlHeld, bool shiftHeld) {
+  if (code != kKeyF6Pressed) return {false, false};
+  return {true, ctrlHeld && shiftHeld};
+}
+
+// ---- value displays ------------------------------------------------------------------------
+
+std::array<ValueDisplay, 6> ValueDisplaysFor(int sensorType) {
+  return {{
+      {kIdSensorType, kValVD},
+      {kIdFirmware, kValVV},
+      {kIdValue, sensorType == kSensorTilt ? kValUN : kValUS},
+      {kIdLevel, kValUL},
+      {kIdTemperature, kValUT},
+      {kIdVoltage, kValVB},
+  }};
+}
+
+bool LevelHighlighted(int32_t pollPeriod, bool pollChanged) { return pollPeriod != 0 && pollChanged; }
+
+// ---- texts and questions -------------------------------------------------------------------
+
+const char* DisconnectQuestion(int32_t state) {
+  // Before the BLE connect there is nothing on the sensor's side to break off.
+  return state >= kStateConnectBle && state <= kStateReadSensorLog ? "Разорвать соединение с датчиком?" : nullptr;
+}
+
+const char* CloseQuestion(int32_t state) { return state != kStateIdle ? "Завершить работу?" : nullptr; }
+
+}  // namespace zentrel
