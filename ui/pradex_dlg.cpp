@@ -19,6 +19,7 @@
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
 #include "sensor_data/log_export.h"
+#include "ui/help_guide.h"
 #include "ui/list_pages.h"
 #include "ui/log_window.h"
 #include "ui/pradex_app.h"
@@ -234,6 +235,12 @@ bool CPradexDlg::OnInitDialog() {
   openLogItem_->setShortcut(QKeySequence::Open);
   openLogItem_->setShortcutContext(Qt::WindowShortcut);
   addAction(openLogItem_);
+  // F1 anywhere in the window opens the technician's guide.
+  auto* guideItem = new QAction(this);
+  guideItem->setShortcut(QKeySequence(Qt::Key_F1));
+  guideItem->setShortcutContext(Qt::WindowShortcut);
+  connect(guideItem, &QAction::triggered, this, [this] { OpenGuide(this); });
+  addAction(guideItem);
   // A greyed item says why in its tooltip.
   actionsMenu_->setToolTipsVisible(true);
   actButton->setMenu(actionsMenu_);
