@@ -43,7 +43,7 @@ void OpenGuide(QWidget* parent) {
   const QUrl url = QUrl::fromLocalFile(guide);
   const bool opened = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
   if (!opened)
-    UserPrompts().Inform(parent, QStringLiteral("Не удалось открыть руководство пользователя %1!")
+    UserPrompts().Inform(parent, QStringLiteral("Не удалось открыть руководство пользователя %1! Откройте этот файл в браузере.")
                                      .arg(QDir::toNativeSeparators(guide)));
 }
 
