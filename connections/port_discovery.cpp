@@ -1,27 +1,15 @@
+// Finding the tracker's port: the parts every platform shares (the order of port names, the
+// match against the tracker's identity, the traffic-log lines). The lists come from sysfs on
+// Linux (port_discovery_posix.cpp) and from SetupAPI on Windows (port_discovery_win32.cpp).
 #include "connections/port_discovery.h"
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "foundation/logger.h"
 
 namespace zentrel {
 namespace {
-
-namespace fs = std::filesystem;
-
-// The first line of a small sysfs attribute, without its line end; "" when unreadable.
-std::string ReadAttribute(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
-    line.pop_back();
-  return line;
-}
 
 bool SameId(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -35,25 +23,51 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool IsUnder(const fs::path& p, const fs::path& root) {
-  auto [r, q] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
-  return r == root.end();
-}
-
-// The USB device directory (the one with idVendor and idProduct) at or above dir, not leaving
-// root; empty when the device is not on USB.
-fs::path FindUsbDevice(fs::path dir, const fs::path& root) {
-  std::error_code ec;
-  while (!dir.empty() && IsUnder(dir, root) && dir != root) {
-    if (fs::exists(dir / "idVendor", ec) && fs::exists(dir / "idProduct", ec)) return dir;
-    fs::path parent = dir.parent_path();
-    if (parent == dir) break;
-    dir = parent;
-  }
-  return {};
+// The four hex digits after `key` ("VID_") in a hardware ID, lower case; "" when absent.
+std::string IdAfter(const std::string& hardwareId, const char* key) {
+  std::string upper = Upper(hardwareId);
+  size_t at = upper.find(key);
+  if (at == std::string::npos || at + 4 + std::string(key).size() > upper.size()) return {};
+  std::string id = hardwareId.substr(at + std::string(key).size(), 4);
+  for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return id;
 }
 
 }  // namespace
+
+std::string UsbHardwareId(const std::string& vendorId, const std::string& productId) {
+  return "USB\\VID_" + Upper(vendorId) + "&PID_" + Upper(productId);
+}
+
+int UsbMatchLevel(const std::string& vendorId, const std::string& productId) {
+  return SameId(vendorId, kTrackerVendorId) && SameId(productId, kTrackerProductId) ? kPortTracker
+                                                                                    : kPortUsb;
+}
+
+std::vector<SerialPortInfo> PortsFromDeviceList(const std::vector<PortDeviceEntry>& entries) {
+  std::vector<SerialPortInfo> ports;
+  for (const PortDeviceEntry& entry : entries) {
+    if (entry.portName.empty()) continue;  // a parallel port or a modem without a COM name
+    SerialPortInfo info;
+    info.devicePath = entry.portName;
+    info.friendlyName = entry.friendlyName.empty() ? entry.portName : entry.friendlyName;
+    info.location = entry.location;
+    info.level = kPortPresent;
+    if (Upper(entry.hardwareId).rfind("USB\\", 0) == 0) {
+      info.vendorId = IdAfter(entry.hardwareId, "VID_");
+      info.productId = IdAfter(entry.hardwareId, "PID_");
+      if (!info.vendorId.empty() && !info.productId.empty()) {
+        info.hardwareId = UsbHardwareId(info.vendorId, info.productId);
+        info.level = UsbMatchLevel(info.vendorId, info.productId);
+      }
+    }
+    ports.push_back(std::move(info));
+  }
+  std::sort(ports.begin(), ports.end(), [](const SerialPortInfo& a, const SerialPortInfo& b) {
+    return PortPathLess()(a.devicePath, b.devicePath);
+  });
+  return ports;
+}
 
 bool PortPathLess::operator()(const std::string& a, const std::string& b) const {
   size_t i = 0, j = 0;
@@ -81,50 +95,6 @@ bool PortPathLess::operator()(const std::string& a, const std::string& b) const 
     ++j;
   }
   return a.size() - i < b.size() - j;
-}
-
-std::vector<SerialPortInfo> ListSerialPorts(const std::string& sysRoot) {
-  std::vector<SerialPortInfo> ports;
-  std::error_code ec;
-  const fs::path root = fs::canonical(sysRoot, ec);
-  if (ec) return ports;
-  const fs::path ttyDir = root / "class" / "tty";
-  fs::directory_iterator it(ttyDir, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const fs::path link = it->path() / "device";
-    std::error_code linkError;
-    if (!fs::exists(link, linkError)) continue;  // consoles, ptys and other virtual ttys
-    // Legacy UART slots are listed whether or not a UART answers there; "type" 0 means none.
-    if (ReadAttribute(it->path() / "type") == "0") continue;
-
-    SerialPortInfo info;
-    info.devicePath = "/dev/" + name;
-    info.level = kPortPresent;
-    const fs::path device = fs::canonical(link, linkError);
-    const fs::path usb = linkError ? fs::path() : FindUsbDevice(device, root);
-    if (!usb.empty()) {
-      info.vendorId = ReadAttribute(usb / "idVendor");
-      info.productId = ReadAttribute(usb / "idProduct");
-      info.manufacturer = ReadAttribute(usb / "manufacturer");
-      info.product = ReadAttribute(usb / "product");
-      info.serial = ReadAttribute(usb / "serial");
-      info.location = usb.filename().string();
-      info.hardwareId = "USB\\VID_" + Upper(info.vendorId) + "&PID_" + Upper(info.productId);
-      info.level = kPortUsb;
-      if (SameId(info.vendorId, kTrackerVendorId) && SameId(info.productId, kTrackerProductId))
-        info.level = kPortTracker;
-    }
-    std::string label = info.manufacturer;
-    if (!info.product.empty()) label += (label.empty() ? "" : " ") + info.product;
-    if (label.empty()) label = name;
-    info.friendlyName = label + " (" + info.devicePath + ")";
-    ports.push_back(std::move(info));
-  }
-  std::sort(ports.begin(), ports.end(), [](const SerialPortInfo& a, const SerialPortInfo& b) {
-    return PortPathLess()(a.devicePath, b.devicePath);
-  });
-  return ports;
 }
 
 std::map<std::string, int, PortPathLess> FindTrackerPorts(CLogger* log, const std::string& sysRoot) {

@@ -1,7 +1,7 @@
 #pragma once
-// Finding the tracker's serial port: a walk of sysfs that lists every present serial port with
-// the identity of the USB device behind it, and keeps those that carry the tracker's USB vendor
-// and product IDs. Ports are named by their device path and ordered so that ttyACM2 comes
+// Finding the tracker's serial port: a walk of sysfs (SetupAPI's Ports class on Windows) that
+// lists every present serial port with the identity of the USB device behind it, and keeps those
+// that carry the tracker's USB vendor and product IDs. Ports are named by their device path and ordered so that ttyACM2 comes
 // before ttyACM10; the first in that order is the one to use.
 #include <map>
 #include <string>
@@ -41,8 +41,24 @@ struct PortPathLess {
   bool operator()(const std::string& a, const std::string& b) const;
 };
 
-// Every present serial port under sysRoot/class/tty, in PortPathLess order.
+// Every present serial port under sysRoot/class/tty, in PortPathLess order. On Windows every
+// present port of the Ports class that SetupAPI lists ("COM7"); sysRoot means nothing there.
 std::vector<SerialPortInfo> ListSerialPorts(const std::string& sysRoot = "/sys");
+
+// One present port as SetupAPI describes it: what the Windows list is made from, and what
+// tests feed in place of the system's list.
+struct PortDeviceEntry {
+  std::string portName;      // "COM7"
+  std::string friendlyName;  // "USB Serial Device (COM7)"
+  std::string hardwareId;    // the first hardware ID, "USB\VID_0483&PID_5740&REV_0200"
+  std::string location;      // "Port_#0001.Hub_#0003"
+};
+// The ports of a device list, identified and in PortPathLess order (COM2 before COM10).
+std::vector<SerialPortInfo> PortsFromDeviceList(const std::vector<PortDeviceEntry>& entries);
+
+// "USB\VID_0483&PID_5740" for the IDs, and how far they match the tracker's.
+std::string UsbHardwareId(const std::string& vendorId, const std::string& productId);
+int UsbMatchLevel(const std::string& vendorId, const std::string& productId);
 
 // The ports that carry the tracker's identity, by device path, with their match level (3). When
 // a traffic log is given, each port's friendly name, hardware ID, location and level are written

@@ -1,7 +1,5 @@
 #include "connections/serial_connection.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -216,10 +214,8 @@ bool CSerialConnection::AfterCreate() {
   }
   // One step above the thread's priority so reads are not held up by the GUI. An unprivileged
   // process may not raise it; the port works as well without, so that is only noted.
-  errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
-  if (errno == 0 && setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), nice - 1) != 0) {
-    LogError(*this, "SetThreadPriority %lu", static_cast<unsigned long>(errno));
+  if (uint32_t error = RaisePortThreadPriority()) {
+    LogError(*this, "SetThreadPriority %lu", static_cast<unsigned long>(error));
   }
 
   TCommState& s = port_->stateToApply;
@@ -295,7 +291,7 @@ bool CSerialConnection::OnReadDone() {
     // Still running (a stray signal) is no news. A read that ended in failure is the link gone
     // (the device unplugged, the line hung up): it must reach the processor now, not when it
     // next tries to write.
-    if (port_->Error() != static_cast<uint32_t>(EINPROGRESS)) {
+    if (port_->Error() != kCommPendingError) {
       port_->PurgeComm(kPurgeRxAbort);
       readResult_.store(-1, std::memory_order_release);
       PostEvent(RxData);
@@ -322,7 +318,7 @@ bool CSerialConnection::OnStartWrite() {
 bool CSerialConnection::OnWriteDone() {
   TCommResult result;
   if (!port_->AWrite_End(result)) {
-    if (port_->Error() != static_cast<uint32_t>(EINPROGRESS)) {
+    if (port_->Error() != kCommPendingError) {
       port_->PurgeComm(kPurgeTxAbort);
       writeResult_.store(-1, std::memory_order_release);
       PostEvent(TxDone);
@@ -333,51 +329,6 @@ bool CSerialConnection::OnWriteDone() {
   writeResult_.store(1, std::memory_order_release);
   PostEvent(TxDone);
   return true;
-}
-
-std::string DescribeOpenError(const std::string& path, uint32_t error) {
-  const char* reason = nullptr;
-  const char* fix = nullptr;
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENODEV:
-    case ENXIO:
-      reason = "no such device";
-      fix = "is the tracker plugged in? 'zentrel-cli ports' lists the serial ports";
-      break;
-    case EACCES:
-    case EPERM:
-      reason = "permission denied";
-      fix = "install the udev rule (see README, Troubleshooting) or add yourself to the dialout group";
-      break;
-    case EBUSY:
-      reason = "the port is busy";
-      fix = "another program holds the port (ModemManager? see Troubleshooting)";
-      break;
-    case kErrInvalidParameter:  // a name too long to be a path
-      reason = "not a valid port name";
-      fix = "give the tracker's device, e.g. /dev/ttyACM0; 'zentrel-cli ports' lists them";
-      break;
-    case ENOTTY:
-    case EISDIR:
-      reason = "not a serial port";
-      fix = "give the tracker's device, e.g. /dev/ttyACM0; 'zentrel-cli ports' lists them";
-      break;
-    default:
-      break;
-  }
-  std::string text = "cannot open " + path + ": ";
-  if (reason) {
-    text += reason;
-  } else if (error != 0 && error < 4096) {  // an errno value
-    text += std::strerror(static_cast<int>(error));
-  } else {
-    text += "error " + std::to_string(error);
-  }
-  text += " — ";
-  text += fix ? fix : "see README, Troubleshooting";
-  return text;
 }
 
 }  // namespace zentrel

@@ -89,4 +89,7 @@ private:
 // fixes it: "cannot open PATH: REASON — WHAT TO DO". UTF-8.
 std::string DescribeOpenError(const std::string& path, uint32_t error);
 
+// One step up for the calling (port) thread; 0, or the error when the system refused.
+uint32_t RaisePortThreadPriority();
+
 }  // namespace zentrel

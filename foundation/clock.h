@@ -3,6 +3,7 @@
 // time since 1601, calibrated once); tests install a TManualClock in the message loop and move
 // time themselves.
 #include <cstdint>
+#include <ctime>
 
 namespace zentrel {
 
@@ -13,6 +14,9 @@ constexpr int64_t kNoDeadline = INT64_MAX;
 uint64_t PreciseFileTime();
 // 100-ns units between 1601-01-01 and 1970-01-01.
 constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ULL;
+
+// The local wall-clock time and its milliseconds, for the stamps of log lines.
+void LocalNow(std::tm& local, int& milliseconds);
 
 class IClock {
 public:

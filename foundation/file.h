@@ -13,6 +13,17 @@
 #include "foundation/log_object.h"
 #include "foundation/object.h"
 
+#ifdef _WIN32
+// The Windows C runtime names these differently or not at all: its "no inherit" is what close-on-
+// exec means here, and its files are always synchronous.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC _O_NOINHERIT
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#endif
+
 namespace zentrel {
 
 class TFileObject : public TObject {
@@ -57,6 +68,14 @@ private:
   int flags_ = O_RDONLY;
   mode_t mode_ = 0600;
 };
+
+// open() for a UTF-8 path: close-on-exec always, and on Windows a wide-character path and binary
+// mode. -1 with errno set on failure.
+int OpenFileDescriptor(const std::string& path, int flags, mode_t mode = 0);
+
+// A new, empty folder of the user's own in the system's temporary folder, named prefix plus a
+// unique part; "" when none could be made. No trailing separator.
+std::string MakeTemporaryFolder(const std::string& prefix);
 
 // True when the path names an existing file or directory (symbolic links followed).
 bool PathExists(const std::string& path);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "foundation/clock.h"
 #include "foundation/data_folder.h"
 #include "foundation/fixed_text.h"
 #include "foundation/log_object.h"
@@ -28,13 +29,6 @@ bool EnsureFolder(const std::string& folder) {
   if (PathExists(folder)) return true;
   TFriendlyLogObject sink("CreateCommLog");
   return CreateDirectories(folder, sink, 0700);
-}
-
-void LocalNow(tm& local, int& milliseconds) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  localtime_r(&now.tv_sec, &local);
-  milliseconds = static_cast<int>(now.tv_nsec / 1'000'000);
 }
 
 void AppendStamp(TLogLine& line) {

@@ -1,18 +1,12 @@
+// The platform-independent part of the message loop: windows, registered messages, the posted
+// queue, timers and the ways of running. Waiting, waking and socket watches are per platform.
 #include "foundation/message_loop.h"
 
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 
 namespace zentrel {
 namespace {
-
-TMessageLoop* g_current = nullptr;
 
 std::mutex g_registryMutex;
 std::map<std::string, uint32_t, std::less<>>& Registry() {
@@ -20,43 +14,20 @@ std::map<std::string, uint32_t, std::less<>>& Registry() {
   return registry;
 }
 
-int SocketError(int fd) {
-  int err = 0;
-  socklen_t len = sizeof(err);
-  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
-  return err;
-}
-
 }  // namespace
 
-TMessageLoop::TMessageLoop(IClock* clock)
-    : ownClock_(clock ? nullptr : std::make_unique<TPreciseClock>()),
-      clock_(clock ? clock : ownClock_.get()),
-      manual_(dynamic_cast<TManualClock*>(clock_)) {
-  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = wakeFd_;
-  epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
-}
-
-TMessageLoop::~TMessageLoop() {
-  if (g_current == this) g_current = nullptr;
-  close(wakeFd_);
-  close(epollFd_);
-}
+TMessageLoop* g_currentLoop = nullptr;
 
 TMessageLoop& TMessageLoop::Current() {
-  if (!g_current) {
+  if (!g_currentLoop) {
     static TMessageLoop mainLoop;
-    g_current = &mainLoop;
+    g_currentLoop = &mainLoop;
   }
-  return *g_current;
+  return *g_currentLoop;
 }
 
-TMessageLoop::Scope::Scope(TMessageLoop& loop) : previous_(g_current) { g_current = &loop; }
-TMessageLoop::Scope::~Scope() { g_current = previous_; }
+TMessageLoop::Scope::Scope(TMessageLoop& loop) : previous_(g_currentLoop) { g_currentLoop = &loop; }
+TMessageLoop::Scope::~Scope() { g_currentLoop = previous_; }
 
 EventHandle TMessageLoop::CreateEventWindow(IEventTarget* target) {
   std::lock_guard lock(mutex_);
@@ -73,10 +44,7 @@ void TMessageLoop::DestroyEventWindow(EventHandle handle) {
   for (auto it = timers_.begin(); it != timers_.end();) {
     it = it->first.first == handle ? timers_.erase(it) : std::next(it);
   }
-  for (auto& [fd, w] : watches_) {
-    if (w.handle == handle) w.events = 0, UpdateInterest(fd, w);
-  }
-  std::erase_if(watches_, [](const auto& kv) { return kv.second.events == 0; });
+  EndWatchesOf(handle);
 }
 
 bool TMessageLoop::IsWindow(EventHandle handle) const {
@@ -110,10 +78,10 @@ bool TMessageLoop::PostMessage(EventHandle handle, uint32_t msg, uintptr_t wPara
   return true;
 }
 
-void TMessageLoop::Wake() {
-  uint64_t one = 1;
-  ssize_t n = write(wakeFd_, &one, sizeof one);
-  (void)n;  // a full counter still wakes the loop
+void TMessageLoop::QueueSocketEvent(EventHandle handle, uint32_t msg, int fd, uint32_t word,
+                                    int rearmReadFd) {
+  std::lock_guard lock(mutex_);
+  posted_.push_back({handle, msg, static_cast<uintptr_t>(fd), static_cast<intptr_t>(word), rearmReadFd});
 }
 
 bool TMessageLoop::SetTimer(EventHandle handle, uint32_t timerId, uint32_t milliseconds) {
@@ -137,112 +105,6 @@ int64_t TMessageLoop::NextTimerDelayMs() const {
   return std::max<int64_t>(0, next - NowMs());
 }
 
-bool TMessageLoop::SelectSocket(int fd, EventHandle handle, uint32_t msg, uint32_t events) {
-  if (events == 0) {
-    auto it = watches_.find(fd);
-    if (it != watches_.end()) {
-      it->second.events = 0;
-      UpdateInterest(fd, it->second);
-      watches_.erase(it);
-    }
-    return true;
-  }
-  if (!IsWindow(handle)) return false;
-  Watch& w = watches_[fd];
-  w = {handle, msg, events, (events & kFdConnect) != 0, true, false, false, w.registered};
-  UpdateInterest(fd, w);
-  return true;
-}
-
-void TMessageLoop::RearmWrite(int fd) {
-  auto it = watches_.find(fd);
-  if (it == watches_.end()) return;
-  it->second.writeArmed = true;
-  UpdateInterest(fd, it->second);
-}
-
-void TMessageLoop::UpdateInterest(int fd, Watch& w) {
-  uint32_t want = 0;
-  if (w.events && !w.closed) {
-    if (w.connecting) {
-      want = EPOLLOUT;
-    } else {
-      if (w.readArmed && (w.events & (kFdRead | kFdClose))) want |= EPOLLIN | EPOLLRDHUP;
-      if (w.writeArmed && (w.events & kFdWrite)) want |= EPOLLOUT;
-    }
-  }
-  if (want == w.registered) return;
-  epoll_event ev{};
-  ev.events = want;
-  ev.data.fd = fd;
-  if (w.registered == 0) {
-    epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
-  } else if (want == 0) {
-    epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
-  } else {
-    epoll_ctl(epollFd_, EPOLL_CTL_MOD, fd, &ev);
-  }
-  w.registered = want;
-}
-
-void TMessageLoop::OnFdReady(int fd, uint32_t revents) {
-  auto it = watches_.find(fd);
-  if (it == watches_.end()) return;
-  Watch& w = it->second;
-  auto post = [&](uint32_t event, int error, int rearmFd) {
-    {
-      std::lock_guard lock(mutex_);
-      posted_.push_back({w.handle, w.msg, static_cast<uintptr_t>(fd),
-                         static_cast<intptr_t>(event | (static_cast<uint32_t>(error) << 16)), rearmFd});
-    }
-  };
-  if (w.connecting) {
-    int err = SocketError(fd);
-    w.connecting = false;
-    if (w.events & kFdConnect) post(kFdConnect, err, -1);
-    if (err) {
-      w.closed = true;
-    } else if (w.events & kFdWrite) {
-      post(kFdWrite, 0, -1);
-    }
-    UpdateInterest(fd, w);
-    return;
-  }
-  if (revents & EPOLLOUT && w.writeArmed) {
-    w.writeArmed = false;
-    post(kFdWrite, 0, -1);
-  }
-  if (revents & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR) && w.readArmed) {
-    char probe;
-    ssize_t n = recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n > 0) {
-      w.readArmed = false;  // again once this kFdRead was delivered
-      if (w.events & kFdRead) post(kFdRead, 0, fd);
-    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      int err = n == 0 ? 0 : errno;
-      if (revents & EPOLLERR) err = SocketError(fd);
-      w.closed = true;
-      if (w.events & kFdClose) post(kFdClose, err, -1);
-    }
-  }
-  UpdateInterest(fd, w);
-}
-
-void TMessageLoop::PollFds(int timeoutMs) {
-  epoll_event events[32];
-  int n = epoll_wait(epollFd_, events, 32, timeoutMs);
-  for (int i = 0; i < n; ++i) {
-    int fd = events[i].data.fd;
-    if (fd == wakeFd_) {
-      uint64_t count;
-      ssize_t r = read(wakeFd_, &count, sizeof count);
-      (void)r;
-    } else {
-      OnFdReady(fd, events[i].events);
-    }
-  }
-}
-
 bool TMessageLoop::DispatchOnePosted() {
   Posted p;
   {
@@ -252,13 +114,7 @@ bool TMessageLoop::DispatchOnePosted() {
     posted_.pop_front();
   }
   if (IEventTarget* target = TargetOf(p.handle)) target->OnMessage(p.msg, p.wParam, p.lParam);
-  if (p.rearmReadFd >= 0) {
-    auto it = watches_.find(p.rearmReadFd);
-    if (it != watches_.end() && it->second.handle == p.handle) {
-      it->second.readArmed = true;
-      UpdateInterest(p.rearmReadFd, it->second);
-    }
-  }
+  if (p.rearmReadFd >= 0) RearmRead(p.handle, p.rearmReadFd);
   return true;
 }
 
@@ -281,8 +137,8 @@ bool TMessageLoop::DispatchOneTimer() {
 
 size_t TMessageLoop::RunUntilIdle() {
   size_t count = 0;
-  // Fds are polled once per call: a reader that leaves data unread must not spin this loop.
-  PollFds(0);
+  // Sockets are looked at once per call: a reader that leaves data unread must not spin here.
+  WaitForWork(0);
   for (;;) {
     size_t before = count;
     while (DispatchOnePosted()) ++count;
@@ -303,7 +159,7 @@ bool TMessageLoop::RunOnce(int timeoutMs) {
   }
   int64_t next = NextTimerDelayMs();
   if (next >= 0 && !manual_) wait = static_cast<int>(std::min<int64_t>(wait < 0 ? INT_MAX : wait, next));
-  PollFds(wait);
+  WaitForWork(wait);
   return RunUntilIdle() != 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TMessageLoop: the one message loop of the program. It stands in for hidden windows, registered
-// messages, PostMessage, one-shot window timers and socket notifications: event windows are
+// messages, PostMessage, one-shot window timers and socket notifications (on Windows it waits on
+// the thread's own message queue, with a message-only window and WSAAsyncSelect underneath): event windows are
 // handles with a target, messages posted from any thread are delivered on the loop's thread in
 // posting order, timers are one-shot per (handle, id), and watched sockets post the event words
 // (event | error << 16) that the socket layer expects. Time comes from an injectable clock, so
@@ -16,6 +17,15 @@
 #include <unordered_map>
 
 #include "foundation/clock.h"
+
+#ifdef _WIN32
+// windows.h makes PostMessage a macro for PostMessageW. Including it here, ahead of the class, and
+// dropping the macro keeps TMessageLoop::PostMessage one name in every file; Win32 code calls
+// ::PostMessageW by its own name.
+#include <winsock2.h>
+#include <windows.h>
+#undef PostMessage
+#endif
 
 namespace zentrel {
 
@@ -97,8 +107,9 @@ public:
   bool RunUntil(const std::function<bool()>& pred, int64_t ms);
 
   // For embedding in another event loop (the GUI): this fd becomes readable when work arrives;
-  // call RunUntilIdle then, and again after NextTimerDelayMs (-1: no timer).
-  int WaitFd() const { return epollFd_; }
+  // call RunUntilIdle then, and again after NextTimerDelayMs (-1: no timer). -1 on Windows, where
+  // the loop's own window receives the work on the thread's message queue.
+  int WaitFd() const;
   int64_t NextTimerDelayMs() const;
 
 private:
@@ -113,30 +124,26 @@ private:
     int64_t deadline;
     uint64_t sequence;
   };
-  struct Watch {
-    EventHandle handle;
-    uint32_t msg;
-    uint32_t events;
-    bool connecting;
-    bool readArmed;
-    bool writeArmed;
-    bool closed;
-    uint32_t registered;  // epoll interest currently set
-  };
+  // What one platform waits with: the wake-up, the socket watches (message_loop_posix.cpp,
+  // message_loop_win32.cpp).
+  struct Platform;
 
   bool DispatchOnePosted();
   bool DispatchOneTimer();
-  void PollFds(int timeoutMs);
-  void OnFdReady(int fd, uint32_t revents);
-  void UpdateInterest(int fd, Watch& w);
+  // Waits up to timeoutMs (-1: for ever) for a wake-up or a socket, queueing what arrived.
+  void WaitForWork(int timeoutMs);
   void Wake();
+  // A socket notice becomes a posted message; rearmReadFd as in Posted.
+  void QueueSocketEvent(EventHandle handle, uint32_t msg, int fd, uint32_t word, int rearmReadFd);
+  // After a kFdRead was delivered: the platform may report the next one.
+  void RearmRead(EventHandle handle, int fd);
+  void EndWatchesOf(EventHandle handle);
   IEventTarget* TargetOf(EventHandle handle) const;
 
   std::unique_ptr<IClock> ownClock_;
   IClock* clock_;
   TManualClock* manual_;
-  int epollFd_ = -1;
-  int wakeFd_ = -1;
+  std::unique_ptr<Platform> platform_;
 
   mutable std::mutex mutex_;  // guards windows_ and posted_
   std::unordered_map<EventHandle, IEventTarget*> windows_;
@@ -145,7 +152,6 @@ private:
 
   std::map<std::pair<EventHandle, uint32_t>, Timer> timers_;
   uint64_t timerSequence_ = 0;
-  std::map<int, Watch> watches_;
   bool quit_ = false;
 };
 

@@ -1,12 +1,16 @@
 #pragma once
-// TCommunication: one serial port (a tty device) with at most one read and one write in flight.
+// TCommunication: one serial port (a tty device, a COM port on Windows) with at most one read and
+// one write in flight.
 // Each transfer is a pair of calls: a Begin that starts it and names the event to signal when it
 // finishes, and an End that collects the result. The port knows nothing about threads: its owner
 // (the serial connection's port thread) waits on the descriptor and deadline that GetPendingWait
 // names, beside its events, and calls OnPendingWait, which moves pending transfers on and signals
 // their events when they finish. This is how the read time-outs of a serial line (an interval
-// between bytes, a total per read) are kept on a non-blocking tty.
+// between bytes, a total per read) are kept on a non-blocking tty. On Windows the transfers are
+// overlapped ReadFile/WriteFile calls that signal the events themselves and the port's own
+// COMMTIMEOUTS keep the time-outs, so there is no descriptor to wait on there.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +20,9 @@
 namespace zentrel {
 
 class TEvent;
+
+// The error a transfer's End reports while the transfer is still under way.
+extern const uint32_t kCommPendingError;
 
 // The line settings. Fields the connection does not change keep what the device reported.
 struct TCommState {
@@ -93,7 +100,8 @@ enum class TCommEscape { kSetRts = 3, kClrRts = 4, kSetDtr = 5, kClrDtr = 6, kSe
 
 class TCommunication : public THandleObject {
 public:
-  // portName: a device path ("/dev/ttyACM0"), or a bare name that is looked for under /dev.
+  // portName: a device path ("/dev/ttyACM0"), or a bare name that is looked for under /dev. On
+  // Windows "COM7" or "\\.\COM12".
   TCommunication(const char* portName, uint32_t inQueueSize, uint32_t outQueueSize, uint32_t accessMode);
   ~TCommunication() override;
 
@@ -184,6 +192,12 @@ private:
   Operation read_;
   Operation write_;
   TCommTimeouts timeouts_;  // those in force
+  // What a platform keeps beside the above (the overlapped records on Windows).
+  struct Native;
+  struct NativeDeleter {
+    void operator()(Native* native) const;
+  };
+  std::unique_ptr<Native, NativeDeleter> native_;
 };
 
 }  // namespace zentrel

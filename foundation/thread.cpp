@@ -1,16 +1,11 @@
 #include "foundation/thread.h"
 
-#include <locale.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <system_error>
+#include <thread>
+
+#include "foundation/thread_platform.h"
 
 namespace zentrel {
 namespace {
@@ -18,49 +13,11 @@ namespace {
 // Waiting on one's own thread would never end; this is what such a request answers.
 constexpr uint32_t kErrWrongThread = EDEADLK;
 
-int PollTimeout(uint32_t timeoutMs) {
+int WaitTimeout(uint32_t timeoutMs) {
   return timeoutMs == kInfinite ? -1 : static_cast<int>(std::min<uint32_t>(timeoutMs, INT_MAX));
 }
 
-bool SignalFd(int fd) {
-  uint64_t one = 1;
-  for (;;) {
-    if (write(fd, &one, sizeof(one)) == static_cast<ssize_t>(sizeof(one))) return true;
-    if (errno == EINTR) continue;
-    return errno == EAGAIN;  // the counter is saturated: it is signalled anyway
-  }
-}
-
-bool DrainFd(int fd) {
-  uint64_t value;
-  for (;;) {
-    if (read(fd, &value, sizeof(value)) == static_cast<ssize_t>(sizeof(value))) return true;
-    if (errno == EINTR) continue;
-    return errno == EAGAIN;  // nothing was signalled
-  }
-}
-
-// poll() that survives signals; the time limit still counts from the first call.
-int PollRetry(pollfd* fds, nfds_t count, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  int wait = timeoutMs;
-  for (;;) {
-    int r = poll(fds, count, wait);
-    if (r >= 0 || errno != EINTR) return r;
-    if (timeoutMs >= 0) {
-      auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      wait = static_cast<int>(std::max<int64_t>(0, timeoutMs - spent));
-    }
-  }
-}
-
 }  // namespace
-
-pid_t CurrentThreadId() {
-  static thread_local pid_t id = static_cast<pid_t>(syscall(SYS_gettid));
-  return id;
-}
 
 // ---- TEvent ----
 
@@ -133,9 +90,9 @@ bool TEvent::CreateHandle() {
       SetError(kErrNotPossible);
       return false;
     }
-    int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    int fd = platform::NewEvent();
     if (fd < 0) {
-      SetError(static_cast<uint32_t>(errno));
+      SetError(platform::LastWaitError());
       LogError(*this, "CreateEvent %lu", static_cast<unsigned long>(Error()));
       return false;
     }
@@ -163,13 +120,14 @@ bool TEvent::IsSignaled() {
     SetError(EBADF);
     return false;
   }
-  pollfd p{Handle(), POLLIN, 0};
-  int r = PollRetry(&p, 1, 0);
-  if (r < 0) {
-    SetError(static_cast<uint32_t>(errno));  // "WaitForSingleObject %lu"
+  const int handle = Handle();
+  short device = 0;
+  int r = platform::WaitAny(&handle, 1, -1, 0, 0, device);
+  if (r < -1) {
+    SetError(platform::LastWaitError());  // "WaitForSingleObject %lu"
     return false;
   }
-  if (r == 0) {
+  if (r < 0) {
     SetError(0);
     return false;
   }
@@ -178,8 +136,8 @@ bool TEvent::IsSignaled() {
 
 bool TEvent::Set() {
   std::lock_guard lock(fdMutex_);
-  if (!HasHandle() || !SignalFd(Handle())) {
-    SetError(HasHandle() ? static_cast<uint32_t>(errno) : EBADF);
+  if (!HasHandle() || !platform::SignalEvent(Handle())) {
+    SetError(HasHandle() ? platform::LastWaitError() : EBADF);
     LogError(*this, "SetEvent %lu", static_cast<unsigned long>(Error()));
     return false;
   }
@@ -188,8 +146,8 @@ bool TEvent::Set() {
 
 bool TEvent::Reset() {
   std::lock_guard lock(fdMutex_);
-  if (!HasHandle() || !DrainFd(Handle())) {
-    SetError(HasHandle() ? static_cast<uint32_t>(errno) : EBADF);
+  if (!HasHandle() || !platform::UnsignalEvent(Handle())) {
+    SetError(HasHandle() ? platform::LastWaitError() : EBADF);
     LogError(*this, "ResetEvent %lu", static_cast<unsigned long>(Error()));
     return false;
   }
@@ -198,15 +156,19 @@ bool TEvent::Reset() {
 
 // ---- TThread ----
 
-// Stands in for the thread handle: the std::thread, a descriptor that becomes readable when the
-// routine has ended (so it can be waited on beside other descriptors), and the exit code.
+// Stands in for the thread handle: the thread, an event signalled when the routine has ended (so
+// it can be waited on beside other events), and the exit code.
 struct TThread::Handle {
-  std::thread thread;
+  std::unique_ptr<platform::NativeThread> thread;
   int doneFd = -1;
   std::atomic<uint32_t> exitCode{kThreadStillActive};
+  void Join() {
+    if (thread) thread->Join();
+    thread.reset();
+  }
   ~Handle() {
-    if (thread.joinable()) thread.join();
-    if (doneFd >= 0) close(doneFd);
+    Join();
+    if (doneFd >= 0) platform::CloseEvent(doneFd);
   }
 };
 
@@ -217,19 +179,18 @@ struct TThread::StartData {
   int goFd = -1;
   bool goHandedOver = false;
   std::atomic<bool> failed{false};
-  locale_t locale = nullptr;  // the creator's locale, adopted by the worker
+  void* locale = nullptr;  // the creator's locale, adopted by the worker
   uint32_t error = 0;
 
   StartData() {
-    readyFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    goFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (readyFd < 0 || goFd < 0) error = static_cast<uint32_t>(errno);
-    locale_t current = uselocale(nullptr);
-    locale = duplocale(current);
+    readyFd = platform::NewEvent();
+    goFd = platform::NewEvent();
+    if (readyFd < 0 || goFd < 0) error = platform::LastWaitError();
+    locale = platform::CopyCurrentLocale();
   }
   ~StartData() {
-    if (readyFd >= 0) close(readyFd);
-    if (goFd >= 0 && !goHandedOver) close(goFd);
+    if (readyFd >= 0) platform::CloseEvent(readyFd);
+    if (goFd >= 0 && !goHandedOver) platform::CloseEvent(goFd);
   }
   bool Valid() const { return readyFd >= 0 && goFd >= 0; }
 };
@@ -251,7 +212,7 @@ TThread::~TThread() {
     if (handle_) {
       // The termination wait timed out. Leaving the worker running on a freed object would be
       // worse than waiting for it.
-      handle_->thread.join();
+      handle_->Join();
       handle_.reset();
     }
   }
@@ -310,25 +271,24 @@ bool TThread::Create() {
   if (!start.Valid()) {
     SetError(start.error);
     LogError(*this, "TThreadStartData %lu", static_cast<unsigned long>(Error()));
-    if (start.locale) freelocale(start.locale);
+    platform::DropLocale(start.locale);
     return false;
   }
   auto handle = std::make_unique<Handle>();
-  handle->doneFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  handle->doneFd = platform::NewEvent();
   if (handle->doneFd < 0) {
-    SetError(static_cast<uint32_t>(errno));
+    SetError(platform::LastWaitError());
     LogError(*this, "CreateThread %lu", static_cast<unsigned long>(Error()));
-    if (start.locale) freelocale(start.locale);
+    platform::DropLocale(start.locale);
     return false;
   }
   handshake_.store(0, std::memory_order_relaxed);
-  try {
-    handle->thread = std::thread(&TThread::Routine, this, &start, handle.get());
-  } catch (const std::system_error& e) {
-    SetError(static_cast<uint32_t>(e.code().value()));
+  RoutineData routine{this, &start, handle.get()};
+  if (uint32_t error = platform::StartThread(handle->thread, &TThread::Routine, &routine)) {
+    SetError(error);
     LogError(*this, "CreateThread %lu", static_cast<unsigned long>(Error()));
     LogTrace(*this, "Create KO");
-    if (start.locale) freelocale(start.locale);
+    platform::DropLocale(start.locale);
     return false;
   }
   handle_ = std::move(handle);
@@ -343,7 +303,7 @@ bool TThread::Create() {
   }
   if (waited && index == 0 && !start.failed.load()) {
     start.goHandedOver = true;  // the worker closes it
-    SignalFd(start.goFd);
+    platform::SignalEvent(start.goFd);
     handshake_.store(2, std::memory_order_release);
     SetError(0);
     LogTrace(*this, "Create OK");
@@ -354,7 +314,7 @@ bool TThread::Create() {
     // rather than left waiting for ever.
     if (exitEvent_) exitEvent_->Set();
     start.goHandedOver = true;
-    SignalFd(start.goFd);
+    platform::SignalEvent(start.goFd);
     handshake_.store(2, std::memory_order_release);
   }
   int ended = -1;
@@ -366,7 +326,12 @@ bool TThread::Create() {
   return false;
 }
 
-void TThread::Routine(TThread* self, StartData* start, Handle* handle) {
+void TThread::Routine(void* argument) {
+  // Copied first: the creator's RoutineData lives only until the worker signalled ready.
+  const RoutineData data = *static_cast<RoutineData*>(argument);
+  TThread* self = data.self;
+  Handle* handle = data.handle;
+  StartData* start = data.start;
   uint32_t code = 0;
   try {
     code = self->Entry(start);
@@ -375,23 +340,20 @@ void TThread::Routine(TThread* self, StartData* start, Handle* handle) {
     self->workerId_.store(0);
   }
   handle->exitCode.store(code);
-  SignalFd(handle->doneFd);
+  platform::SignalEvent(handle->doneFd);
 }
 
 uint32_t TThread::Entry(StartData* start) {
-  locale_t locale = start->locale;
-  if (locale) uselocale(locale);
+  void* locale = start->locale;
+  platform::UseLocale(locale);
   const int readyFd = start->readyFd;
   const int goFd = start->goFd;
   workerId_.store(CurrentThreadId());
-  LogError(*this, "Entry (this=%p,thread=%d)", static_cast<void*>(this), CurrentThreadId());
+  LogError(*this, "Entry (this=%p,thread=%d)", static_cast<void*>(this), static_cast<int>(CurrentThreadId()));
 
   auto leave = [&](uint32_t code) {
     workerId_.store(0);
-    if (locale) {
-      uselocale(LC_GLOBAL_LOCALE);
-      freelocale(locale);
-    }
+    platform::DropLocale(locale);
     return code;
   };
 
@@ -402,7 +364,7 @@ uint32_t TThread::Entry(StartData* start) {
       for (size_t j = i; j-- > 0;) events_[j]->Destroy();
       LogTrace(*this, "CreateEvents KO");
       start->failed.store(true);
-      SignalFd(readyFd);
+      platform::SignalEvent(readyFd);
       handshake_.store(1, std::memory_order_release);
       return leave(kThreadExitNormal);
     }
@@ -418,22 +380,22 @@ uint32_t TThread::Entry(StartData* start) {
   if (!started) {
     LogTrace(*this, "AfterCreate KO");
     start->failed.store(true);
-    SignalFd(readyFd);
+    platform::SignalEvent(readyFd);
     handshake_.store(1, std::memory_order_release);
   } else {
     LogTrace(*this, "AfterCreate OK");
-    SignalFd(readyFd);
+    platform::SignalEvent(readyFd);
     handshake_.store(1, std::memory_order_release);
     // From here the start data may be gone; only the copied descriptors are used.
     int go = -1;
     WaitForObject(goFd, go, kInfinite);
     // The creator marks go right after signalling it; this only orders its write before our close.
     while (handshake_.load(std::memory_order_acquire) != 2) std::this_thread::yield();
-    close(goFd);
+    platform::CloseEvent(goFd);
     try {
       DoEventLoop();
     } catch (...) {
-      LogError(*this, "BeforeDestroy after SE(thread=%d)", CurrentThreadId());
+      LogError(*this, "BeforeDestroy after SE(thread=%d)", static_cast<int>(CurrentThreadId()));
       try {
         BeforeDestroy();
       } catch (...) {
@@ -452,36 +414,20 @@ uint32_t TThread::Entry(StartData* start) {
 
 bool TThread::DoEventLoop() {
   LogTrace(*this, "DoEventLoop");
-  std::vector<pollfd> fds;
   for (;;) {
     const DeviceWait device = GetDeviceWait();
-    const size_t n = waitHandles_.size();
-    fds.resize(n + 1);
-    for (size_t i = 0; i < n; ++i) fds[i] = pollfd{waitHandles_[i], POLLIN, 0};
-    fds[n] = pollfd{device.fd, device.events, 0};  // a negative fd is ignored by poll
-    int r = PollRetry(fds.data(), fds.size(), device.timeoutMs);
-    if (r < 0) {
-      SetError(static_cast<uint32_t>(errno));
+    short report = 0;
+    int r = platform::WaitAny(waitHandles_.data(), waitHandles_.size(), device.fd, device.events,
+                              device.timeoutMs, report);
+    if (r < -1) {
+      SetError(platform::LastWaitError());
       LogError(*this, "WaitForMultipleObjects %lu,%d", static_cast<unsigned long>(Error()), r);
       LogTrace(*this, "DoEventLoop KO");
       return false;
     }
-    if (fds[n].revents != 0 || (r == 0 && device.timeoutMs >= 0)) OnDeviceWait(fds[n].revents);
-
-    size_t index = n;
-    for (size_t i = 0; i < n; ++i) {
-      if (fds[i].revents & POLLNVAL) {
-        SetError(EBADF);
-        LogTrace(*this, "DoEventLoop KO");
-        return false;
-      }
-      if (fds[i].revents & POLLIN) {
-        index = i;
-        break;
-      }
-    }
-    if (index == n) continue;
-    TEvent* event = events_[index];
+    if (report != 0 || (r == -1 && device.timeoutMs >= 0)) OnDeviceWait(report);
+    if (r < 0) continue;
+    TEvent* event = events_[static_cast<size_t>(r)];
     event->Reset();
     int result = DoEvent(event->Number());
     if (result == 0) {
@@ -559,26 +505,14 @@ bool TThread::IsActive() {
 }
 
 bool TThread::WaitForObjects(uint32_t count, const int* handles, int& index, uint32_t timeoutMs) {
-  std::vector<pollfd> fds(count);
-  for (uint32_t i = 0; i < count; ++i) fds[i] = pollfd{handles[i], POLLIN, 0};
-  int r = PollRetry(fds.data(), fds.size(), PollTimeout(timeoutMs));
-  if (r < 0) {
-    SetError(static_cast<uint32_t>(errno));
+  short device = 0;
+  int r = platform::WaitAny(handles, count, -1, 0, WaitTimeout(timeoutMs), device);
+  if (r < -1) {
+    SetError(platform::LastWaitError());
     LogError(*this, "WaitForMultipleObjects %lu,%d", static_cast<unsigned long>(Error()), r);
     return false;
   }
-  index = -1;
-  for (uint32_t i = 0; i < count && r > 0; ++i) {
-    if (fds[i].revents & POLLNVAL) {
-      SetError(EBADF);
-      LogError(*this, "WaitForMultipleObjects %lu,%d", static_cast<unsigned long>(Error()), r);
-      return false;
-    }
-    if (fds[i].revents) {
-      index = static_cast<int>(i);
-      break;
-    }
-  }
+  index = r;
   return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// TThread: a worker thread that owns a set of manual-reset events, waits on them with poll() and
-// hands each signalled event to a handler chosen by the event's number. Events are served in
-// registration order, and the exit event is registered first, so a stop request outranks any
-// other work. TEvent is the event such a thread owns: an eventfd whose counter is drained on
-// Reset, so it stays signalled until someone resets it.
+// TThread: a worker thread that owns a set of manual-reset events, waits on them (poll() on Linux,
+// WaitForMultipleObjects on Windows) and hands each signalled event to a handler chosen by the
+// event's number. Events are served in registration order, and the exit event is registered
+// first, so a stop request outranks any other work. TEvent is the event such a thread owns: an
+// eventfd whose counter is drained on Reset (a manual-reset event object on Windows), so it stays
+// signalled until someone resets it.
 //
 // A derived thread may also wait on one device descriptor beside its events (GetDeviceWait /
 // OnDeviceWait); the serial port thread uses it to drive its tty without a second thread.
@@ -14,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/error_codes.h"
@@ -128,7 +128,12 @@ private:
   struct Handle;
   struct StartData;
 
-  static void Routine(TThread* self, StartData* start, Handle* handle);
+  struct RoutineData {
+    TThread* self;
+    StartData* start;
+    Handle* handle;
+  };
+  static void Routine(void* data);
   uint32_t Entry(StartData* start);
   bool EvExitProc(uint32_t number);
   void CloseThreadHandle();

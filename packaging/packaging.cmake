@@ -53,8 +53,9 @@ endif()
 
 # Manual pages, made from each program's --help so they never say something else. The programs
 # run at build time, so not when cross-compiling; without help2man there are none (the package
-# test then fails on their absence). Qt must not look for a display, and a sanitizer build must
-# not fail on what a program leaves allocated at exit.
+# test then fails on their absence). help2man must read the help as UTF-8 (it has Russian in it),
+# Qt must not look for a display, and a sanitizer build must not fail on what a program leaves
+# allocated at exit.
 find_program(HELP2MAN help2man)
 if(HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
   set(zentrel_man_dir ${CMAKE_BINARY_DIR}/man)
@@ -68,7 +69,7 @@ if(HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
     add_custom_command(
       OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-              ${HELP2MAN} --no-info --section=1 --name=${summary} --version-string=${PROJECT_VERSION}
+              ${HELP2MAN} --locale=C.UTF-8 --no-info --section=1 --name=${summary} --version-string=${PROJECT_VERSION}
               --output=${page} $<TARGET_FILE:${program}>
       COMMAND gzip -9nf ${page}
       DEPENDS ${program}

@@ -137,7 +137,7 @@ int LoadSettings(Settings& settings, const std::string& path) {
   settings.ResetToDefaults();
 
   // Non-blocking open, so that a FIFO put in the file's place cannot hang the start-up.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = OpenFileDescriptor(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? 0 : -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

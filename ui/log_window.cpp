@@ -14,11 +14,11 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTableView>
 #include <QValueAxis>
 #include <QVBoxLayout>

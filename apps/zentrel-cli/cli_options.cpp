@@ -356,14 +356,15 @@ OUTPUT
                   (true when the sensor refused), refusal_flag (1 refused, 0 accepted, -1 no
                   known code), text (the answer as received)
       "values"    one entry per value the sensor sent (table: all 100 points), each with
-        index       the parameter's number in the sensor's parameter list
-        name        its short name ("UT", "VB", "wm_alg", ...)
-        type        1 integer, 2 real, 0 text, 3 password
-        text        the value as the window shows it ("3.61", "с тарировкой", "4096"; "****"
-                    for a password, "нд" for a table point the sensor did not send)
-        value       the number, for types 1 and 2 (wm_alg "с тарировкой": 1); null for text,
-                    passwords and values not sent
-        description what the parameter is (Russian)
+        index         the parameter's number in the sensor's parameter list
+        name          its short name ("UT", "VB", "wm_alg", ...)
+        type          1 integer, 2 real, 0 text, 3 password
+        text          the value as the window shows it ("3.61", "с тарировкой", "4096";
+                      "****" for a password, "нд" for a table point the sensor did not send)
+        value         the number, for types 1 and 2 (wm_alg "с тарировкой": 1); null for
+                      text, passwords and values not sent
+        description   what the parameter is (Russian)
+
     poll prints one object a read: poll (its number), level (text), value, changed.
     log prints tracker, validity (0 not read, 1 not valid, 2 refused, 3 partly valid, 4 valid),
     blocks, entries and files (the files written, by kind: measurements, raw, csv).

@@ -9,6 +9,7 @@
 #include "connections/port_discovery.h"
 #include "connections/serial_connection.h"
 #include "foundation/data_folder.h"
+#include "foundation/file.h"
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
 #include "simulator/in_process_connection.h"
@@ -43,8 +44,8 @@ int CliSession::Prepare(std::string& error) {
     SetDataDirOverride(*options_.dataDir);
   } else if (options_.demo && !std::getenv("ZENTREL_DATA_DIR")) {
     // The demo must not overwrite the user's real settings with simulated ones.
-    char pattern[] = "/tmp/zentrel-demo-XXXXXX";
-    if (const char* dir = mkdtemp(pattern)) demoDir_ = dir, SetDataDirOverride(demoDir_);
+    demoDir_ = MakeTemporaryFolder("zentrel-demo-");
+    if (!demoDir_.empty()) SetDataDirOverride(demoDir_);
   }
   InitSettings();
   Settings& s = AppSettings();

@@ -9,10 +9,13 @@
 #include "apps/zentrel-cli/cli_options.h"
 #include "apps/zentrel-cli/cli_session.h"
 #include "apps/zentrel-cli/fleet_job.h"
+#include "foundation/wide_text.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  std::vector<std::string> args(argv + 1, argv + argc);
+  zentrel::UseUtf8Console();
+  const std::vector<std::string> all = zentrel::ProgramArguments(argc, argv);  // UTF-8 everywhere
+  std::vector<std::string> args(all.begin() + 1, all.end());
   if (!args.empty() && args[0] == zentrel::cli::kFleetJobCommand) return zentrel::cli::RunFleetJob(args);
   zentrel::cli::ParseResult parsed = zentrel::cli::ParseArguments(args);
   if (parsed.options.help) {

@@ -288,10 +288,13 @@ TEST_F(ConfigServerTest, ServerClosingDuringTheLoginNamesTheLogin) {
   EXPECT_EQ(connection_->EndReason(), "");
 }
 
-TEST_F(ConfigServerTest, UnresolvableServerFailsOpen) {
+TEST_F(ConfigServerTest, UnresolvableServerEndsClosed) {
   Make("zentrel-config.invalid:5455");
-  EXPECT_LT(connection_->Open(), 0);
-  EXPECT_EQ(State(), CConnectionBase::Closed);
+  ASSERT_EQ(connection_->Open(), 1);  // the name is looked up on a worker thread
+  EXPECT_EQ(State(), CConnectionBase::Connecting);
+  ASSERT_TRUE(WaitState(CConnectionBase::Closed));
+  EXPECT_EQ(pump_.results.back(), -1);
+  EXPECT_EQ(connection_->Socket().LastErrorText().rfind("getaddrinfo: ", 0), 0u);
   EXPECT_EQ(connection_->Close(true), 0);
 }
 

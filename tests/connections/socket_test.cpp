@@ -101,10 +101,15 @@ TEST_F(SocketTest, BadAddressesOpenNoSocket) {
 }
 
 TEST_F(SocketTest, UnresolvableHostFailsAndNamesTheResolverError) {
-  EXPECT_EQ(Connect("zentrel-test.invalid:5455"), -1);
+  // The look-up runs on a worker thread; its failure comes as the connect notice.
+  ASSERT_EQ(Connect("zentrel-test.invalid:5455"), 1);
+  ASSERT_TRUE(WaitForResults(1));
+  EXPECT_EQ(pump_.events, (std::vector<uint32_t>{kFdConnect}));
+  EXPECT_EQ(pump_.results, (std::vector<int>{-1}));
   EXPECT_FALSE(socket_.IsOpen());
   EXPECT_LT(socket_.LastError(), 0);  // a resolver code, never an errno value
   EXPECT_TRUE(capture_.Log().Contains("getaddrinfo KO(EAI_")) << ::testing::PrintToString(capture_.Log().lines);
+  EXPECT_FALSE(capture_.Log().Contains("FD_CONNECT KO"));  // reported once, as the look-up
 }
 
 TEST_F(SocketTest, RefusedPortClosesTheSocketOnTheConnectNotice) {

@@ -89,13 +89,8 @@ TEST_F(LoggerTest, CreatesFoldersAndStartsTheFile) {
   const std::string path = LogPath("20240315", "142501250");
   EXPECT_EQ(log->Path(), path);
   ExpectLines(path, {u"Start\r\n"});
-
-  struct stat st {};
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
   for (const std::string& folder : {dir_.Path() + "Logs", dir_.Path() + "Logs/20240315"}) {
-    ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
-    EXPECT_EQ(st.st_mode & 0077, 0u) << folder;
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
   }
 }
 

@@ -1,25 +1,16 @@
 #include "foundation/message_loop.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 #include <vector>
 
+#include "tests/foundation/loop_recorder.h"
+
 namespace zentrel {
 namespace {
 
-struct Recorder : IEventTarget {
-  std::vector<std::pair<uint32_t, intptr_t>> messages;
-  std::vector<uint32_t> timers;
-  std::thread::id lastThread;
-  void OnMessage(uint32_t msg, uintptr_t, intptr_t l) override {
-    messages.emplace_back(msg, l);
-    lastThread = std::this_thread::get_id();
-  }
-  void OnTimerExpired(uint32_t id) override { timers.push_back(id); }
-};
+using testing::Recorder;
 
 TEST(MessageLoop, PostsFromAnotherThreadArriveOnLoopThreadInOrder) {
   TMessageLoop loop;
@@ -83,27 +74,6 @@ TEST(MessageLoop, RegisteredMessagesAreStablePerName) {
   EXPECT_GE(a, 0xC000u);
   EXPECT_EQ(a, TMessageLoop::RegisterMessage("Updt notify"));
   EXPECT_NE(a, TMessageLoop::RegisterMessage("CConnectionWnd_Msg"));
-}
-
-TEST(MessageLoop, SocketWatchPostsReadThenClose) {
-  TMessageLoop loop;
-  Recorder r;
-  EventHandle h = loop.CreateEventWindow(&r);
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  loop.SelectSocket(sv[0], h, 9, kFdRead | kFdClose);
-  ASSERT_EQ(write(sv[1], "abc", 3), 3);
-  loop.RunUntilIdle();
-  ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_EQ(SelectEvent(r.messages[0].second), kFdRead);
-  char buf[8];
-  ASSERT_EQ(read(sv[0], buf, sizeof buf), 3);
-  close(sv[1]);
-  loop.RunUntil([&] { return r.messages.size() == 2; }, 1000);
-  ASSERT_EQ(r.messages.size(), 2u);
-  EXPECT_EQ(SelectEvent(r.messages[1].second), kFdClose);
-  loop.SelectSocket(sv[0], h, 9, 0);
-  close(sv[0]);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #pragma once
 // A fresh temporary folder per test, removed with everything in it afterwards.
-#include <stdlib.h>
-
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace zentrel::testing {
@@ -10,8 +9,12 @@ namespace zentrel::testing {
 class TempDir {
 public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zentrel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      auto path = std::filesystem::temp_directory_path() / ("zentrel-test-" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(path, error)) path_ = path.string();
+    }
   }
   ~TempDir() {
     std::error_code ignored;

@@ -53,7 +53,7 @@ struct RunRequest {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   std::optional<uid_t> user;                             // run as this user (needs root)
-  std::string input;                                     // standard input
+  std::string input = {};                                // standard input
 };
 
 // The reason and fix the CLI printed after "cannot open PATH: ", as one line.
@@ -132,7 +132,7 @@ protected:
   // A read through the given port; the 60 s time-out is only there so that a CLI that went back
   // to waiting silently ends with its time-out code (3) instead of the link-ended code (2).
   CliRun ReadThroughPort(const std::string& port, std::optional<uid_t> user = {}) {
-    return RunCli({{"--port", port, "--sensor", "E100234", "--timeout", "60", "read"}, {}, user, ""});
+    return RunCli({{"--port", port, "--sensor", "E100234", "--timeout", "60", "read"}, {}, user});
   }
 
   std::string dir;
@@ -269,7 +269,7 @@ TEST_F(CliProcessTest, ServerModeGoesToTheServerNamedInTheEnvironment) {
   pid_t cli = Start({{"--sensor", "E100234", "--tracker-id", "4711", "--tracker-password", "2468",
                       "--timeout", "60", "read"},
                      {{"ZENTREL_SERVER", server.Address()}},
-                     {}, ""});
+                     {}});
   const std::string line = FirstLineFrom(server, cli);
   ::kill(cli, SIGTERM);
   Finish(cli);
@@ -282,7 +282,7 @@ TEST_F(CliProcessTest, ServerOptionWinsOverTheEnvironment) {
   pid_t cli = Start({{"--server", fromOption.Address(), "--sensor", "E100234", "--tracker-id", "12",
                       "--tracker-password", "1111", "--timeout", "60", "read"},
                      {{"ZENTREL_SERVER", fromEnvironment.Address()}},
-                     {}, ""});
+                     {}});
   const std::string line = FirstLineFrom(fromOption, cli);
   ::kill(cli, SIGTERM);
   Finish(cli);
@@ -300,7 +300,7 @@ TEST_F(CliProcessTest, UnreachableServerIsNamedWithItsReasonAtTheTimeOut) {
   CliRun run = RunCli({{"--server", address, "--sensor", "E100234", "--tracker-id", "12",
                         "--tracker-password", "1111", "--timeout", "2", "read"},
                        {},
-                       {}, ""});
+                       {}});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.err.find("the configuration server " + address + " was not reached (connect: Connection refused)"),
             std::string::npos)
@@ -315,7 +315,7 @@ TEST_F(CliProcessTest, SerialModeInTheSettingsIgnoresTheServerVariable) {
         << "Mode,0\r\nID,1\r\nPwd,0000\r\nSensID,E100234\r\nSensPwd,0\r\n";
   }
   Listener server;
-  CliRun run = RunCli({{"--timeout", "60", "read"}, {{"ZENTREL_SERVER", server.Address()}}, {}, ""});
+  CliRun run = RunCli({{"--timeout", "60", "read"}, {{"ZENTREL_SERVER", server.Address()}}, {}});
   EXPECT_FALSE(server.HasCaller());
   // Either no tracker is attached (usage error) or one is and the run went its way; in neither
   // case was the server called.
@@ -330,7 +330,7 @@ TEST_F(CliProcessTest, WiderSettingsFileIsTightenedWhenRewritten) {
     std::ofstream(path, std::ios::binary) << "Mode,0\r\nID,3\r\nPwd,5555\r\nSensID,E100234\r\nSensPwd,0\r\n";
   }
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  CliRun run = RunCli({{"--demo", "--quiet", "read"}, {}, {}, ""});
+  CliRun run = RunCli({{"--demo", "--quiet", "read"}, {}, {}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -408,26 +408,22 @@ TEST_F(CliProcessTest, UnusablePasswordSourcesAreUsageErrors) {
   }
 }
 
-// A command line whose program is zentrel-cli itself, after NAME=VALUE words. Lines that hand it
-// to another tool (GNU parallel) are not run here, nor fleet runs: they need a jobs file and a
-// fleet of trackers, and the fleet's end-to-end tests run those forms against the simulator.
-bool RunsZentrelCliAlone(const std::string& command) {
-  std::istringstream words(command);
-  std::string word;
-  while (words >> word && word.find('=') != std::string::npos) {
-  }
-  const bool cli = word == "zentrel-cli" || (word.size() > 12 && word.substr(word.size() - 12) == "/zentrel-cli");
-  if (!cli) return false;
-  while (words >> word) {
-    if (word == "fleet" || word == "fleet-merge") return false;
-  }
-  return true;
+// One example: NAME=VALUE words for the environment, then zentrel-cli and its arguments.
+struct Example {
+  std::string line;  // as written
+  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::string> args;
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The command lines of the examples in `text`: after `marker` (the help's EXAMPLES heading) or,
-// with an empty marker, in the README's code blocks; continued lines joined, comments cut.
-std::vector<std::string> ExampleCommands(const std::string& text, const std::string& marker) {
-  std::vector<std::string> commands;
+// The zentrel-cli command lines in `text`: after `marker` (the help's EXAMPLES heading) or, with
+// an empty marker, in the README's code blocks; continued lines joined, comments cut. Lines that
+// run another program (a shell built-in, zentrel-sim, GNU parallel) are not ours to run.
+std::vector<Example> ExampleCommands(const std::string& text, const std::string& marker) {
+  std::vector<Example> examples;
   std::istringstream in(text);
   std::string line, pending;
   bool inside = false;
@@ -442,60 +438,71 @@ std::vector<std::string> ExampleCommands(const std::string& text, const std::str
     if (continued) line.pop_back();
     pending += line + " ";
     if (continued) continue;
-    if (RunsZentrelCliAlone(pending)) commands.push_back(pending);
+    Example example{pending, {}, {}};
+    std::istringstream words(pending);
+    std::string word;
+    bool ours = false;
+    while (words >> word) {
+      if (ours) {
+        example.args.push_back(word);
+      } else if (size_t eq = word.find('='); eq != std::string::npos && word[0] != '-') {
+        example.env.emplace_back(word.substr(0, eq), word.substr(eq + 1));
+      } else if (word == "zentrel-cli" || EndsWith(word, "/zentrel-cli")) {
+        ours = true;
+      } else {
+        break;
+      }
+    }
+    if (ours) examples.push_back(example);
     pending.clear();
   }
-  return commands;
+  return examples;
 }
 
-// Runs an example as shown, in the test folder: leading NAME=VALUE words go to the environment,
-// a file a "-file" option names holds a password, and so does standard input. A short time-out
-// ends the examples that wait for a tracker that is not there.
+// Runs an example as shown, in the test folder, with what it reads there: a password in each file
+// a "-file" option names and on standard input, a jobs file (header only) for a fleet, and the
+// shard folders fleet-merge joins. A short time-out ends the examples that wait for a tracker or
+// server that is not there.
 class CliExamplesTest : public CliProcessTest {
 protected:
-  CliRun RunExample(const std::string& command);
-};
-
-CliRun CliExamplesTest::RunExample(const std::string& command) {
-  std::istringstream words(command);
-  RunRequest request;
-  request.input = "1234\n";
-  std::string word, previous;
-  bool program = false;
-  while (words >> word) {
-    if (!program) {
-      if (size_t eq = word.find('='); eq != std::string::npos) {
-        request.env.emplace_back(word.substr(0, eq), word.substr(eq + 1));
-      } else {
-        program = word == "zentrel-cli" || (word.size() > 12 && word.substr(word.size() - 12) == "/zentrel-cli");
-        if (!program) ADD_FAILURE() << "not a zentrel-cli command: " << command;
-      }
-      continue;
-    }
-    request.args.push_back(word);
-    if (previous.size() > 5 && previous.substr(previous.size() - 5) == "-file" && word != "-") {
-      std::ofstream(dir + "/" + word) << "1234\n";
-    }
-    previous = word;
+  void WritePrivate(const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name) << text;
+    ::chmod((dir + "/" + name).c_str(), 0600);
   }
-  const bool demo = std::find(request.args.begin(), request.args.end(), "--demo") != request.args.end();
-  request.args.insert(request.args.end(), {"--timeout", demo ? "60" : "5"});
-  return RunCli(request);
-}
+
+  CliRun RunExample(const Example& example) {
+    const std::vector<std::string>& a = example.args;
+    for (size_t i = 0; i + 1 < a.size(); ++i) {
+      if (EndsWith(a[i], "-file") && a[i + 1] != "-") WritePrivate(a[i + 1], "1234\n");
+      if (a[i] == "fleet") WritePrivate(a[i + 1], "tracker_id,tracker_password,sensor_id\n");
+    }
+    if (auto merge = std::find(a.begin(), a.end(), "fleet-merge"); merge != a.end()) {
+      WritePrivate("no-jobs.csv", "tracker_id,tracker_password,sensor_id\n");
+      for (auto it = merge + 1; it != a.end(); ++it) {
+        if (*it == "--out") ++it;
+        else if (it->rfind("-", 0) != 0) RunCli({{"fleet", "no-jobs.csv", "--out", *it, "read"}, {}, {}, ""});
+      }
+    }
+    RunRequest request{a, example.env, {}, "1234\n"};
+    const bool demo = std::find(a.begin(), a.end(), "--demo") != a.end();
+    request.args.insert(request.args.begin(), {"--timeout", demo ? "60" : "5"});
+    return RunCli(request);
+  }
+};
 
 TEST_F(CliExamplesTest, EveryExampleRunsAsShown) {
   const std::string help = RunCli({{"--help"}, {}, {}, ""}).out;
-  std::vector<std::string> examples = ExampleCommands(help, "EXAMPLES");
+  std::vector<Example> examples = ExampleCommands(help, "EXAMPLES");
   const size_t fromHelp = examples.size();
-  for (const std::string& e : ExampleCommands(ReadFile(ZENTREL_README), "")) examples.push_back(e);
+  for (const Example& e : ExampleCommands(ReadFile(ZENTREL_README), "")) examples.push_back(e);
   ASSERT_GE(fromHelp, 3u) << help;
   ASSERT_GT(examples.size(), fromHelp + 5);
-  for (const std::string& example : examples) {
+  for (const Example& example : examples) {
     CliRun run = RunExample(example);
-    EXPECT_NE(run.exitCode, 64) << example << "\n" << run.err;
-    EXPECT_EQ(run.err.find("is not valid"), std::string::npos) << example << "\n" << run.err;
-    if (example.find("--demo") != std::string::npos) {
-      EXPECT_EQ(run.exitCode, 0) << example << "\n" << run.err;
+    EXPECT_NE(run.exitCode, 64) << example.line << "\n" << run.err;
+    EXPECT_EQ(run.err.find("is not valid"), std::string::npos) << example.line << "\n" << run.err;
+    if (example.line.find("--demo") != std::string::npos) {
+      EXPECT_EQ(run.exitCode, 0) << example.line << "\n" << run.err;
     }
   }
 }

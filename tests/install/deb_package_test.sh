@@ -85,7 +85,7 @@ top=$(gzip -dc "$tmp/root/usr/share/doc/zentrel-tool/changelog.gz" | head -n1)
 [[ "$top" == "zentrel-tool ($version) "* ]] || bad "the changelog starts with '$top', not version $version"
 
 # Debian's own checker: no error, no warning (informational notes are printed, not failed on).
-lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>&1
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1
 rc=$?
 cat "$tmp/lintian.log"
 [ "$rc" = 0 ] || bad "lintian reports errors or warnings (exit $rc)"

@@ -44,7 +44,7 @@ for p in zentrel-cli zentrel-sim; do [ -x "$prefix/bin/$p" ] || bad "bin/$p is n
 # Each manual page is its program's --help: the CLI's page lists its commands and exit status.
 if [ "$man" = 1 ]; then
   page=$(gzip -dc "$prefix/share/man/man1/zentrel-cli.1.gz")
-  for want in '.SH NAME' 'zentrel-cli \-' 'change\-password' 'EXIT STATUS' 'E123456'; do
+  for want in '.SH NAME' 'zentrel-cli \-' 'change\-password' 'EXIT STATUS' 'E123456' 'Датчик не найден'; do
     [[ "$page" == *"$want"* ]] || bad "the zentrel-cli manual page lacks '$want'"
   done
 fi

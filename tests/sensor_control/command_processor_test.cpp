@@ -550,6 +550,7 @@ TEST_F(CommandProcessorTest, TrafficLogHoldsSentAndReceivedLinesButNoDigitLines)
   EXPECT_NE(text.find("Bad line"), std::string::npos) << text;
   EXPECT_NE(text.find("DisConnected"), std::string::npos) << text;
   EXPECT_EQ(text.find("noise"), std::string::npos) << text;
+  in.close();  // Windows deletes no file that is still open
   std::filesystem::remove_all(dir);
   SetDataDirOverride("");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/data_folder.h"
+#include "foundation/file.h"
 #include "foundation/message_loop.h"
 #include "foundation/text_codec.h"
 #include "sensor_control/sensor.h"
@@ -35,8 +36,7 @@ public:
   enum class Path { Serial, Server };
 
   SensorHarness() {
-    char pattern[] = "/tmp/zentrel-sensor-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = MakeTemporaryFolder("zentrel-sensor-");
     SetDataDirOverride(dir_);
     InitSettings(dir_ + "/");
     owner_ = loop.CreateEventWindow(&recorder);

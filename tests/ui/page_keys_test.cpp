@@ -115,6 +115,7 @@ TEST(PageKeys, EscInsideAPageAsksLikeTheWindowAndNeverBlanksThePage) {
       k.f.dlg->OnUpdateNotify(kNoticeStatus);
       k.f.dlg->Tab()->SelectPage(c.page);
       k.Click(c.page, c.focus);
+      ASSERT_EQ(QApplication::focusWidget(), k.Page(c.page)->Item(c.focus));
       k.Type(Qt::Key_Escape);
       EXPECT_TRUE(k.prompts.asked.isEmpty());
       EXPECT_FALSE(k.f.dlg->isVisible());

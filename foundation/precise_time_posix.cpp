@@ -30,4 +30,11 @@ uint64_t PreciseFileTime() {
   return cal.baseFileTime + static_cast<uint64_t>(elapsed / 100);
 }
 
+void LocalNow(std::tm& local, int& milliseconds) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  localtime_r(&now.tv_sec, &local);
+  milliseconds = static_cast<int>(now.tv_nsec / 1'000'000);
+}
+
 }  // namespace zentrel

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# zentrel-cli.exe end to end under Wine: against the Linux zentrel-sim on a pseudo-terminal that a
+# COM port of the Wine prefix points to, against zentrel-sim's configuration server on 127.0.0.1,
+# and with the built-in demo.
+# Usage: cli_wine_e2e.sh CLI_EXE SIM WINE   (WINEPREFIX set and initialised)
+set -uo pipefail
+cli=$1 sim=$2 wine=$3
+com=${ZENTREL_WINE_COM:-7}  # Wine relinks the low COM numbers to devices it finds at start
+work=$(mktemp -d)
+failures=0
+sim_pid=
+
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -f "$WINEPREFIX/dosdevices/com$com"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs the CLI with output into files and waits for the program's exit: Wine lends its own
+# long-lived processes the program's pipes, so end-of-file on a pipe would come much later.
+# Sets rc, out and err.
+run_cli() {
+  "$wine" "$cli" --data-dir 'Z:'"${work//\//\\}"'\data' --sensor E123456 --timeout 120 "$@" \
+    >"$work/out" 2>"$work/err" </dev/null
+  rc=$?
+  out=$(tr -d '\0' <"$work/out")
+  err=$(tr -d '\0' <"$work/err")
+}
+
+expect_rc() {  # expected, case name
+  [ "$rc" -eq "$1" ] || fail "$2: exit code $rc, expected $1; stderr: $err"
+}
+
+expect_in() {  # text, haystack name, haystack, case name
+  case "$3" in *"$1"*) ;; *) fail "$4: \"$1\" not in $2: $3" ;; esac
+}
+
+start_sim() {  # serial|server, extra arguments
+  local mode=$1
+  shift
+  stop_sim
+  local args=(--sensor E123456 --tracker-id 12345 --tracker-password 1111 --log-blocks 48 "$@")
+  if [ "$mode" = serial ]; then
+    "$sim" serial --link "$WINEPREFIX/dosdevices/com$com" "${args[@]}" >"$work/sim" 2>&1 &
+  else
+    "$sim" server --listen 127.0.0.1:0 "${args[@]}" >"$work/sim" 2>&1 &
+  fi
+  sim_pid=$!
+  for _ in $(seq 100); do
+    grep -q -e '^Serial port: ' -e '^Configuration server: ' "$work/sim" && break
+    sleep 0.1
+  done
+  server=$(sed -n 's/^Configuration server: \([^ ]*\).*/\1/p' "$work/sim")
+}
+
+stop_sim() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null
+    wait "$sim_pid" 2>/dev/null
+    sim_pid=
+  fi
+}
+
+mkdir -p "$work/data"
+serial=(--port "COM$com")
+
+echo "== demo read"
+run_cli --demo read
+expect_rc 0 "demo read"
+expect_in "Значение уровня" stdout "$out" "demo read"
+
+echo "== serial: read"
+start_sim serial
+run_cli "${serial[@]}" read --json
+expect_rc 0 "serial read"
+expect_in '"name":"UT"' stdout "$out" "serial read"
+expect_in "Ожидание действий пользователя" stderr "$err" "serial read"
+case "$out" in *1111*) fail "serial read: the tracker password was printed" ;; esac
+
+echo "== serial: the device path form of the port"
+run_cli --port '\\.\COM'"$com" read
+expect_rc 0 "serial read by device path"
+expect_in "UT " stdout "$out" "serial read by device path"
+
+echo "== serial: table"
+run_cli "${serial[@]}" table
+expect_rc 0 "serial table"
+expect_in "   50  " stdout "$out" "serial table"
+
+echo "== serial: set-mode"
+run_cli "${serial[@]}" set-mode --algorithm 1 --range 0 --smoothing 3 --thermal 1 --json
+expect_rc 0 "serial set-mode"
+expect_in '"name":"WM","type":1,"text":"387"' stdout "$out" "serial set-mode"
+
+echo "== serial: log with both files"
+run_cli "${serial[@]}" --log-level 2 log --hours 24 --output 'Z:'"${work//\//\\}"'\log.txt' \
+  --raw 'Z:'"${work//\//\\}"'\log_raw.txt' --json
+expect_rc 0 "serial log"
+expect_in '"validity":4' stdout "$out" "serial log"
+expect_in '"blocks":24' stdout "$out" "serial log"
+[ -s "$work/log.txt" ] || fail "serial log: no measurements file"
+[ -s "$work/log_raw.txt" ] || fail "serial log: no raw file"
+ls "$work"/data/Logs/*/*.txt >/dev/null 2>&1 || fail "serial log: no communication log"
+# The communication log is UTF-16LE without a byte-order mark: "Start" first.
+first_log=$(ls "$work"/data/Logs/*/*.txt 2>/dev/null | head -1)
+head -c 10 "$first_log" | cmp -s - <(printf 'S\0t\0a\0r\0t\0') ||
+  fail "serial log: the communication log does not start with UTF-16LE \"Start\""
+
+echo "== serial: the port vanishes during a download"
+start_sim serial --realistic
+"$wine" "$cli" --data-dir 'Z:'"${work//\//\\}"'\data' --sensor E123456 --timeout 120 "${serial[@]}" \
+  log --hours 48 --output 'Z:'"${work//\//\\}"'\cut.txt' >"$work/out" 2>"$work/err" </dev/null &
+cli_pid=$!
+sleep 8
+stop_sim
+started=$SECONDS
+wait "$cli_pid"
+rc=$?
+err=$(tr -d '\0' <"$work/err")
+[ $((SECONDS - started)) -lt 60 ] || fail "unplug: the CLI took $((SECONDS - started)) s to end"
+[ "$rc" -ne 0 ] || fail "unplug: exit code 0 after the port went away"
+
+echo "== serial: a port that is not there"
+run_cli --port COM$((com + 40)) read
+[ "$rc" -ne 0 ] || fail "missing port: exit code 0"
+expect_in "no such device" stderr "$err" "missing port"
+
+echo "== server: read and log"
+start_sim server
+[ -n "$server" ] || fail "server: zentrel-sim printed no address"
+server_args=(--server "$server" --tracker-id 12345 --tracker-password 1111)
+run_cli "${server_args[@]}" read --json
+expect_rc 0 "server read"
+expect_in '"name":"UT"' stdout "$out" "server read"
+run_cli "${server_args[@]}" log --hours 24 --output 'Z:'"${work//\//\\}"'\srv.txt' \
+  --raw 'Z:'"${work//\//\\}"'\srv_raw.txt' --json
+expect_rc 0 "server log"
+expect_in '"blocks":24' stdout "$out" "server log"
+stop_sim
+
+echo "== server: nobody listening"
+run_cli --server 127.0.0.1:1 --tracker-id 12345 --tracker-password 1111 --timeout 10 read
+[ "$rc" -ne 0 ] || fail "refused server: exit code 0"
+
+if [ "$failures" -ne 0 ]; then
+  echo "cli_wine_e2e: $failures failure(s)" >&2
+  exit 1
+fi
+echo "cli_wine_e2e: all passed"
