@@ -8,6 +8,7 @@
 #   lib/udev/rules.d/70-zentrel-tracker.rules
 #   share/man/man1/zentrel-{tool,cli,sim}.1.gz             (help2man, from each program's --help)
 #   share/doc/zentrel-tool/copyright, changelog.gz
+#   share/doc/zentrel-tool/guide/index.html, images/         (the technician's guide, docs/)
 #
 # The package: `cpack -G DEB` in the build folder, or scripts/package.
 
@@ -96,6 +97,10 @@ add_custom_command(
   VERBATIM)
 add_custom_target(zentrel_changelog ALL DEPENDS ${zentrel_changelog})
 install(FILES ${ZENTREL_PACKAGING_DIR}/copyright ${zentrel_changelog} DESTINATION share/doc/zentrel-tool)
+if(TARGET zentrel_guide)  # F1 in zentrel-tool opens it from here
+  install(FILES ${ZENTREL_GUIDE_DIR}/index.html DESTINATION share/doc/zentrel-tool/guide)
+  install(DIRECTORY ${ZENTREL_GUIDE_DIR}/images DESTINATION share/doc/zentrel-tool/guide)
+endif()
 
 # --- Debian package ---
 set(CPACK_GENERATOR DEB)

@@ -22,6 +22,7 @@
 #include "ui/behaviour/entry_checks.h"
 #include "ui/behaviour/main_window_rules.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/help_guide.h"
 #include "ui/list_pages.h"
 #include "ui/log_window.h"
 #include "ui/pradex_app.h"
@@ -176,6 +177,12 @@ bool CPradexDlg::OnInitDialog() {
   openLogItem->setShortcut(QKeySequence::Open);
   openLogItem->setShortcutContext(Qt::WindowShortcut);
   addAction(openLogItem);
+  // F1 anywhere in the window opens the technician's guide.
+  auto* guideItem = new QAction(this);
+  guideItem->setShortcut(QKeySequence(Qt::Key_F1));
+  guideItem->setShortcutContext(Qt::WindowShortcut);
+  connect(guideItem, &QAction::triggered, this, [this] { OpenGuide(this); });
+  addAction(guideItem);
   // A greyed item says why in its tooltip.
   actionsMenu_->setToolTipsVisible(true);
   actButton->setMenu(actionsMenu_);

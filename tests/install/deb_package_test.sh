@@ -3,9 +3,9 @@
 # dependencies found by dpkg-shlibdeps, the file list, maintainer scripts, that the CLI
 # unpacked from it runs, and that lintian finds no error and no warning in it. Exit 77
 # (skipped) where the Debian tools are missing.
-#   deb_package_test.sh BUILD_DIR VERSION GUI(0|1) MAN(0|1)
+#   deb_package_test.sh BUILD_DIR VERSION GUI(0|1) MAN(0|1) GUIDE(0|1)
 set -uo pipefail
-build=$1 version=$2 gui=$3 man=${4:-0}
+build=$1 version=$2 gui=$3 man=${4:-0} guide=${5:-0}
 for tool in dpkg-deb dpkg-shlibdeps dpkg cpack lintian; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -57,6 +57,7 @@ fi
 if [ "$man" = 1 ]; then
   for p in "${programs[@]}"; do want+=("./usr/share/man/man1/$p.1.gz"); done
 fi
+[ "$guide" = 1 ] && want+=(./usr/share/doc/zentrel-tool/guide/index.html)
 for f in "${want[@]}"; do grep -q " $f\$" "$tmp/list" || bad "the package lacks $f"; done
 for p in zentrel-cli zentrel-sim; do
   grep -q "^-rwxr-xr-x ./usr/bin/$p\$" "$tmp/list" || bad "usr/bin/$p is not -rwxr-xr-x"

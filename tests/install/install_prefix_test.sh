@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `cmake --install` into a fresh prefix: the programs, the desktop entry and icons when the GUI
 # was built, the udev rule, the manual pages when they were made, copyright and changelog, and
-# nothing else; the installed CLI runs from there.
-#   install_prefix_test.sh BUILD_DIR VERSION GUI(0|1) MAN(0|1)
+# nothing else; the installed CLI runs from there. The technician's guide, when it was built, with
+# exactly the pictures it shows.
+#   install_prefix_test.sh BUILD_DIR VERSION GUI(0|1) MAN(0|1) GUIDE(0|1)
 set -uo pipefail
-build=$1 version=$2 gui=$3 man=${4:-0}
+build=$1 version=$2 gui=$3 man=${4:-0} guide=${5:-0}
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
@@ -24,6 +25,13 @@ if [ "$gui" = 1 ]; then
 fi
 if [ "$man" = 1 ]; then
   for p in "${programs[@]}"; do expected+=("share/man/man1/$p.1.gz"); done
+fi
+if [ "$guide" = 1 ]; then
+  page=share/doc/zentrel-tool/guide/index.html
+  expected+=("$page")
+  for img in $(grep -o 'src="images/[^"]*"' "$prefix/$page" 2>/dev/null | sed 's/^src="//; s/"$//'); do
+    expected+=("share/doc/zentrel-tool/guide/$img")
+  done
 fi
 for f in "${expected[@]}"; do [ -f "$prefix/$f" ] || bad "not installed: $f"; done
 # Nothing beyond the list: no test programs, static libraries or headers in the prefix.

@@ -17,6 +17,7 @@ tools=(
   "file dpkg-deb dpkg-shlibdeps:CPack's DEB generator"
   "lintian:tests/install/deb_package_test.sh, scripts/package"
   "help2man gzip:the manual pages (packaging/packaging.cmake)"
+  "python3:the technician's guide (docs/guide/render_guide.py, with python3-markdown)"
   "desktop-file-validate:tests/install/install_prefix_test.sh"
   "xvfb-run xauth:GUI tests and bench/run-e2e"
   "xwininfo /usr/bin/time:bench/run-e2e"
