@@ -125,6 +125,7 @@ started=$SECONDS
 wait "$cli_pid"
 rc=$?
 err=$(tr -d '\0' <"$work/err")
+echo "unplug: the CLI ended $((SECONDS - started)) s after the port went, exit code $rc"
 [ $((SECONDS - started)) -lt 60 ] || fail "unplug: the CLI took $((SECONDS - started)) s to end"
 [ "$rc" -ne 0 ] || fail "unplug: exit code 0 after the port went away"
 
