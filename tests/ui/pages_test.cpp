@@ -125,8 +125,8 @@ TEST(ParameterPages, ButtonsOnlyInReady) {
   }
   // A handler called outside Ready does nothing either.
   f.sensor.state = kStateSendSensorCommand;
-  fuel.OnWrite();
-  tilt.OnWriteTimes();
+  fuel.OnButton(1099);
+  tilt.OnButton(1249);
   EXPECT_TRUE(f.sensor.calls.empty());
 }
 
