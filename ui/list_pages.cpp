@@ -6,27 +6,15 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "foundation/text_codec.h"
+#include "ui/behaviour/list_rules.h"
 #include "ui/behaviour/notice_rules.h"
 
 namespace zentrel {
 
 namespace {
 
-QString FromCp1251(const std::string& text) {
-  std::u16string w = Cp1251ToUtf16(text);
-  return QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size()));
-}
-
-constexpr const char* kRepTitles[] = {"Парам.", "Назначение", "Значение"};
-constexpr int kRepWeights[] = {4, 10, 4};
-constexpr const char* kTarTitles[] = {"№", "Уровень", "Литры"};
-constexpr int kTarWeights[] = {1, 5, 5};
-
 constexpr int kListId = 1228;
 constexpr int kReadTableId = 1229;
-constexpr int kTablePoints = 50;
-constexpr uint32_t kFirstTablePoint = 39;  // FT1; FLk follows each FTk
 
 }  // namespace
 
@@ -64,16 +52,6 @@ void CWeightedList::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) UpdateRowHeight();
 }
 
-std::vector<int> CWeightedList::ColumnWidths(int usableWidth, std::span<const int> weights) {
-  int total = 0;
-  for (int w : weights) total += w;
-  std::vector<int> out(weights.size(), 0);
-  if (total <= 0 || usableWidth <= 0) return out;
-  int unit = usableWidth / total, rest = usableWidth % total;
-  for (size_t i = 0; i < weights.size(); ++i) out[i] = unit * weights[i] + (i == 0 ? rest : 0);
-  return out;
-}
-
 void CWeightedList::UpdateColumnWidths() {
   // Room for a vertical scroll bar is always kept, so the widths do not jump when one appears.
   int usable = contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
@@ -108,8 +86,15 @@ QString CWeightedList::Cell(int row, int column) const {
   return it ? it->text() : QString();
 }
 
-CRepListCtrl::CRepListCtrl(QWidget* parent) : CWeightedList(kRepTitles, kRepWeights, parent) {}
-CTarListCtrl::CTarListCtrl(QWidget* parent) : CWeightedList(kTarTitles, kTarWeights, parent) {}
+CRepListCtrl::CRepListCtrl(QWidget* parent)
+    : CWeightedList(kParameterListColumns.titles, kParameterListColumns.weights, parent) {}
+CTarListCtrl::CTarListCtrl(QWidget* parent) : CWeightedList(kTableColumns.titles, kTableColumns.weights, parent) {}
+
+void CWeightedList::Show(const ListContent& content) {
+  if (ListNeedsRebuild(content.validCount, static_cast<size_t>(rowCount()))) setRowCount(0);
+  int row = 0;
+  for (const ListRow& r : content.rows) SetRow(row++, UiText(r.cells[0]), UiText(r.cells[1]), UiText(r.cells[2]));
+}
 
 // ---- all parameters -------------------------------------------------------------------------
 
@@ -129,21 +114,7 @@ void CRawDlg::UpdatePage(uint32_t flags) {
   if (PageRefreshFor(flags).reloadValues) Fill();
 }
 
-void CRawDlg::Fill() {
-  const SensorParameters& p = sensor_->Params();
-  int valid = 0;
-  for (const auto& v : p.values)
-    if (v && v->valid) ++valid;
-  if (valid < list_->rowCount()) list_->setRowCount(0);
-  int row = 0;
-  for (const auto& v : p.values) {
-    if (!v || !v->valid) continue;
-    QString name = FromCp1251(v->name);
-    // Values derived from the bit fields of WM (wm_alg and the like) are listed without a name.
-    if (!name.isEmpty() && name.at(0).isLower()) name.clear();
-    list_->SetRow(row++, name, FromCp1251(v->description), FromCp1251(v->text));
-  }
-}
+void CRawDlg::Fill() { list_->Show(ParameterListRows(sensor_->Params())); }
 
 // ---- calibration table ----------------------------------------------------------------------
 
@@ -167,23 +138,7 @@ void CTarDlg::UpdatePage(uint32_t flags) {
   if (refresh.updateButtons) UpdateButton();
 }
 
-void CTarDlg::Fill() {
-  const SensorParameters& p = sensor_->Params();
-  auto validAt = [&p](uint32_t index) {
-    const CZentrelValue* v = p.Value(index);
-    return v && v->valid;
-  };
-  int valid = 0;
-  for (int k = 1; k <= kTablePoints; ++k)
-    if (validAt(kFirstTablePoint + 2 * (k - 1))) ++valid;
-  if (valid < list_->rowCount()) list_->setRowCount(0);
-  const QString missing = FromCp1251(std::string("нд"_w1251));
-  auto text = [&](uint32_t index) { return validAt(index) ? FromCp1251(p.Value(index)->text) : missing; };
-  for (int k = 1; k <= kTablePoints; ++k) {
-    uint32_t ft = kFirstTablePoint + 2 * (k - 1);
-    list_->SetRow(k - 1, QString::number(k), text(ft), text(ft + 1));
-  }
-}
+void CTarDlg::Fill() { list_->Show(CalibrationTableRows(sensor_->Params())); }
 
 void CTarDlg::UpdateButton() { Item(kReadTableId)->setEnabled(PageButtonsEnabled(sensor_->State())); }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "ui/behaviour/list_rules.h"
 #include "ui/resizable.h"
 #include "ui/sensor_backend.h"
 
@@ -18,13 +19,12 @@ class CWeightedList : public QTableWidget {
 public:
   CWeightedList(std::span<const char* const> titles, std::span<const int> weights, QWidget* parent = nullptr);
 
-  // Widths of the columns for a usable width: each column its share by weight, the remainder
-  // to the first.
-  static std::vector<int> ColumnWidths(int usableWidth, std::span<const int> weights);
   void UpdateColumnWidths();
   // Sets the cells of a row, inserting it when the list is shorter.
   void SetRow(int row, const QString& a, const QString& b, const QString& c);
   QString Cell(int row, int column) const;
+  // Shows the rows, rebuilding the list only when fewer are valid than it shows.
+  void Show(const ListContent& content);
   // Rows as tall as the current font needs.
   void UpdateRowHeight();
 

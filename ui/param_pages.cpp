@@ -5,24 +5,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <span>
 
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/page_rules.h"
 #include "ui/user_prompts.h"
 
 namespace zentrel {
 
 namespace {
-
-// Value indexes the pages mirror.
-constexpr uint32_t kValHK = 17;
-constexpr uint32_t kValLK = 18;
-constexpr uint32_t kValWM = 26;
-constexpr uint32_t kValWmAlg = 27;
-constexpr uint32_t kValWmRng = 28;
-constexpr uint32_t kValWmSm = 29;
-constexpr uint32_t kValWmTc = 30;
-constexpr uint32_t kValTO = 32;
-constexpr uint32_t kValTF = 33;
 
 int RadioIndex(const CTemplateDialog* dlg, int firstId, int secondId) {
   if (dlg->ItemAs<QRadioButton>(firstId)->isChecked()) return 0;
@@ -58,8 +49,30 @@ bool ReadNumber(CTemplateDialog* dlg, int id, int& out) {
 
 void SetNumber(CTemplateDialog* dlg, int id, int value) { dlg->ItemAs<QLineEdit>(id)->setText(QString::number(value)); }
 
-void EnableAll(CTemplateDialog* dlg, std::initializer_list<int> ids, bool enable) {
-  for (int id : ids) dlg->Item(id)->setEnabled(enable);
+// Runs a page button: only while the sensor is ready, after its question, with the entries
+// stored first when it carries them.
+template <class Page>
+void RunButton(Page* page, ISensorBackend* sensor, std::span<const PageButton> buttons, int id) {
+  auto button = std::find_if(buttons.begin(), buttons.end(), [id](const PageButton& b) { return b.id == id; });
+  if (button == buttons.end() || !PageButtonsEnabled(sensor->State())) return;
+  if (button->question) {
+    if (!UserPrompts().Ask(page, UiText(button->question))) return;
+    // The question may have been answered after the state moved on.
+    if (!PageButtonsEnabled(sensor->State())) return;
+  }
+  if (button->storesEntries && !page->StoreToValues()) return;
+  sensor->SendParameterCommand(button->command, false);
+}
+
+template <class Page>
+void WireButtons(Page* page, std::span<const PageButton> buttons) {
+  for (const PageButton& b : buttons)
+    QObject::connect(page->template ItemAs<QPushButton>(b.id), &QPushButton::clicked, page,
+                     [page, id = b.id] { page->OnButton(id); });
+}
+
+void EnableButtonsOf(CTemplateDialog* page, std::span<const PageButton> buttons, int32_t state) {
+  for (const PageButton& b : buttons) page->Item(b.id)->setEnabled(PageButtonsEnabled(state));
 }
 
 }  // namespace
@@ -71,14 +84,7 @@ CMainParamDlg::CMainParamDlg(ISensorBackend* sensor, QWidget* parent)
 
 bool CMainParamDlg::OnInitDialog() {
   CResizableDialog::OnInitDialog();
-  auto click = [this](int id, void (CMainParamDlg::*handler)()) {
-    connect(ItemAs<QPushButton>(id), &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
-  };
-  click(1098, &CMainParamDlg::OnRead);
-  click(1099, &CMainParamDlg::OnWrite);
-  click(1100, &CMainParamDlg::OnManualCalibration);
-  click(1102, &CMainParamDlg::OnEmptyTank);
-  click(1103, &CMainParamDlg::OnFullTank);
+  WireButtons(this, std::span<const PageButton>(kFuelPageButtons));
   LoadFromValues();
   EnableButtons();
   return true;
@@ -91,86 +97,39 @@ void CMainParamDlg::UpdatePage(uint32_t flags) {
 }
 
 void CMainParamDlg::LoadFromValues() {
-  const SensorParameters& p = sensor_->Params();
-  algorithm_ = p.IntValue(kValWmAlg);
-  range_ = p.IntValue(kValWmRng);
-  smoothing_ = p.IntValue(kValWmSm);
-  thermal_ = p.IntValue(kValWmTc);
-  empty_ = p.IntValue(kValLK);
-  full_ = p.IntValue(kValHK);
+  entries_ = LoadFuelPage(sensor_->Params());
   PutControls();
 }
 
 void CMainParamDlg::PutControls() {
-  SetRadio(this, 1220, 1221, algorithm_);
-  SetRadio(this, 1222, 1223, range_);
-  SetRadio(this, 1224, 1225, thermal_);
-  SetNumber(this, 1226, smoothing_);
-  SetNumber(this, 1227, empty_);
-  SetNumber(this, 1228, full_);
+  SetRadio(this, 1220, 1221, entries_.algorithm);
+  SetRadio(this, 1222, 1223, entries_.range);
+  SetRadio(this, 1224, 1225, entries_.thermal);
+  SetNumber(this, 1226, entries_.smoothing);
+  SetNumber(this, 1227, entries_.empty);
+  SetNumber(this, 1228, entries_.full);
 }
 
 bool CMainParamDlg::TakeControls() {
-  int smoothing = 0, empty = 0, full = 0;
-  if (!ReadNumber(this, 1226, smoothing) || !ReadNumber(this, 1227, empty) || !ReadNumber(this, 1228, full))
+  FuelPageEntries e;
+  if (!ReadNumber(this, 1226, e.smoothing) || !ReadNumber(this, 1227, e.empty) || !ReadNumber(this, 1228, e.full))
     return false;
-  algorithm_ = RadioIndex(this, 1220, 1221);
-  range_ = RadioIndex(this, 1222, 1223);
-  thermal_ = RadioIndex(this, 1224, 1225);
-  smoothing_ = smoothing;
-  empty_ = empty;
-  full_ = full;
+  e.algorithm = RadioIndex(this, 1220, 1221);
+  e.range = RadioIndex(this, 1222, 1223);
+  e.thermal = RadioIndex(this, 1224, 1225);
+  entries_ = e;
   return true;
 }
 
 bool CMainParamDlg::StoreToValues() {
   if (!TakeControls()) return false;
-  smoothing_ = std::clamp(smoothing_, 0, 15);
-  SensorParameters& p = sensor_->Params();
-  p.BuildValueList();
-  // The four work-mode settings are set as numbers only; the decode below makes them valid and
-  // gives them their texts, together with WM.
-  p.Value(kValWmAlg)->intValue = algorithm_;
-  p.Value(kValWmRng)->intValue = range_;
-  p.Value(kValWmTc)->intValue = thermal_;
-  p.Value(kValWmSm)->intValue = smoothing_;
-  p.DecodeWorkMode(p.EncodeWorkMode());
-  p.Value(kValLK)->SetInt(empty_);
-  p.Value(kValHK)->SetInt(full_);
+  StoreFuelPage(entries_, sensor_->Params());
   return true;
 }
 
-void CMainParamDlg::EnableButtons() {
-  EnableAll(this, {1098, 1099, 1100, 1102, 1103}, PageButtonsEnabled(sensor_->State()));
-}
+void CMainParamDlg::EnableButtons() { EnableButtonsOf(this, kFuelPageButtons, sensor_->State()); }
 
-void CMainParamDlg::OnRead() {
-  if (!PageButtonsEnabled(sensor_->State())) return;
-  sensor_->SendParameterCommand(CmdGetAll, false);
-}
-
-void CMainParamDlg::OnWrite() {
-  if (!PageButtonsEnabled(sensor_->State())) return;
-  if (StoreToValues()) sensor_->SendParameterCommand(CmdSetMode, false);
-}
-
-void CMainParamDlg::OnManualCalibration() {
-  if (!PageButtonsEnabled(sensor_->State())) return;
-  if (!UserPrompts().Ask(this, UiText(kAskManualCalibration))) return;
-  if (PageButtonsEnabled(sensor_->State()) && StoreToValues()) sensor_->SendParameterCommand(CmdSetCalibration, false);
-}
-
-void CMainParamDlg::OnEmptyTank() {
-  if (!PageButtonsEnabled(sensor_->State())) return;
-  if (!UserPrompts().Ask(this, UiText(kAskEmptyTank))) return;
-  sensor_->SendParameterCommand(CmdSetEmpty, false);
-}
-
-void CMainParamDlg::OnFullTank() {
-  if (!PageButtonsEnabled(sensor_->State())) return;
-  if (!UserPrompts().Ask(this, UiText(kAskFullTank))) return;
-  sensor_->SendParameterCommand(CmdSetFull, false);
-}
+void CMainParamDlg::OnButton(int id) { RunButton(this, sensor_, kFuelPageButtons, id); }
 
 // ---- tilt-angle sensor ----------------------------------------------------------------------
 
@@ -179,14 +138,7 @@ CDuParamDlg::CDuParamDlg(ISensorBackend* sensor, QWidget* parent)
 
 bool CDuParamDlg::OnInitDialog() {
   CResizableDialog::OnInitDialog();
-  auto click = [this](int id, void (CDuParamDlg::*handler)()) {
-    connect(ItemAs<QPushButton>(id), &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
-  };
-  click(1098, &CDuParamDlg::OnRead);
-  click(1247, &CDuParamDlg::OnWriteMode);
-  click(1248, &CDuParamDlg::OnWriteCalibration);
-  click(1249, &CDuParamDlg::OnWriteTimes);
-  click(1246, &CDuParamDlg::OnHorizon);
+  WireButtons(this, std::span<const PageButton>(kTiltPageButtons));
   LoadFromValues();
   EnableButtons();
   return true;
@@ -199,67 +151,35 @@ void CDuParamDlg::UpdatePage(uint32_t flags) {
 }
 
 void CDuParamDlg::LoadFromValues() {
-  const SensorParameters& p = sensor_->Params();
-  mode_ = p.IntValue(kValWM);
-  lower_ = p.IntValue(kValLK);
-  upper_ = p.IntValue(kValHK);
-  onTime_ = p.IntValue(kValTO);
-  offTime_ = p.IntValue(kValTF);
+  entries_ = LoadTiltPage(sensor_->Params());
   PutControls();
 }
 
 void CDuParamDlg::PutControls() {
-  SetNumber(this, 1244, mode_);
-  SetNumber(this, 1227, lower_);
-  SetNumber(this, 1228, upper_);
-  SetNumber(this, 1245, onTime_);
-  SetNumber(this, 1036, offTime_);
+  SetNumber(this, 1244, entries_.mode);
+  SetNumber(this, 1227, entries_.lower);
+  SetNumber(this, 1228, entries_.upper);
+  SetNumber(this, 1245, entries_.onTime);
+  SetNumber(this, 1036, entries_.offTime);
 }
 
 bool CDuParamDlg::TakeControls() {
-  int v[5];
-  const int ids[5] = {1244, 1227, 1228, 1245, 1036};
-  for (int i = 0; i < 5; ++i)
-    if (!ReadNumber(this, ids[i], v[i])) return false;
-  mode_ = v[0], lower_ = v[1], upper_ = v[2], onTime_ = v[3], offTime_ = v[4];
+  TiltPageEntries e;
+  if (!ReadNumber(this, 1244, e.mode) || !ReadNumber(this, 1227, e.lower) || !ReadNumber(this, 1228, e.upper) ||
+      !ReadNumber(this, 1245, e.onTime) || !ReadNumber(this, 1036, e.offTime))
+    return false;
+  entries_ = e;
   return true;
 }
 
 bool CDuParamDlg::StoreToValues() {
   if (!TakeControls()) return false;
-  SensorParameters& p = sensor_->Params();
-  p.BuildValueList();
-  // The mode goes out as entered: this sensor's word has no bit fields to decode.
-  p.Value(kValWM)->SetInt(mode_);
-  p.Value(kValLK)->SetInt(lower_);
-  p.Value(kValHK)->SetInt(upper_);
-  p.Value(kValTO)->SetInt(onTime_);
-  p.Value(kValTF)->SetInt(offTime_);
+  StoreTiltPage(entries_, sensor_->Params());
   return true;
 }
 
-void CDuParamDlg::EnableButtons() {
-  EnableAll(this, {1098, 1246, 1247, 1248, 1249}, PageButtonsEnabled(sensor_->State()));
-}
+void CDuParamDlg::EnableButtons() { EnableButtonsOf(this, kTiltPageButtons, sensor_->State()); }
 
-void CDuParamDlg::OnRead() {
-  if (!PageButtonsEnabled(sensor_->State())) return;
-  sensor_->SendParameterCommand(CmdGetAll, false);
-}
-
-void CDuParamDlg::StoreAndSend(int kind) {
-  if (!PageButtonsEnabled(sensor_->State())) return;
-  if (StoreToValues()) sensor_->SendParameterCommand(kind, false);
-}
-
-void CDuParamDlg::OnWriteMode() { StoreAndSend(CmdSetMode); }
-void CDuParamDlg::OnWriteCalibration() { StoreAndSend(CmdSetCalibration); }
-void CDuParamDlg::OnWriteTimes() { StoreAndSend(CmdSetTimes); }
-
-void CDuParamDlg::OnHorizon() {
-  if (!PageButtonsEnabled(sensor_->State())) return;
-  if (!UserPrompts().Ask(this, UiText(kAskHorizon))) return;
-  StoreAndSend(CmdSetHorizon);
-}
+void CDuParamDlg::OnButton(int id) { RunButton(this, sensor_, kTiltPageButtons, id); }
 
 }  // namespace zentrel

@@ -5,6 +5,7 @@
 // state machine to send the matching command; every command needs the state Ready.
 #include <cstdint>
 
+#include "ui/behaviour/page_rules.h"
 #include "ui/resizable.h"
 #include "ui/sensor_backend.h"
 
@@ -21,11 +22,8 @@ public:
   bool StoreToValues();
   void EnableButtons();
 
-  void OnRead();
-  void OnWrite();
-  void OnManualCalibration();
-  void OnEmptyTank();
-  void OnFullTank();
+  // A click on one of the page's buttons, by control id.
+  void OnButton(int id);
 
 protected:
   bool OnInitDialog() override;
@@ -35,12 +33,7 @@ private:
   void PutControls();
 
   ISensorBackend* sensor_;
-  int algorithm_ = 0;
-  int range_ = 0;
-  int smoothing_ = 0;
-  int thermal_ = 0;
-  int empty_ = 0;
-  int full_ = 0;
+  FuelPageEntries entries_;
 };
 
 class CDuParamDlg : public CResizableDialog {
@@ -53,11 +46,7 @@ public:
   bool StoreToValues();
   void EnableButtons();
 
-  void OnRead();
-  void OnWriteMode();
-  void OnWriteCalibration();
-  void OnWriteTimes();
-  void OnHorizon();
+  void OnButton(int id);
 
 protected:
   bool OnInitDialog() override;
@@ -65,14 +54,9 @@ protected:
 private:
   bool TakeControls();
   void PutControls();
-  void StoreAndSend(int kind);
 
   ISensorBackend* sensor_;
-  int mode_ = 0;
-  int lower_ = 0;
-  int upper_ = 0;
-  int onTime_ = 0;
-  int offTime_ = 0;
+  TiltPageEntries entries_;
 };
 
 }  // namespace zentrel

@@ -125,8 +125,8 @@ TEST(ParameterPages, ButtonsOnlyInReady) {
   }
   // A handler called outside Ready does nothing either.
   f.sensor.state = kStateSendSensorCommand;
-  fuel.OnWrite();
-  tilt.OnWriteTimes();
+  fuel.OnButton(1099);
+  tilt.OnButton(1249);
   EXPECT_TRUE(f.sensor.calls.empty());
 }
 
@@ -165,12 +165,6 @@ TEST(TiltPage, WritesStoreAllFiveValuesAndSendTheirCommand) {
 }
 
 // ---- list pages -----------------------------------------------------------------------------
-
-TEST(ListPages, ColumnWidthsByWeight) {
-  EXPECT_EQ(CWeightedList::ColumnWidths(185, std::vector<int>{4, 10, 4}), (std::vector<int>{45, 100, 40}));
-  EXPECT_EQ(CWeightedList::ColumnWidths(121, std::vector<int>{1, 5, 5}), (std::vector<int>{11, 55, 55}));
-  EXPECT_EQ(CWeightedList::ColumnWidths(-5, std::vector<int>{1, 5, 5}), (std::vector<int>{0, 0, 0}));
-}
 
 TEST(ListPages, BeforeAnyAnswer) {
   PageFixture f;

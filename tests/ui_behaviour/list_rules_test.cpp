@@ -1,0 +1,71 @@
+#include "ui/behaviour/list_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/text_codec.h"
+#include "sensor_data/catalogue.h"
+#include "sensor_data/sensor_parameters.h"
+
+namespace zentrel {
+namespace {
+
+TEST(ListColumns, WidthsByWeightWithTheRestToTheFirst) {
+  EXPECT_EQ(ColumnWidths(185, kParameterListColumns.weights), (std::vector<int>{45, 100, 40}));
+  EXPECT_EQ(ColumnWidths(121, kTableColumns.weights), (std::vector<int>{11, 55, 55}));
+  EXPECT_EQ(ColumnWidths(-5, kTableColumns.weights), (std::vector<int>{0, 0, 0}));
+  EXPECT_STREQ(kParameterListColumns.titles[1], "Назначение");
+  EXPECT_STREQ(kTableColumns.titles[2], "Литры");
+}
+
+TEST(ParameterList, EmptyBeforeAnyAnswer) {
+  SensorParameters p;
+  p.BuildValueList();
+  const ListContent c = ParameterListRows(p);
+  EXPECT_TRUE(c.rows.empty());
+  EXPECT_EQ(c.validCount, 0u);
+}
+
+TEST(ParameterList, ValidValuesInIndexOrderAndDerivedOnesWithoutName) {
+  SensorParameters p;
+  p.BuildValueList();
+  p.Value(kParamHK)->SetInt(3900);
+  p.DecodeWorkMode(0x8105);  // WM and its four derived values
+  const ListContent c = ParameterListRows(p);
+  ASSERT_EQ(c.rows.size(), 6u);
+  EXPECT_EQ(c.validCount, 6u);
+  EXPECT_EQ(c.rows[0].cells[0], "HK");
+  EXPECT_EQ(c.rows[0].cells[2], "3900");
+  EXPECT_EQ(c.rows[1].cells[0], "WM");
+  EXPECT_EQ(c.rows[2].cells[0], "");  // wm_alg
+  EXPECT_EQ(c.rows[2].cells[1], Cp1251ToUtf8(p.Value(kParamWmAlg)->description));
+  EXPECT_EQ(c.rows[2].cells[2], "с тарировкой");
+  EXPECT_FALSE(c.rows[2].cells[1].empty());
+}
+
+TEST(CalibrationTable, FiftyPointsWithMissingOnesMarked) {
+  SensorParameters p;
+  p.BuildValueList();
+  const ListContent empty = CalibrationTableRows(p);
+  ASSERT_EQ(empty.rows.size(), 50u);
+  EXPECT_EQ(empty.validCount, 0u);
+  EXPECT_EQ(empty.rows[49].cells, (std::array<std::string, 3>{"50", "нд", "нд"}));
+
+  p.Value(kParamFirstTable)->SetInt(10);       // FT1
+  p.Value(kParamFirstTable + 1)->SetInt(25);   // FL1
+  p.Value(kParamFirstTable + 3)->SetInt(50);   // FL2 alone
+  const ListContent c = CalibrationTableRows(p);
+  EXPECT_EQ(c.validCount, 1u);  // counted by the level column
+  EXPECT_EQ(c.rows[0].cells, (std::array<std::string, 3>{"1", "10", "25"}));
+  EXPECT_EQ(c.rows[1].cells, (std::array<std::string, 3>{"2", "нд", "50"}));
+}
+
+TEST(Lists, RebuiltOnlyWhenFewerRowsAreValid) {
+  EXPECT_TRUE(ListNeedsRebuild(3, 5));
+  EXPECT_FALSE(ListNeedsRebuild(5, 5));
+  EXPECT_FALSE(ListNeedsRebuild(6, 5));
+}
+
+}  // namespace
+}  // namespace zentrel

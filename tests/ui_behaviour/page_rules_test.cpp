@@ -1,0 +1,90 @@
+#include "ui/behaviour/page_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sensor_data/catalogue.h"
+#include "sensor_data/sensor_parameters.h"
+
+namespace zentrel {
+namespace {
+
+TEST(FuelPageEntries, LoadShowsTheDecodedWorkMode) {
+  SensorParameters p;
+  p.BuildValueList();
+  p.DecodeWorkMode(0x8105);
+  p.Value(kParamLK)->SetInt(120);
+  p.Value(kParamHK)->SetInt(3900);
+  const FuelPageEntries e = LoadFuelPage(p);
+  EXPECT_EQ(e.algorithm, 1);  // with table
+  EXPECT_EQ(e.range, 1);      // 4096
+  EXPECT_EQ(e.smoothing, 5);
+  EXPECT_EQ(e.thermal, 0);    // on
+  EXPECT_EQ(e.empty, 120);
+  EXPECT_EQ(e.full, 3900);
+}
+
+TEST(FuelPageEntries, StoreClampsSmoothingAndEncodesTheWorkMode) {
+  const struct {
+    int smoothing;
+    int stored;
+    uint32_t wm;
+  } cases[] = {{3, 3, 0x183}, {20, 15, 0x18F}, {-4, 0, 0x180}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.smoothing);
+    SensorParameters p;
+    StoreFuelPage({1, 0, c.smoothing, 1, 100, 4000}, p);
+    EXPECT_EQ(static_cast<uint32_t>(p.IntValue(kParamWM)), c.wm);
+    EXPECT_TRUE(p.Value(kParamWM)->valid);
+    EXPECT_EQ(p.IntValue(kParamWmSm), c.stored);
+    // Stored too, though a work-mode write sends only WM.
+    EXPECT_EQ(p.IntValue(kParamLK), 100);
+    EXPECT_EQ(p.IntValue(kParamHK), 4000);
+    EXPECT_EQ(p.Value(kParamHK)->text, "4000");
+  }
+}
+
+TEST(TiltPageEntries, StoreSetsAllFiveAndLoadReadsThemBack) {
+  SensorParameters p;
+  StoreTiltPage({7, 100, 900, 30, 60}, p);
+  for (uint32_t index : {kParamWM, kParamLK, kParamHK, kParamTO, kParamTF}) EXPECT_TRUE(p.Value(index)->valid) << index;
+  EXPECT_EQ(p.Value(kParamWM)->text, "7");  // as entered, no bit fields
+  const TiltPageEntries e = LoadTiltPage(p);
+  EXPECT_EQ(e.mode, 7);
+  EXPECT_EQ(e.lower, 100);
+  EXPECT_EQ(e.upper, 900);
+  EXPECT_EQ(e.onTime, 30);
+  EXPECT_EQ(e.offTime, 60);
+}
+
+TEST(PageButtons, QuestionsStoringAndCommands) {
+  const struct {
+    const PageButton& button;
+    int id;
+    const char* question;
+    bool stores;
+    int command;
+  } cases[] = {
+      {kFuelPageButtons[0], 1098, nullptr, false, CmdGetAll},
+      {kFuelPageButtons[1], 1099, nullptr, true, CmdSetMode},
+      {kFuelPageButtons[2], 1100, "Записать значения для пустого и полного бака в датчик?", true, CmdSetCalibration},
+      {kFuelPageButtons[3], 1102, "Записать текущее показание как уровень пустого бака?", false, CmdSetEmpty},
+      {kFuelPageButtons[4], 1103, "Записать текущее показание как уровень полного бака?", false, CmdSetFull},
+      {kTiltPageButtons[0], 1098, nullptr, false, CmdGetAll},
+      {kTiltPageButtons[1], 1247, nullptr, true, CmdSetMode},
+      {kTiltPageButtons[2], 1248, nullptr, true, CmdSetCalibration},
+      {kTiltPageButtons[3], 1249, nullptr, true, CmdSetTimes},
+      {kTiltPageButtons[4], 1246, "Настроить горизонт в датчик?", true, CmdSetHorizon},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(c.button.id, c.id);
+    EXPECT_EQ(std::string(c.button.question ? c.button.question : ""), std::string(c.question ? c.question : ""));
+    EXPECT_EQ(c.button.storesEntries, c.stores);
+    EXPECT_EQ(c.button.command, c.command);
+  }
+}
+
+}  // namespace
+}  // namespace zentrel

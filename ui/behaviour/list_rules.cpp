@@ -1,0 +1,61 @@
+#include "ui/behaviour/list_rules.h"
+
+#include "foundation/text_codec.h"
+#include "sensor_data/catalogue.h"
+#include "sensor_data/sensor_parameters.h"
+
+namespace zentrel {
+
+namespace {
+
+// Names of the values derived from WM's bit fields (wm_alg and the like) start in lower case
+// (Latin, or Cyrillic in Windows-1251).
+bool DerivedName(const std::string& name) {
+  if (name.empty()) return false;
+  const auto c = static_cast<unsigned char>(name[0]);
+  return (c >= 'a' && c <= 'z') || c >= 0xE0 || c == 0xB8;
+}
+
+bool ValidAt(const SensorParameters& p, uint32_t index) {
+  const CZentrelValue* v = p.Value(index);
+  return v && v->valid;
+}
+
+}  // namespace
+
+const ListColumns kParameterListColumns{{"Парам.", "Назначение", "Значение"}, {4, 10, 4}};
+const ListColumns kTableColumns{{"№", "Уровень", "Литры"}, {1, 5, 5}};
+
+std::vector<int> ColumnWidths(int usableWidth, std::span<const int> weights) {
+  int total = 0;
+  for (int w : weights) total += w;
+  std::vector<int> out(weights.size(), 0);
+  if (total <= 0 || usableWidth <= 0) return out;
+  const int unit = usableWidth / total, rest = usableWidth % total;
+  for (size_t i = 0; i < weights.size(); ++i) out[i] = unit * weights[i] + (i == 0 ? rest : 0);
+  return out;
+}
+
+ListContent ParameterListRows(const SensorParameters& p) {
+  ListContent content;
+  for (const auto& v : p.values) {
+    if (!v || !v->valid) continue;
+    content.rows.push_back({{DerivedName(v->name) ? std::string() : Cp1251ToUtf8(v->name), Cp1251ToUtf8(v->description),
+                             Cp1251ToUtf8(v->text)}});
+  }
+  content.validCount = content.rows.size();
+  return content;
+}
+
+ListContent CalibrationTableRows(const SensorParameters& p) {
+  ListContent content;
+  auto text = [&p](uint32_t index) { return ValidAt(p, index) ? Cp1251ToUtf8(p.Value(index)->text) : std::string("нд"); };
+  for (int k = 1; k <= kTablePoints; ++k) {
+    const uint32_t ft = kParamFirstTable + 2 * static_cast<uint32_t>(k - 1);  // FLk follows FTk
+    if (ValidAt(p, ft)) ++content.validCount;
+    content.rows.push_back({{std::to_string(k), text(ft), text(ft + 1)}});
+  }
+  return content;
+}
+
+}  // namespace zentrel

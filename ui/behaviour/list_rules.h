@@ -1,0 +1,42 @@
+#pragma once
+// The list pages' rules: their columns and widths, and the rows they show of the sensor data.
+// A list is rebuilt only when fewer rows are valid than it shows; otherwise rows are overwritten
+// in place, so it keeps its scroll position across the refreshes that follow every answer.
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zentrel {
+
+struct SensorParameters;
+
+struct ListColumns {
+  std::array<const char*, 3> titles;  // UTF-8
+  std::array<int, 3> weights;
+};
+extern const ListColumns kParameterListColumns;
+extern const ListColumns kTableColumns;
+
+// Widths of the columns for a usable width: each column its share by weight, the remainder to
+// the first; all 0 when there is no room.
+std::vector<int> ColumnWidths(int usableWidth, std::span<const int> weights);
+
+struct ListRow {
+  std::array<std::string, 3> cells;  // UTF-8
+};
+struct ListContent {
+  std::vector<ListRow> rows;
+  size_t validCount = 0;  // the list is rebuilt when this is below the rows it shows
+};
+// Every valid value: its name (none for the values derived from WM's bit fields), its
+// description and its text.
+ListContent ParameterListRows(const SensorParameters& p);
+// The 50 calibration points: number, level (FTk) and litres (FLk); "нд" for a point not read.
+ListContent CalibrationTableRows(const SensorParameters& p);
+constexpr int kTablePoints = 50;
+
+inline bool ListNeedsRebuild(size_t validCount, size_t shownRows) { return validCount < shownRows; }
+
+}  // namespace zentrel

@@ -1,0 +1,60 @@
+#include "ui/behaviour/page_rules.h"
+
+#include <algorithm>
+
+#include "sensor_data/catalogue.h"
+#include "sensor_data/sensor_parameters.h"
+#include "ui/behaviour/notice_rules.h"
+
+namespace zentrel {
+
+FuelPageEntries LoadFuelPage(const SensorParameters& p) {
+  return {p.IntValue(kParamWmAlg), p.IntValue(kParamWmRng), p.IntValue(kParamWmSm),
+          p.IntValue(kParamWmTc),  p.IntValue(kParamLK),    p.IntValue(kParamHK)};
+}
+
+void StoreFuelPage(FuelPageEntries e, SensorParameters& p) {
+  e.smoothing = std::clamp(e.smoothing, 0, 15);
+  p.BuildValueList();
+  // The four work-mode settings are set as numbers only; the decode below makes them valid and
+  // gives them their texts, together with WM.
+  p.Value(kParamWmAlg)->intValue = e.algorithm;
+  p.Value(kParamWmRng)->intValue = e.range;
+  p.Value(kParamWmTc)->intValue = e.thermal;
+  p.Value(kParamWmSm)->intValue = e.smoothing;
+  p.DecodeWorkMode(p.EncodeWorkMode());
+  p.Value(kParamLK)->SetInt(e.empty);
+  p.Value(kParamHK)->SetInt(e.full);
+}
+
+TiltPageEntries LoadTiltPage(const SensorParameters& p) {
+  return {p.IntValue(kParamWM), p.IntValue(kParamLK), p.IntValue(kParamHK), p.IntValue(kParamTO), p.IntValue(kParamTF)};
+}
+
+void StoreTiltPage(const TiltPageEntries& e, SensorParameters& p) {
+  p.BuildValueList();
+  p.Value(kParamWM)->SetInt(e.mode);
+  p.Value(kParamLK)->SetInt(e.lower);
+  p.Value(kParamHK)->SetInt(e.upper);
+  p.Value(kParamTO)->SetInt(e.onTime);
+  p.Value(kParamTF)->SetInt(e.offTime);
+}
+
+// The empty and full tank buttons send no value: the sensor takes its current reading.
+const std::array<PageButton, 5> kFuelPageButtons = {{
+    {1098, nullptr, false, CmdGetAll},
+    {1099, nullptr, true, CmdSetMode},
+    {1100, kAskManualCalibration, true, CmdSetCalibration},
+    {1102, kAskEmptyTank, false, CmdSetEmpty},
+    {1103, kAskFullTank, false, CmdSetFull},
+}};
+
+const std::array<PageButton, 5> kTiltPageButtons = {{
+    {1098, nullptr, false, CmdGetAll},
+    {1247, nullptr, true, CmdSetMode},
+    {1248, nullptr, true, CmdSetCalibration},
+    {1249, nullptr, true, CmdSetTimes},
+    {1246, kAskHorizon, true, CmdSetHorizon},
+}};
+
+}  // namespace zentrel
