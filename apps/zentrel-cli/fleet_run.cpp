@@ -133,7 +133,7 @@ private:
     std::error_code ec;
     fs::create_directories(f_.outDir, ec);
     outDir_ = fs::absolute(f_.outDir, ec).lexically_normal().string();
-    if (!fs::is_directory(outDir_)) {
+    if (!fs::is_directory(outDir_, ec)) {
       std::fprintf(stderr, "zentrel-cli: cannot make the folder %s\n", f_.outDir.c_str());
       return kExitUsage;
     }
