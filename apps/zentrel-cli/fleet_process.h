@@ -9,7 +9,7 @@
 
 namespace zentrel::cli {
 
-struct ChildSpec {
+struct ChildLaunch {
   std::vector<std::string> argv;  // argv[0] is the program
   std::string workDir;
   std::string input;       // written to the child's stdin, which is then closed
@@ -20,7 +20,7 @@ struct ChildSpec {
 using ChildId = int64_t;
 
 // Starts the child; false with the reason in error.
-bool StartChild(const ChildSpec& spec, ChildId& id, std::string& error);
+bool StartChild(const ChildLaunch& launch, ChildId& id, std::string& error);
 // The child's exit code once it has ended (128 + signal number when a signal ended it), without
 // waiting; nullopt while it runs.
 std::optional<int> ChildExitCode(ChildId id);

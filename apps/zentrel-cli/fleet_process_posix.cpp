@@ -27,14 +27,14 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-bool StartChild(const ChildSpec& spec, ChildId& id, std::string& error) {
+bool StartChild(const ChildLaunch& launch, ChildId& id, std::string& error) {
   int in[2];
   if (pipe2(in, O_CLOEXEC) != 0) {
     error = std::string("pipe: ") + std::strerror(errno);
     return false;
   }
-  int out = open(spec.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  int err = open(spec.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int out = open(launch.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int err = open(launch.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0 || err < 0) {
     error = "cannot create the job's output files: " + std::string(std::strerror(errno));
     for (int fd : {out, err, in[0], in[1]}) {
@@ -43,7 +43,7 @@ bool StartChild(const ChildSpec& spec, ChildId& id, std::string& error) {
     return false;
   }
   std::vector<char*> argv;
-  for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -51,7 +51,7 @@ bool StartChild(const ChildSpec& spec, ChildId& id, std::string& error) {
     dup2(in[0], STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    if (chdir(spec.workDir.c_str()) != 0) _exit(126);
+    if (chdir(launch.workDir.c_str()) != 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -64,7 +64,7 @@ bool StartChild(const ChildSpec& spec, ChildId& id, std::string& error) {
     return false;
   }
   // The secrets are far below a pipe's buffer, so this never waits on the child.
-  WriteAll(in[1], spec.input);
+  WriteAll(in[1], launch.input);
   close(in[1]);
   id = pid;
   return true;

@@ -42,14 +42,14 @@ std::string LastError(const char* what) { return std::string(what) + " failed (e
 
 }  // namespace
 
-bool StartChild(const ChildSpec& spec, ChildId& id, std::string& error) {
+bool StartChild(const ChildLaunch& launch, ChildId& id, std::string& error) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE inRead = nullptr, inWrite = nullptr;
   if (!CreatePipe(&inRead, &inWrite, &sa, 0)) return error = LastError("CreatePipe"), false;
   SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-  HANDLE out = OpenForChild(spec.stdoutPath), err = OpenForChild(spec.stderrPath);
+  HANDLE out = OpenForChild(launch.stdoutPath), err = OpenForChild(launch.stderrPath);
   std::string commandLine;
-  for (const auto& a : spec.argv) commandLine += (commandLine.empty() ? "" : " ") + Quoted(a);
+  for (const auto& a : launch.argv) commandLine += (commandLine.empty() ? "" : " ") + Quoted(a);
   STARTUPINFOA si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -59,15 +59,15 @@ bool StartChild(const ChildSpec& spec, ChildId& id, std::string& error) {
   PROCESS_INFORMATION pi{};
   // Its own process group, so a Ctrl+Break can be sent to it alone.
   const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                       CreateProcessA(spec.argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NEW_PROCESS_GROUP, nullptr, spec.workDir.c_str(), &si, &pi);
+                       CreateProcessA(launch.argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NEW_PROCESS_GROUP, nullptr, launch.workDir.c_str(), &si, &pi);
   if (!started) error = LastError("CreateProcess");
   for (HANDLE h : {inRead, out, err}) {
     if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
   if (started) {
     DWORD written = 0;
-    WriteFile(inWrite, spec.input.data(), static_cast<DWORD>(spec.input.size()), &written, nullptr);
+    WriteFile(inWrite, launch.input.data(), static_cast<DWORD>(launch.input.size()), &written, nullptr);
     CloseHandle(pi.hThread);
     id = pi.dwProcessId;
     Children()[id] = pi.hProcess;

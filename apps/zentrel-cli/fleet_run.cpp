@@ -241,18 +241,18 @@ private:
     std::error_code ec;
     fs::create_directories(dir, ec);
     fs::remove(dir + "/" + kOutcomeFile, ec);
-    ChildSpec spec;
+    ChildLaunch launch;
     const double timeout = f_.timeoutSeconds.value_or(global_.timeoutSeconds);
-    spec.argv = {SelfExecutable(), kFleetJobCommand, std::to_string(static_cast<int64_t>(f_.onlineWaitSeconds * 1000)),
+    launch.argv = {SelfExecutable(), kFleetJobCommand, std::to_string(static_cast<int64_t>(f_.onlineWaitSeconds * 1000)),
                  "--data-dir", dir, "--server", server_, "--tracker-id", j.trackerId, "--sensor", j.sensorId,
                  "--timeout", std::to_string(timeout)};
-    if (global_.logLevel) spec.argv.insert(spec.argv.end(), {"--log-level", std::to_string(*global_.logLevel)});
-    spec.argv.insert(spec.argv.end(), f_.operation.begin(), f_.operation.end());
-    spec.workDir = dir;
-    spec.input = j.trackerPassword + "\n" + j.sensorPassword + "\n";
-    spec.stdoutPath = dir + "/" + kOutputFile + kPartSuffix;
-    spec.stderrPath = dir + "/" + kMessagesFile + kPartSuffix;
-    return StartChild(spec, child, error);
+    if (global_.logLevel) launch.argv.insert(launch.argv.end(), {"--log-level", std::to_string(*global_.logLevel)});
+    launch.argv.insert(launch.argv.end(), f_.operation.begin(), f_.operation.end());
+    launch.workDir = dir;
+    launch.input = j.trackerPassword + "\n" + j.sensorPassword + "\n";
+    launch.stdoutPath = dir + "/" + kOutputFile + kPartSuffix;
+    launch.stderrPath = dir + "/" + kMessagesFile + kPartSuffix;
+    return StartChild(launch, child, error);
   }
 
   void Reap(FleetScheduler& scheduler) {
