@@ -9,7 +9,7 @@
 
 #include "ui/behaviour/list_rules.h"
 #include "ui/resizable.h"
-#include "ui/sensor_backend.h"
+#include "ui/behaviour/sensor_backend.h"
 
 namespace zentrel {
 

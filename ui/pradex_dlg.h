@@ -17,7 +17,7 @@
 #include "ui/behaviour/main_window_rules.h"
 #include "ui/png_button.h"
 #include "ui/resizable.h"
-#include "ui/sensor_backend.h"
+#include "ui/behaviour/sensor_backend.h"
 
 class QAction;
 class QMenu;

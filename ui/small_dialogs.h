@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "ui/dialog_template.h"
-#include "ui/sensor_backend.h"
+#include "ui/behaviour/sensor_backend.h"
 
 namespace zentrel {
 

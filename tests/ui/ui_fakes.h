@@ -14,7 +14,7 @@
 
 #include "sensor_control/settings.h"
 #include "ui/pradex_dlg.h"
-#include "ui/sensor_backend.h"
+#include "ui/behaviour/sensor_backend.h"
 #include "ui/user_prompts.h"
 
 namespace zentrel::test {

@@ -5,6 +5,7 @@
 #include "sensor_data/catalogue.h"
 #include "sensor_data/sensor_parameters.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/sensor_backend.h"
 
 namespace zentrel {
 
@@ -56,5 +57,19 @@ const std::array<PageButton, 5> kTiltPageButtons = {{
     {1249, nullptr, true, CmdSetTimes},
     {1246, kAskHorizon, true, CmdSetHorizon},
 }};
+
+bool RunPageButton(ISensorBackend& sensor, std::span<const PageButton> buttons, int id,
+                   const std::function<bool(const char* question)>& ask, const std::function<bool()>& store) {
+  auto button = std::find_if(buttons.begin(), buttons.end(), [id](const PageButton& b) { return b.id == id; });
+  if (button == buttons.end() || !PageButtonsEnabled(sensor.State())) return false;
+  if (button->question) {
+    if (!ask(button->question)) return false;
+    // The question may have been answered after the state moved on.
+    if (!PageButtonsEnabled(sensor.State())) return false;
+  }
+  if (button->storesEntries && !store()) return false;
+  sensor.SendParameterCommand(button->command, false);
+  return true;
+}
 
 }  // namespace zentrel

@@ -3,9 +3,12 @@
 // into the sensor data, and what each of its buttons asks and sends. A renderer exchanges the
 // entries with its controls and runs the buttons through these tables.
 #include <array>
+#include <functional>
+#include <span>
 
 namespace zentrel {
 
+class ISensorBackend;
 struct SensorParameters;
 
 struct FuelPageEntries {
@@ -40,5 +43,11 @@ struct PageButton {
 };
 extern const std::array<PageButton, 5> kFuelPageButtons;
 extern const std::array<PageButton, 5> kTiltPageButtons;
+
+// Runs page button `id`: only while the sensor is ready, after its question (`ask`, true for OK;
+// the state is checked again after the answer), with the entries stored first when the button
+// carries them (`store`: false when an entry is refused). True when the command was sent.
+bool RunPageButton(ISensorBackend& sensor, std::span<const PageButton> buttons, int id,
+                   const std::function<bool(const char* question)>& ask, const std::function<bool()>& store);
 
 }  // namespace zentrel

@@ -1,4 +1,4 @@
-#include "ui/sensor_backend.h"
+#include "ui/behaviour/sensor_backend.h"
 
 #include "foundation/ref_count.h"
 #include "sensor_control/sensor.h"
