@@ -234,7 +234,8 @@ std::string MainDialog::Text(int id) const { return WindowTextUtf8(Item(id)); }
 
 void MainDialog::SetVisible(int id, bool visible) {
   HWND control = Item(id);
-  if (!control || (IsWindowVisible(control) != FALSE) == visible) return;
+  // The control's own visibility: IsWindowVisible is false for every control of a hidden window.
+  if (!control || ((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0) == visible) return;
   // The focus must not stay on a control that goes away, or the keyboard reaches nothing.
   if (!visible && GetFocus() == control) SendMessageW(Hwnd(), WM_NEXTDLGCTL, 0, FALSE);
   ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
