@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "ui/behaviour/notice_rules.h"
+#include "ui/win32/control_state.h"
 
 namespace zentrel::win32 {
 
@@ -40,7 +41,7 @@ TablePage::TablePage(ISensorBackend& sensor) : ListPage(kTarTemplate, sensor, kT
 
 ListContent TablePage::Rows() const { return CalibrationTableRows(sensor_.Params()); }
 
-void TablePage::UpdateButtons() { EnableWindow(Item(kReadTableId), PageButtonsEnabled(sensor_.State())); }
+void TablePage::UpdateButtons() { SetControlEnabled(Item(kReadTableId), PageButtonsEnabled(sensor_.State())); }
 
 bool TablePage::OnCommand(int id, int code, HWND) {
   if (id != kReadTableId || code != BN_CLICKED) return false;

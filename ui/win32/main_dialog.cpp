@@ -4,6 +4,7 @@
 
 #include "foundation/wide_text.h"
 #include "sensor_control/settings.h"
+#include "ui/win32/control_state.h"
 #include "ui/win32/guide.h"
 #include "ui/win32/log_window.h"
 #include "ui/win32/small_dialogs.h"
@@ -232,21 +233,9 @@ void MainDialog::SetText(int id, const std::string& text) { SetWindowTextUtf8(It
 
 std::string MainDialog::Text(int id) const { return WindowTextUtf8(Item(id)); }
 
-void MainDialog::SetVisible(int id, bool visible) {
-  HWND control = Item(id);
-  // The control's own visibility: IsWindowVisible is false for every control of a hidden window.
-  if (!control || ((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0) == visible) return;
-  // The focus must not stay on a control that goes away, or the keyboard reaches nothing.
-  if (!visible && GetFocus() == control) SendMessageW(Hwnd(), WM_NEXTDLGCTL, 0, FALSE);
-  ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
-}
+void MainDialog::SetVisible(int id, bool visible) { SetControlVisible(Item(id), visible); }
 
-void MainDialog::SetEnabled(int id, bool enabled) {
-  HWND control = Item(id);
-  if (!control || (IsWindowEnabled(control) != FALSE) == enabled) return;
-  if (!enabled && GetFocus() == control) SendMessageW(Hwnd(), WM_NEXTDLGCTL, 0, FALSE);
-  EnableWindow(control, enabled);
-}
+void MainDialog::SetEnabled(int id, bool enabled) { SetControlEnabled(Item(id), enabled); }
 
 void MainDialog::SetTooltip(int id, const std::string& text) {
   HWND control = Item(id);

@@ -5,6 +5,7 @@
 
 #include "ui/behaviour/entry_checks.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/win32/control_state.h"
 #include "ui/win32/template_dialog.h"
 #include "ui/win32/window_text.h"
 
@@ -26,7 +27,7 @@ void ParamPage::UpdatePage(uint32_t bits) {
 
 void ParamPage::EnableButtons() {
   const bool enabled = PageButtonsEnabled(sensor_.State());
-  for (const PageButton& b : buttons_) EnableWindow(Item(b.id), enabled);
+  for (const PageButton& b : buttons_) SetControlEnabled(Item(b.id), enabled);
 }
 
 bool ParamPage::OnCommand(int id, int code, HWND) {
