@@ -122,6 +122,13 @@ void ResizableLayout::OnGetMinMaxInfo(MINMAXINFO& info) const {
   info.ptMinTrackSize = {minimum.width, minimum.height};
 }
 
+void ResizableLayout::OnWindowPosChanging(WINDOWPOS& pos) const {
+  if (!scalesFonts_ || initialWindow_.cx == 0 || (pos.flags & SWP_NOSIZE) || IsIconic(dialog_)) return;
+  const LayoutSize minimum = MinimumTrackSize(initialWindow_.cx, initialWindow_.cy);
+  if (pos.cx < minimum.width) pos.cx = minimum.width;
+  if (pos.cy < minimum.height) pos.cy = minimum.height;
+}
+
 void ResizableLayout::OnDestroy() {
   if (scalesFonts_) FontSet::Instance().Release();
   controls_.clear();
@@ -147,6 +154,9 @@ INT_PTR ResizableDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool&
       layout_.OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
       handled = true;
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      layout_.OnWindowPosChanging(*reinterpret_cast<WINDOWPOS*>(lParam));
+      break;
     case WM_DESTROY:
       layout_.OnDestroy();
       break;

@@ -47,6 +47,8 @@ public:
   // WM_SIZE: true when the controls were placed again.
   bool OnSize(UINT type, int cx, int cy);
   void OnGetMinMaxInfo(MINMAXINFO& info) const;
+  // Sizes set by other means than a drag (a window manager, another program) obey the minimum too.
+  void OnWindowPosChanging(WINDOWPOS& pos) const;
   void OnDestroy();
 
   std::optional<LayoutRect> InitialRect(HWND control) const;
