@@ -22,6 +22,7 @@
 #include "ui/behaviour/sensor_backend.h"
 #include "ui/win32/log_window.h"
 #include "ui/win32/main_dialog.h"
+#include "ui/win32/message_pump.h"
 
 using namespace zentrel;
 
@@ -46,18 +47,6 @@ void StartServices(const std::string& dataDir) {
   if (!dataDir.empty()) SetDataDirOverride(dataDir);
   InitCatalogue();
   InitSettings();
-}
-
-// Delivers the thread's messages until WM_QUIT, or until `window` is gone when one is given.
-void RunMessageLoop(win32::MainDialog* main, HWND window) {
-  MSG msg;
-  while ((!window || IsWindow(window)) && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (main && main->PreTranslate(msg)) continue;
-    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (root && IsDialogMessageW(root, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
 }
 
 }  // namespace
@@ -92,7 +81,7 @@ int main(int argc, char** argv) {
     // A saved log needs neither the tracker nor the main window.
     HWND window = win32::OpenLogFile(nullptr, WideFromUtf8(opt.openLog));
     if (!window) return 1;
-    RunMessageLoop(nullptr, window);
+    win32::RunMessageLoop(nullptr, window);
     CoUninitialize();
     return 0;
   }
@@ -126,7 +115,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     ShowWindow(window, SW_SHOWNORMAL);
-    RunMessageLoop(&dialog, nullptr);
+    win32::RunMessageLoop(&dialog, nullptr);
   }
   CoUninitialize();
   return 0;
