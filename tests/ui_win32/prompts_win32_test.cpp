@@ -36,5 +36,31 @@ TEST_F(PromptsTest, ResultMessagesArePostedNotShownAtOnce) {
   EXPECT_EQ(posted, 2);
 }
 
+// Answers the question box from a timer, as a user would, noting what its buttons say.
+struct BoxAnswer {
+  static inline int button = IDCANCEL;
+  static inline std::wstring cancelText, text;
+  static void CALLBACK Press(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND box = FindWindowW(L"#32770", L"parent");
+    if (!box) return;
+    KillTimer(nullptr, id);
+    cancelText = WindowTextW(GetDlgItem(box, IDCANCEL));
+    text = WindowTextW(GetDlgItem(box, 0xFFFF));
+    PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+  }
+};
+
+TEST_F(PromptsTest, QuestionsAreAnsweredWithRussianButtons) {
+  Prompts prompts;
+  prompts.SetOwner(parent_);  // the box takes its caption from its owner
+  for (int button : {IDCANCEL, IDOK}) {
+    BoxAnswer::button = button;
+    SetTimer(nullptr, 0, 50, BoxAnswer::Press);
+    EXPECT_EQ(prompts.Ask("Разорвать соединение с датчиком?"), button == IDOK);
+    EXPECT_EQ(BoxAnswer::cancelText, L"Отмена");
+    EXPECT_EQ(BoxAnswer::text, L"Разорвать соединение с датчиком?");
+  }
+}
+
 }  // namespace
 }  // namespace zentrel::win32::test

@@ -16,6 +16,31 @@ namespace {
 // The filters as GetOpenFileName wants them: pairs of texts, each ending with a zero.
 constexpr wchar_t kTextFilter[] = L"Текстовые файлы (*.txt)\0*.txt\0Все файлы (*.*)\0*.*\0";
 
+// The system box's buttons speak the desktop's language; the program speaks Russian everywhere.
+// The hook renames them when the box first activates and then takes itself away.
+thread_local HHOOK g_boxHook = nullptr;
+
+LRESULT CALLBACK RenameBoxButtons(int code, WPARAM wParam, LPARAM lParam) {
+  HHOOK hook = g_boxHook;
+  if (code == HCBT_ACTIVATE) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    SetDlgItemTextW(box, IDCANCEL, L"Отмена");
+    SetDlgItemTextW(box, IDYES, L"Да");
+    SetDlgItemTextW(box, IDNO, L"Нет");
+    UnhookWindowsHookEx(hook);
+    g_boxHook = nullptr;
+  }
+  return CallNextHookEx(hook, code, wParam, lParam);
+}
+
+int RussianMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
+  if (!g_boxHook) g_boxHook = SetWindowsHookExW(WH_CBT, RenameBoxButtons, nullptr, GetCurrentThreadId());
+  const int result = MessageBoxW(owner, text.c_str(), caption.c_str(), type);
+  if (g_boxHook) UnhookWindowsHookEx(g_boxHook);
+  g_boxHook = nullptr;
+  return result;
+}
+
 }  // namespace
 
 std::wstring AskSaveFileName(HWND owner, const std::wstring& folder, const std::wstring& proposedName) {
@@ -55,8 +80,8 @@ std::wstring Prompts::Caption() const {
 }
 
 bool Prompts::Ask(const std::string& question) {
-  return MessageBoxW(owner_, MessageBoxText(question).c_str(), Caption().c_str(),
-                     MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1) == IDOK;
+  return RussianMessageBox(owner_, MessageBoxText(question), Caption(), MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1) ==
+         IDOK;
 }
 
 void Prompts::Post(Message message) {
@@ -76,7 +101,7 @@ void Prompts::ShowNext() {
   waiting_.pop_front();
   const std::wstring caption = Caption();
   if (m.actionText.empty()) {
-    MessageBoxW(owner_, m.text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    RussianMessageBox(owner_, m.text, caption, MB_OK | MB_ICONWARNING);
     return;
   }
   // The action gets a button of its own beside OK.
@@ -95,7 +120,7 @@ void Prompts::ShowNext() {
   config.nDefaultButton = IDOK;
   int pressed = 0;
   if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
-    MessageBoxW(owner_, m.text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    RussianMessageBox(owner_, m.text, caption, MB_OK | MB_ICONWARNING);
     return;
   }
   if (pressed == kActionButton && m.action) m.action();
