@@ -8,11 +8,10 @@ namespace zentrel::win32 {
 
 namespace {
 
-// The installed copies first: an installed program must not show a stale build's guide.
+// Where the installer puts it (beside the program), then the Linux-style tree of a staged folder.
 constexpr const wchar_t* kGuidePlaces[] = {
     L"\\guide\\index.html",
     L"\\..\\share\\doc\\zentrel-tool\\guide\\index.html",
-    L"\\..\\..\\docs\\guide\\index.html",
 };
 
 bool IsFile(const std::wstring& path) {

@@ -1,7 +1,6 @@
 #pragma once
 // F1: the technician's guide in the browser. The installed copy sits beside the program
-// (guide\index.html) or in the Linux-style tree (..\share\doc\zentrel-tool\guide); a build tree
-// has the rendered guide under docs\guide.
+// (guide\index.html) or in the Linux-style tree (..\share\doc\zentrel-tool\guide).
 #include <windows.h>
 
 #include <string>

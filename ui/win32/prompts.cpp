@@ -54,6 +54,7 @@ std::wstring AskSaveFileName(HWND owner, const std::wstring& folder, const std::
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  ofn.lpstrTitle = L"Сохранить как";
   // The name is used as typed: no extension is added.
   ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
   return GetSaveFileNameW(&ofn) ? std::wstring(file.data()) : std::wstring();
