@@ -28,19 +28,24 @@ using namespace zentrel;
 
 namespace {
 
-// A windowed program has no console; --version and --help print into the one it was started
-// from, or say it in a message box.
+// A windowed program has no console of its own: --version, --help and a refused command line go
+// to its output when it has one (redirected, or a terminal under Wine), else to the console it was
+// started from, else into a message box.
 void Say(const std::string& text, bool error) {
+  HANDLE out = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD written = 0;
+  if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN &&
+      WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+    return;
+  const std::wstring wide = WideFromUtf8(text);
   if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-    UseUtf8Console();
-    std::FILE* out = nullptr;
-    if (_wfreopen_s(&out, error ? L"CONERR$" : L"CONOUT$", L"w", error ? stderr : stdout) == 0) {
-      std::fputs(text.c_str(), error ? stderr : stdout);
-      std::fflush(error ? stderr : stdout);
-      return;
-    }
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool shown = console != INVALID_HANDLE_VALUE &&
+                       WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+    if (shown) return;
   }
-  MessageBoxW(nullptr, WideFromUtf8(text).c_str(), L"ZentrelTool", MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
+  MessageBoxW(nullptr, wide.c_str(), L"ZentrelTool", MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 void StartServices(const std::string& dataDir) {
