@@ -202,13 +202,6 @@ INT_PTR MainDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& hand
       SetBkColor(reinterpret_cast<HDC>(wParam), levelHighlighted_ ? kLightRed : kWhite);
       handled = true;
       return reinterpret_cast<INT_PTR>(levelHighlighted_ ? lightRed_ : white_);
-    case WM_DPICHANGED: {
-      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      handled = true;
-      return 0;
-    }
     case Prompts::kShowMessage:
       prompts_.ShowNext();
       handled = true;
