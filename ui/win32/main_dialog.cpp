@@ -85,6 +85,7 @@ void MainDialog::OnInitDialog() {
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
                              ProgramInstance(), nullptr);
   SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+  menuHint_.Create(hwnd);
   controller_->Start();
   SetTimer(hwnd, kSecondTimer, kSecondMs, nullptr);
 }
@@ -143,7 +144,11 @@ void MainDialog::DropActionsMenu() {
   };
   for (const MenuItemEntry& entry : kActionsMenuItems) append(entry);
   append(kSendCommandItem);
+  menuHint_.Track(menu, [this](UINT item) {
+    return item < actionItems_.size() && !actionItems_[item].enabled ? actionItems_[item].tooltip : std::string();
+  });
   const int chosen = TrackMenuUnder(menu, kIdActionsMenu);
+  menuHint_.Track(nullptr, {});
   DestroyMenu(menu);
   if (chosen) controller_->OnActionsMenu(chosen);
 }
@@ -202,6 +207,9 @@ INT_PTR MainDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& hand
       SetBkColor(reinterpret_cast<HDC>(wParam), levelHighlighted_ ? kLightRed : kWhite);
       handled = true;
       return reinterpret_cast<INT_PTR>(levelHighlighted_ ? lightRed_ : white_);
+    case WM_MENUSELECT:
+      menuHint_.OnMenuSelect(wParam, lParam);
+      return 0;
     case Prompts::kShowMessage:
       prompts_.ShowNext();
       handled = true;
