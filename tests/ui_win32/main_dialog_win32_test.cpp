@@ -156,6 +156,13 @@ TEST_F(MainDialogTest, CtrlShiftF6ShowsTheCommandRowAndThePageOfAllValues) {
   EXPECT_EQ(TabCount(), 2);
 }
 
+TEST_F(MainDialogTest, GoingAwayWithItsWindowOpenShutsTheStateMachineDown) {
+  Open();
+  dialog_.reset();
+  EXPECT_FALSE(IsWindow(hwnd_));
+  EXPECT_EQ(sensor_.shutdowns, 1);
+}
+
 TEST_F(MainDialogTest, EscapeClosesAtOnceWhileIdle) {
   Open();
   Key(Item(kIdSensorId), VK_ESCAPE);

@@ -49,6 +49,8 @@ MainDialog::MainDialog(ISensorBackend& sensor, Settings& settings, MainWindowCon
       white_(CreateSolidBrush(kWhite)) {}
 
 MainDialog::~MainDialog() {
+  // While this object is whole: the window's destruction shuts the controller down.
+  if (Hwnd()) DestroyWindow(Hwnd());
   if (noticeWindow_) TMessageLoop::Current().DestroyEventWindow(noticeWindow_);
   DeleteObject(lightRed_);
   DeleteObject(white_);
