@@ -12,6 +12,7 @@
 #include "ui/behaviour/log_view_model.h"
 #include "ui/behaviour/notice_rules.h"
 #include "ui/win32/log_chart.h"
+#include "ui/win32/window_object.h"
 
 namespace zentrel::win32 {
 
@@ -74,6 +75,32 @@ std::wstring SaveFilter(LogFileKind kind) {
   }
 }
 
+enum class FileDialog { Open, Save };
+
+// The system's file dialog, starting in the documents folder; the chosen path, empty when
+// cancelled. A save dialog asks before replacing a file.
+std::wstring AskFileName(HWND owner, FileDialog kind, const std::wstring& filter, const std::wstring& proposed) {
+  std::wstring name = proposed;
+  name.resize(std::max<size_t>(name.size(), MAX_PATH) + 1, L'\0');
+  const std::wstring folder = DocumentsFolder();
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = name.data();
+  ofn.nMaxFile = static_cast<DWORD>(name.size());
+  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+  if (kind == FileDialog::Save) {
+    ofn.Flags |= OFN_OVERWRITEPROMPT;
+    if (!GetSaveFileNameW(&ofn)) return {};
+  } else {
+    ofn.Flags |= OFN_FILEMUSTEXIST;
+    if (!GetOpenFileNameW(&ofn)) return {};
+  }
+  return name.c_str();
+}
+
 void Warn(HWND owner, const std::string& text) {
   wchar_t caption[256] = {};
   if (owner) GetWindowTextW(owner, caption, 256);
@@ -100,9 +127,9 @@ public:
     return reinterpret_cast<CLogWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
 
+  LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void CreateTable();
   HWND AddControl(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD exStyle = 0);
@@ -133,7 +160,7 @@ HWND CLogWindow::Create(HWND owner) {
   static const ATOM registered = [] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
+    wc.lpfnWndProc = ObjectWindowProc<CLogWindow>;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -283,20 +310,8 @@ bool CLogWindow::SaveAs(LogFileKind kind, const std::wstring& path) {
 
 void CLogWindow::Save(LogFileKind kind) {
   if (kind == LogFileKind::Raw && !model_.HasRaw()) return;
-  std::wstring name = WideFromUtf8(model_.ProposedName(kind));
-  name.resize(std::max<size_t>(name.size(), MAX_PATH) + 1, L'\0');
-  const std::wstring filter = SaveFilter(kind);
-  const std::wstring folder = DocumentsFolder();
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = hwnd_;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = name.data();
-  ofn.nMaxFile = static_cast<DWORD>(name.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
-  if (!GetSaveFileNameW(&ofn)) return;
-  const std::wstring path = name.c_str();
+  const std::wstring path = AskFileName(hwnd_, FileDialog::Save, SaveFilter(kind), WideFromUtf8(model_.ProposedName(kind)));
+  if (path.empty()) return;
   if (kind == LogFileKind::Png) ShowReadout();
   if (!SaveAs(kind, path)) Warn(hwnd_, SaveFailedMessage(Utf8FromWide(path)));
 }
@@ -317,26 +332,18 @@ void CLogWindow::OnCommand(int id) {
   }
 }
 
-LRESULT CALLBACK CLogWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* window = static_cast<CLogWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    window->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-    if (window->ownershipTaken_) *window->ownershipTaken_ = true;
-    window->ownershipTaken_ = nullptr;
-  }
-  auto* window = reinterpret_cast<CLogWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!window) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    delete window;  // the window owns its log
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  return window->OnMessage(msg, wParam, lParam);
-}
-
-LRESULT CLogWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CLogWindow::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_NCCREATE:
+      hwnd_ = hwnd;
+      if (ownershipTaken_) *ownershipTaken_ = true;
+      ownershipTaken_ = nullptr;
+      break;
+    case WM_NCDESTROY: {
+      const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
+      delete this;  // the window owns its log
+      return result;
+    }
     case WM_CREATE:
       CreateControls();
       Layout();
@@ -388,19 +395,9 @@ HWND OpenLogFile(HWND owner, const std::wstring& path) {
 }
 
 HWND OpenLogFromDisk(HWND owner) {
-  std::wstring name(MAX_PATH + 1, L'\0');
-  const std::wstring filter = Filter({L"Текстовые файлы (*.txt)", L"*.txt", L"Все файлы (*.*)", L"*.*"});
-  const std::wstring folder = DocumentsFolder();
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = name.data();
-  ofn.nMaxFile = static_cast<DWORD>(name.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameW(&ofn)) return nullptr;
-  return OpenLogFile(owner, name.c_str());
+  const std::wstring path =
+      AskFileName(owner, FileDialog::Open, Filter({L"Текстовые файлы (*.txt)", L"*.txt", L"Все файлы (*.*)", L"*.*"}), L"");
+  return path.empty() ? nullptr : OpenLogFile(owner, path);
 }
 
 bool QueryLogWindow(HWND window, LogWindowView& view) {
