@@ -86,6 +86,44 @@ private:
   HGDIOBJ object_;
 };
 
+// Collects a line's points so that those falling into one pixel column become at most four:
+// the first, the lowest and highest in the order they came, and the last. The drawn line looks
+// the same, but a month of entries costs a few points per column instead of dozens, and wide
+// pens are slow per point.
+class CColumnPoints {
+public:
+  explicit CColumnPoints(std::vector<POINT>& out) : out_(out) {}
+  ~CColumnPoints() { Flush(); }
+  CColumnPoints(const CColumnPoints&) = delete;
+  CColumnPoints& operator=(const CColumnPoints&) = delete;
+
+  void Add(POINT p) {
+    if (count_ > 0 && p.x != first_.x) Flush();
+    if (count_ == 0) first_ = low_ = high_ = p, lowAt_ = highAt_ = 0;
+    if (p.y > low_.y) low_ = p, lowAt_ = count_;  // screen y grows downwards
+    if (p.y < high_.y) high_ = p, highAt_ = count_;
+    last_ = p;
+    ++count_;
+  }
+
+private:
+  void Flush() {
+    if (count_ == 0) return;
+    Push(first_);
+    if (lowAt_ < highAt_) Push(low_), Push(high_);
+    else Push(high_), Push(low_);
+    Push(last_);
+    count_ = 0;
+  }
+  void Push(POINT p) {
+    if (out_.empty() || out_.back().x != p.x || out_.back().y != p.y) out_.push_back(p);
+  }
+
+  std::vector<POINT>& out_;
+  POINT first_{}, low_{}, high_{}, last_{};
+  size_t lowAt_ = 0, highAt_ = 0, count_ = 0;
+};
+
 }  // namespace
 
 CLogChart::CLogChart(const CLogViewModel& model, std::function<void()> onHover)
@@ -247,7 +285,11 @@ void CLogChart::PaintLine(HDC dc, const RECT& plot, const ValueRange& values) co
       continue;
     }
     points.clear();
-    for (size_t i = a; i < b; ++i) points.push_back(pointAt(i));
+    {
+      CColumnPoints columns(points);
+      for (size_t i = a; i < b; ++i) columns.Add(pointAt(i));
+    }
+    if (points.size() == 1) points.push_back(points.front());  // one column: still a dot
     Polyline(dc, points.data(), static_cast<int>(points.size()));
   }
   SelectClipRgn(dc, nullptr);

@@ -45,6 +45,9 @@ constexpr ButtonSpec kRightButtons[] = {{kIdSaveEntries, L"Сохранить д
                                         {kIdSavePng, L"Сохранить график PNG..."}};
 constexpr int kMargin = 8;
 constexpr int kGap = 6;
+// The chart is never narrower or lower than this; the window's smallest size follows.
+constexpr int kSmallestChartWidth = 300;
+constexpr int kSmallestChartHeight = 200;
 
 HFONT MessageFont() {
   NONCLIENTMETRICSW metrics{};
@@ -135,6 +138,8 @@ private:
   HWND AddControl(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD exStyle = 0);
   void Layout();
   int ButtonWidth(HWND button) const;
+  // The smallest window that shows the table whole, the buttons side by side and a usable chart.
+  POINT SmallestSize() const;
   void OnCommand(int id);
   void Save(LogFileKind kind);
   void ShowReadout();
@@ -249,7 +254,18 @@ int CLogWindow::ButtonWidth(HWND button) const {
   GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
   SelectObject(dc, old);
   ReleaseDC(button, dc);
-  return size.cx + 2 * lineHeight_;
+  return size.cx + lineHeight_ + 8;
+}
+
+POINT CLogWindow::SmallestSize() const {
+  int buttons = -kGap;
+  for (const std::vector<HWND>* row : {&leftButtons_, &rightButtons_})
+    for (HWND b : *row) buttons += ButtonWidth(b) + kGap;
+  RECT frame{0, 0, std::max(buttons + 3 * kGap, kSmallestChartWidth + kGap + tableWidth_) + 2 * kMargin,
+             2 * kMargin + 3 * lineHeight_ + 2 * kGap + 16 + kSmallestChartHeight};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
+  return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 void CLogWindow::Layout() {
@@ -262,7 +278,7 @@ void CLogWindow::Layout() {
   const int buttonsTop = client.bottom - kMargin - buttonHeight;
   const int middleHeight = std::max(0, buttonsTop - kGap - top);
   // The table keeps the width its columns need; the chart takes the rest.
-  const int tableWidth = std::min(tableWidth_, std::max(0, width / 2));
+  const int tableWidth = std::min(tableWidth_, std::max(0, width - kGap - kSmallestChartWidth));
   const int chartWidth = std::max(0, width - tableWidth - kGap);
   const int readoutHeight = lineHeight_ + 4;
   MoveWindow(chart_.Handle(), kMargin, top, chartWidth, std::max(0, middleHeight - readoutHeight - 2), TRUE);
@@ -297,6 +313,7 @@ bool CLogWindow::Query(LogWindowView& view) const {
   view.table = table_;
   GetClientRect(chart_.Handle(), &view.chartRect);
   MapWindowPoints(chart_.Handle(), hwnd_, reinterpret_cast<POINT*>(&view.chartRect), 2);
+  view.plotRect = chart_.PlotRect();
   wchar_t text[256] = {};
   GetWindowTextW(readout_, text, 256);
   view.readout = text;
@@ -351,7 +368,7 @@ LRESULT CLogWindow::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SIZE: Layout(); return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      info->ptMinTrackSize = {640, 360};
+      info->ptMinTrackSize = SmallestSize();
       return 0;
     }
     case WM_COMMAND:
