@@ -353,6 +353,7 @@ TEST(LogViewAxes, TimeLabelsSitAtRoundLocalTimes) {
       {"thirty days", {t, t + 30 * 86400}, 8, 7 * 86400, "14.01"},
       {"five days", {t, t + 5 * 86400}, 6, 86400, "10.01"},
       {"two days", {t, t + 2 * 86400}, 5, 12 * 3600, "09.01 12:00"},
+      {"four and a half days", {t, t + 4.5 * 86400}, 10, 12 * 3600, "09.01 12:00"},
       {"six hours", {t, t + 6 * 3600}, 7, 3600, "05:00"},
       {"three minutes", {t, t + 180}, 7, 30, "04:47:00"},
   };
@@ -363,6 +364,9 @@ TEST(LogViewAxes, TimeLabelsSitAtRoundLocalTimes) {
     EXPECT_LE(ticks.size(), static_cast<size_t>(c.most) + 1);
     EXPECT_EQ(ticks.front().label, c.firstLabel);
     for (size_t i = 0; i < ticks.size(); ++i) {
+      if (i > 0) {
+        EXPECT_NE(ticks[i].label, ticks[i - 1].label);  // every label says where it is
+      }
       EXPECT_GE(ticks[i].at, c.span.start);
       EXPECT_LE(ticks[i].at, c.span.end);
       if (i > 0) {

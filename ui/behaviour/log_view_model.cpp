@@ -196,10 +196,12 @@ std::vector<AxisTick> TimeTicks(TimeSpan span, int most) {
       break;
     }
   }
-  const char* format = span.Length() > 4 * 86400 ? "%d.%m"
-                       : span.Length() > 86400   ? "%d.%m %H:%M"
-                       : step < 60               ? "%H:%M:%S"
-                                                 : "%H:%M";
+  // Labels a day or more apart name the day only; closer ones need the time, and the day too
+  // when the span crosses days.
+  const char* format = step >= 86400           ? "%d.%m"
+                       : span.Length() > 86400 ? "%d.%m %H:%M"
+                       : step < 60             ? "%H:%M:%S"
+                                               : "%H:%M";
   // Round in local time: midnight and whole hours where the user's clock has them.
   const double base = static_cast<double>(kTimeBaseUnixSeconds);
   const double offset = static_cast<double>(LocalOffset(static_cast<int64_t>(base + span.start)));

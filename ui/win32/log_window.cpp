@@ -43,6 +43,7 @@ constexpr ButtonSpec kRightButtons[] = {{kIdSaveEntries, L"Сохранить д
                                         {kIdSaveRaw, L"Сохранить сырые данные..."},
                                         {kIdSaveCsv, L"Сохранить CSV..."},
                                         {kIdSavePng, L"Сохранить график PNG..."}};
+constexpr size_t kLongestPath = 32767;
 constexpr int kMargin = 8;
 constexpr int kGap = 6;
 // The chart is never narrower or lower than this; the window's smallest size follows.
@@ -84,7 +85,8 @@ enum class FileDialog { Open, Save };
 // cancelled. A save dialog asks before replacing a file.
 std::wstring AskFileName(HWND owner, FileDialog kind, const std::wstring& filter, const std::wstring& proposed) {
   std::wstring name = proposed;
-  name.resize(std::max<size_t>(name.size(), MAX_PATH) + 1, L'\0');
+  // Room for long paths: a name that does not fit would make the dialog fail like a cancel.
+  name.resize(std::max<size_t>(name.size(), kLongestPath) + 1, L'\0');
   const std::wstring folder = DocumentsFolder();
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
