@@ -21,18 +21,10 @@
 #include "sensor_data/log_csv.h"
 #include "sensor_data/log_export.h"
 #include "ui/behaviour/log_view_model.h"
+#include "window_fixture.h"
 
 namespace zentrel::win32 {
 namespace {
-
-// Delivers what is queued, as the program's message loop would.
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
 
 LogWindowView ViewOf(HWND window) {
   LogWindowView view;
@@ -146,10 +138,11 @@ private:
   std::vector<std::wstring> texts_;
 };
 
-class LogWindowWin32 : public ::testing::Test {
+class LogWindowWin32 : public test::WindowTest {
 protected:
   void SetUp() override {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
     data = MonthLog();
     model = std::make_unique<CLogViewModel>(data);
     window = ShowLogWindow(nullptr, data);
@@ -160,9 +153,8 @@ protected:
     Pump();
   }
   void TearDown() override {
-    if (IsWindow(window)) DestroyWindow(window);
-    Pump();
-    CoUninitialize();
+    if (window && IsWindow(window)) DestroyWindow(window);
+    WindowTest::TearDown();
   }
 
   // The time at x in the chart's client area, by the plot the window reports.

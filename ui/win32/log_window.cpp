@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,6 +11,8 @@
 #include "ui/behaviour/log_view_model.h"
 #include "ui/behaviour/notice_rules.h"
 #include "ui/win32/log_chart.h"
+#include "ui/win32/prompts.h"
+#include "ui/win32/window_text.h"
 #include "ui/win32/window_object.h"
 
 namespace zentrel::win32 {
@@ -58,12 +59,6 @@ HFONT MessageFont() {
   return nullptr;
 }
 
-std::wstring DocumentsFolder() {
-  wchar_t folder[MAX_PATH] = {};
-  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, folder))) return folder;
-  return {};
-}
-
 // A file-dialog filter: pairs of name and pattern, each ended by a zero, the list by another.
 std::wstring Filter(std::initializer_list<const wchar_t*> parts) {
   std::wstring filter;
@@ -95,7 +90,7 @@ std::wstring AskFileName(HWND owner, FileDialog kind, const std::wstring& filter
   ofn.lpstrFile = name.data();
   ofn.nMaxFile = static_cast<DWORD>(name.size());
   ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
   if (kind == FileDialog::Save) {
     ofn.Flags |= OFN_OVERWRITEPROMPT;
     if (!GetSaveFileNameW(&ofn)) return {};
@@ -107,9 +102,8 @@ std::wstring AskFileName(HWND owner, FileDialog kind, const std::wstring& filter
 }
 
 void Warn(HWND owner, const std::string& text) {
-  wchar_t caption[256] = {};
-  if (owner) GetWindowTextW(owner, caption, 256);
-  MessageBoxW(owner, WideFromUtf8(text).c_str(), caption, MB_OK | MB_ICONWARNING);
+  const std::wstring caption = owner ? WindowTextW(GetAncestor(owner, GA_ROOT)) : std::wstring(L"ZentrelTool");
+  MessageBoxW(owner, MessageBoxText(text).c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 class CLogWindow {
