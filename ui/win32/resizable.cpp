@@ -172,12 +172,6 @@ void ResizableLayout::OnDestroy() {
   dialog_ = nullptr;
 }
 
-std::optional<LayoutRect> ResizableLayout::InitialRect(HWND control) const {
-  auto it = controls_.find(control);
-  if (it == controls_.end()) return std::nullopt;
-  return it->second.initial;
-}
-
 // ---- dialog ---------------------------------------------------------------------------------
 
 void ResizableDialog::OnInitDialog() {

@@ -28,7 +28,6 @@ public:
   void Release();
   HFONT FontFor(uint32_t flags) const;
   float Scale() const { return scale_; }
-  int Height(int index) const { return heights_[index]; }
 
 private:
   HFONT FontOfHeight(int height);
@@ -62,7 +61,6 @@ public:
   bool ScalesFonts() const { return scalesFonts_; }
   void OnDestroy();
 
-  std::optional<LayoutRect> InitialRect(HWND control) const;
   LayoutScales Scales() const { return scales_; }
 
 private:
