@@ -124,6 +124,23 @@ TEST_F(MainDialogTest, EnterPressesNoButton) {
   EXPECT_EQ(sensor_.calls.size(), 1u);
 }
 
+// The page sits in the window's keyboard order where the tab control is: after the connect
+// button, before the controls under the pages.
+TEST_F(MainDialogTest, TabGoesFromTheEntriesThroughConnectIntoThePage) {
+  Open();
+  ShowWindow(hwnd_, SW_SHOWNA);
+  SetActiveWindow(hwnd_);
+  HWND page = dialog_->Tabs().CurrentPage()->Hwnd();
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(kIdSensorPassword)), TRUE);
+  Key(GetFocus(), VK_TAB);
+  EXPECT_EQ(GetFocus(), Item(kIdConnect));
+  Key(GetFocus(), VK_TAB);
+  EXPECT_EQ(GetParent(GetFocus()), page);
+  HoldKeys({VK_SHIFT});
+  Key(GetFocus(), VK_TAB);
+  EXPECT_EQ(GetFocus(), Item(kIdConnect));
+}
+
 TEST_F(MainDialogTest, AButtonThatGreysOutWithTheFocusPassesItOn) {
   Open();
   ShowWindow(hwnd_, SW_SHOWNA);
