@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/zentrel-tool/demo_tracker.h"
+#include "apps/zentrel-tool/tool_connection.h"
 #include "apps/zentrel-tool/tool_options.h"
-#include "connections/port_discovery.h"
 #include "foundation/data_folder.h"
 #include "foundation/wide_text.h"
 #include "sensor_control/sensor.h"
@@ -91,29 +90,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const bool demo =
-      opt.demo || (opt.autoDemo && opt.port.empty() && opt.serverHost.empty() && FirstTrackerPort().empty());
-  std::unique_ptr<CDemoTracker> demoTracker;
   TRef<CSensor> sensor(new CSensor);
-  MainWindowController::PortFinder finder = [] { return FirstTrackerPort(); };
   Settings& settings = AppSettings();
-  if (demo) {
-    demoTracker = std::make_unique<CDemoTracker>();
-    sensor->SetConnectionFactory(demoTracker->Factory());
-    finder = [] { return CDemoTracker::PortName(); };
-    settings.mode = kModeSerial;  // start on the demo's "USB" port
-  } else if (!opt.port.empty()) {
-    finder = [port = opt.port] { return port; };
-    settings.mode = kModeSerial;
-  } else if (!opt.serverHost.empty()) {
-    settings.serverHost = opt.serverHost;
-    settings.serverPort = opt.serverPort;
-    settings.mode = kModeServer;
-  }
+  ToolConnection connection = ChooseToolConnection(opt, *sensor, settings);
 
   std::unique_ptr<ISensorBackend> backend = MakeSensorBackend(sensor);
   {
-    win32::MainDialog dialog(*backend, settings, finder);
+    win32::MainDialog dialog(*backend, settings, connection.finder);
     HWND window = dialog.Create();
     if (!window) {
       MessageBoxW(nullptr, L"Не удалось создать главное окно программы.", L"ZentrelTool", MB_OK | MB_ICONERROR);
