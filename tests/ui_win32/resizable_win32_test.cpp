@@ -50,7 +50,7 @@ TEST_F(ResizableTest, ControlsScaleFromTheirInitialRectanglesAndStayInside) {
   const int w = initialClient_.right, h = initialClient_.bottom;
   struct Case {
     float sx, sy;
-  } cases[] = {{1.5f, 1.5f}, {1.75f, 1.0f}, {0.75f, 0.8f}, {1.0f, 1.0f}};  // within the screen
+  } cases[] = {{1.25f, 1.25f}, {1.375f, 1.0f}, {0.75f, 0.8f}, {1.0f, 1.0f}};  // within a 1024 x 768 screen
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sx << " x " << c.sy);
     const int cx = static_cast<int>(static_cast<float>(w) * c.sx), cy = static_cast<int>(static_cast<float>(h) * c.sy);
@@ -87,12 +87,12 @@ TEST_F(ResizableTest, FontsFollowTheSmallerProportion) {
   // The level display reads at 2.25 times the dialog font.
   EXPECT_EQ(FontHeight(level), std::abs(ScaledFontHeights(base, 1.0f)[2]));
 
-  SetClientSize(initialClient_.right * 3 / 2, initialClient_.bottom);  // wider only
+  SetClientSize(initialClient_.right * 5 / 4, initialClient_.bottom);  // wider only
   EXPECT_EQ(FontHeight(label), base);
 
-  SetClientSize(initialClient_.right * 3 / 2, initialClient_.bottom * 3 / 2);
+  SetClientSize(initialClient_.right * 5 / 4, initialClient_.bottom * 5 / 4);
   const float scale = dialog_.Layout().Scales().FontScale();
-  EXPECT_NEAR(scale, 1.5f, 0.01f);
+  EXPECT_NEAR(scale, 1.25f, 0.01f);
   EXPECT_EQ(FontHeight(label), std::abs(ScaledFontHeights(base, scale)[0]));
   EXPECT_EQ(FontHeight(level), std::abs(ScaledFontHeights(base, scale)[2]));
 
@@ -116,14 +116,14 @@ TEST_F(ResizableTest, TheWindowKeepsTwoThirdsOfItsSizeAtLeast) {
 }
 
 TEST_F(ResizableTest, MinimisingLeavesTheLayoutAlone) {
-  SetClientSize(initialClient_.right * 3 / 2, initialClient_.bottom * 3 / 2);
+  SetClientSize(initialClient_.right * 5 / 4, initialClient_.bottom * 5 / 4);
   const RECT before = ClientRectOf(Item(kIdTab));
   SendMessageW(hwnd_, WM_SIZE, SIZE_MINIMIZED, 0);
   const RECT after = ClientRectOf(Item(kIdTab));
   EXPECT_TRUE(EqualRect(&before, &after));
 }
 
-// A move to a screen with 1.5 times the resolution: the window takes the size the system suggests
+// A move to a screen with 1.25 times the resolution: the window takes the size the system suggests
 // and everything in it, fonts and the smallest size included, grows with it.
 TEST_F(ResizableTest, AChangeOfResolutionScalesTheDesignItself) {
   RECT window{};
@@ -132,29 +132,29 @@ TEST_F(ResizableTest, AChangeOfResolutionScalesTheDesignItself) {
   const int base = FontHeight(Item(kIdStatus));
   const UINT dpi = GetDpiForWindow(hwnd_);
   ASSERT_GT(dpi, 0u);
-  const UINT newDpi = dpi * 3 / 2;
-  // The client area 1.5 times as large inside the same frame.
+  const UINT newDpi = dpi * 5 / 4;
+  // The client area 1.25 times as large inside the same frame.
   const int frameX = w - initialClient_.right, frameY = h - initialClient_.bottom;
-  RECT suggested{window.left, window.top, window.left + initialClient_.right * 3 / 2 + frameX,
-                 window.top + initialClient_.bottom * 3 / 2 + frameY};
+  RECT suggested{window.left, window.top, window.left + initialClient_.right * 5 / 4 + frameX,
+                 window.top + initialClient_.bottom * 5 / 4 + frameY};
   SendMessageW(hwnd_, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), reinterpret_cast<LPARAM>(&suggested));
   RECT client{};
   GetClientRect(hwnd_, &client);
-  EXPECT_EQ(client.right, initialClient_.right * 3 / 2);
-  EXPECT_NEAR(FontHeight(Item(kIdStatus)), base * 3 / 2, 1);
-  EXPECT_NEAR(FontHeight(Item(kIdLevel)), std::abs(ScaledFontHeights(base, 1.5f)[2]), 2);
+  EXPECT_EQ(client.right, initialClient_.right * 5 / 4);
+  EXPECT_NEAR(FontHeight(Item(kIdStatus)), base * 5 / 4, 1);
+  EXPECT_NEAR(FontHeight(Item(kIdLevel)), std::abs(ScaledFontHeights(base, 1.25f)[2]), 2);
   MINMAXINFO info{};
   SendMessageW(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-  EXPECT_NEAR(info.ptMinTrackSize.x, w, 2);  // two thirds of 1.5 times the old size
+  EXPECT_NEAR(info.ptMinTrackSize.x, (suggested.right - suggested.left) * 2 / 3, 2);  // two thirds of the new size
   for (const auto& [control, rect] : initial_) {
     const RECT actual = ClientRectOf(control);
-    EXPECT_NEAR(actual.left, rect.left * 3 / 2, 1);
-    EXPECT_NEAR(actual.bottom, rect.bottom * 3 / 2, 1);
+    EXPECT_NEAR(actual.left, rect.left * 5 / 4, 1);
+    EXPECT_NEAR(actual.bottom, rect.bottom * 5 / 4, 1);
     EXPECT_LE(actual.right, client.right);
   }
   // Widening alone at the new resolution keeps the new font.
-  SetClientSize(client.right * 5 / 4, client.bottom);
-  EXPECT_NEAR(FontHeight(Item(kIdStatus)), base * 3 / 2, 1);
+  SetClientSize(client.right * 9 / 8, client.bottom);
+  EXPECT_NEAR(FontHeight(Item(kIdStatus)), base * 5 / 4, 1);
 }
 
 }  // namespace
