@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
+#include <QWindow>
 #include <optional>
 
 #include "ui/layout_rect_qt.h"
@@ -170,17 +171,19 @@ void CResizableDialog::UpdateMinimumSize() {
 
 void CResizableDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  if (!scalesFonts_ || !isWindow()) return;
   UpdateMinimumSize();
+  // The window manager frames the window after it is shown, before the window is first exposed.
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
 }
 
-void CResizableDialog::moveEvent(QMoveEvent* event) {
-  QDialog::moveEvent(event);
-  UpdateMinimumSize();
+bool CResizableDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle()) UpdateMinimumSize();
+  return CTemplateDialog::eventFilter(watched, event);
 }
 
 void CResizableDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  UpdateMinimumSize();
   OnSize(isMinimized() ? 1 : 0, event->size().width(), event->size().height());
 }
 

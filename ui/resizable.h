@@ -112,8 +112,8 @@ protected:
   // Releases the shared fonts when this dialog owns them; call when the window goes away.
   void OnDestroyResizable();
   void resizeEvent(QResizeEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void PlaceControl(CResizableCtrlHandle& handle);
