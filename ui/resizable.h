@@ -124,7 +124,7 @@ private:
   const uint32_t* layout_;
   bool destroyed_ = false;
   std::map<QWidget*, TRef<CResizableCtrlHandle>> controls_;
-  // The designed client size with the window manager's frame; empty until the minimum is set.
+  // The designed client size with the window manager's frame; invalid until the minimum is set.
   QSize initialWindow_;
   QSize initialClient_;
   LayoutScales scales_;

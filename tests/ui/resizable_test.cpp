@@ -206,5 +206,21 @@ TEST(ResizableTab, UserTabChoiceShowsThatPage) {
   EXPECT_EQ(tab->Pages()[1].page->geometry(), tab->DisplayArea());
 }
 
+TEST(ResizableTab, UserTabChoiceStaysWhenAnotherPageIsShownOrHidden) {
+  MainWindowFixture f;
+  f.dlg->show();
+  CResizableTabCtrl* tab = f.dlg->Tab();
+  tab->Bar()->setCurrentIndex(1);  // as a click on the tab does
+  tab->ShowPage(3, true);
+  EXPECT_EQ(tab->Bar()->currentIndex(), 1);
+  EXPECT_EQ(tab->CurrentPage(), tab->Pages()[1].page);
+  // A tab before the current one goes: the current position stays, now the page after it.
+  tab->ShowPage(0, false);
+  EXPECT_EQ(tab->Bar()->currentIndex(), 1);
+  EXPECT_EQ(tab->CurrentPage(), tab->Pages()[3].page);
+  EXPECT_TRUE(tab->Pages()[3].page->isVisible());
+  EXPECT_FALSE(tab->Pages()[1].page->isVisible());
+}
+
 }  // namespace
 }  // namespace zentrel::test
