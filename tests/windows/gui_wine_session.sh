@@ -11,6 +11,12 @@ build=$1 wine=$2 mode=$3
 driver="$build/tests/windows/gui_driver/gui_driver.exe"
 tool="$build/apps/zentrel-tool/zentrel-tool.exe"
 cli="$build/apps/zentrel-cli/zentrel-cli.exe"
+# A tree without the Windows GUI has nothing to drive; once the GUI is a target, it must be built.
+if [ "$mode" = session ] && [ ! -f "$tool" ] &&
+  ! cmake --build "$build" --target help 2>/dev/null | grep -q ' zentrel-tool$'; then
+  echo "gui_wine_session: skipped, this build has no zentrel-tool.exe target"
+  exit 0
+fi
 for exe in "$driver" "$tool"; do
   [ -f "$exe" ] || { echo "gui_wine_session: $exe is not built" >&2; exit 1; }
 done

@@ -71,13 +71,13 @@ void DownloadLog(const ToolWindow& tool) {
   tool.WaitReady("the log download");
 }
 
-// The save dialog: a dialog with entry fields that is none of the program's own.
-HWND WaitForSaveDialog(DWORD processId) {
+// The save dialog: a dialog with a file name field that is not the main window.
+HWND WaitForSaveDialog(const ToolWindow& tool) {
   HWND found = nullptr;
   WaitUntil(
       [&] {
-        for (HWND w : TopWindowsOf(processId))
-          if (ClassOf(w) == "#32770" && FindMessageBox(processId) != w && FindControl(w, IDOK)) found = w;
+        for (HWND w : TopWindowsOf(tool.ProcessId()))
+          if (w != tool.Main() && ClassOf(w) == "#32770" && FindMessageBox(tool.ProcessId()) != w) found = w;
         return found != nullptr;
       },
       20000);
@@ -121,7 +121,7 @@ void MainWindowShots(const ScreenshotPlan& plan, const Shots& shots) {
   Step("the save dialog");
   DownloadLog(tool);
   tool.ChooseAction(kActSaveLog);
-  HWND save = WaitForSaveDialog(tool.ProcessId());
+  HWND save = WaitForSaveDialog(tool);
   Expect(save != nullptr, "a save dialog", "none");
   Note("save dialog \"" + TextOf(save) + "\"");
   shots.Save(save, "13_save_dialog");
