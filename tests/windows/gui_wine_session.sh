@@ -10,6 +10,7 @@ set -uo pipefail
 build=$1 wine=$2 mode=$3
 driver="$build/tests/windows/gui_driver/gui_driver.exe"
 tool="$build/apps/zentrel-tool/zentrel-tool.exe"
+[ -f "$tool" ] || [ ! -f "$build/apps/zentrel-tool/win32/zentrel-tool.exe" ] || tool="$build/apps/zentrel-tool/win32/zentrel-tool.exe"
 cli="$build/apps/zentrel-cli/zentrel-cli.exe"
 # A tree without the Windows GUI has nothing to drive; once the GUI is a target, it must be built.
 if [ "$mode" = session ] && [ ! -f "$tool" ] &&

@@ -63,6 +63,14 @@ std::vector<std::string> TabTitles(HANDLE process, HWND tab) {
 
 int SelectedTab(HWND tab) { return static_cast<int>(SendWithTimeout(tab, TCM_GETCURSEL, 0, 0)); }
 
+RECT TabRect(HANDLE process, HWND tab, int index) {
+  RECT r{};
+  RemoteBuffer buffer(process, sizeof r);
+  if (buffer.Valid() && SendWithTimeout(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), buffer.At()) > 0)
+    buffer.Read(0, &r, sizeof r);
+  return r;
+}
+
 void SelectTab(HWND tab, int index) { SendWithTimeout(tab, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0); }
 
 }  // namespace gui_driver

@@ -14,6 +14,8 @@ std::string ListCell(HANDLE process, HWND list, int row, int column);
 
 std::vector<std::string> TabTitles(HANDLE process, HWND tab);
 int SelectedTab(HWND tab);
+// Where the tab's label is, in the tab control's client coordinates.
+RECT TabRect(HANDLE process, HWND tab, int index);
 // Selects the tab the way a click does: the control tells its parent (TCN_SELCHANGING,
 // TCN_SELCHANGE), which shows the page.
 void SelectTab(HWND tab, int index);

@@ -39,10 +39,22 @@ bool BringToFront(HWND window) {
 }
 
 bool ClickWithMouse(HWND control) {
-  if (!IsUsable(control) || !BringToFront(control)) return false;
   RECT r{};
-  GetWindowRect(control, &r);
-  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  GetClientRect(control, &r);
+  return ClickWithMouseAt(control, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+HWND FocusedControl(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info.hwndFocus;
+}
+
+bool ClickWithMouseAt(HWND window, POINT point) {
+  if (!IsUsable(window) || !BringToFront(window)) return false;
+  ClientToScreen(window, &point);
+  SetCursorPos(point.x, point.y);
   INPUT clicks[2] = {};
   clicks[0].type = clicks[1].type = INPUT_MOUSE;
   clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -54,21 +66,20 @@ bool ClickWithMouse(HWND control) {
 
 bool PressKeys(HWND window, const std::vector<WORD>& keys) {
   if (!BringToFront(window)) return false;
-  std::vector<INPUT> events;
-  for (WORD k : keys) {
-    INPUT down{};
-    down.type = INPUT_KEYBOARD;
-    down.ki.wVk = k;
-    events.push_back(down);
-  }
-  for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
-    INPUT up{};
-    up.type = INPUT_KEYBOARD;
-    up.ki.wVk = *k;
-    up.ki.dwFlags = KEYEVENTF_KEYUP;
-    events.push_back(up);
-  }
-  bool sent = SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT)) == events.size();
+  // One event at a time with its scan code, as a keyboard delivers them.
+  auto send = [](WORD key, DWORD flags) {
+    INPUT event{};
+    event.type = INPUT_KEYBOARD;
+    event.ki.wVk = key;
+    event.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    event.ki.dwFlags = flags;
+    const bool sent = SendInput(1, &event, sizeof event) == 1;
+    Pause(30);
+    return sent;
+  };
+  bool sent = true;
+  for (WORD k : keys) sent = send(k, 0) && sent;
+  for (auto k = keys.rbegin(); k != keys.rend(); ++k) sent = send(*k, KEYEVENTF_KEYUP) && sent;
   Pause(200);
   return sent;
 }

@@ -24,6 +24,10 @@ void PostKey(HWND window, WORD virtualKey);
 // foreground window.
 bool BringToFront(HWND window);
 bool ClickWithMouse(HWND control);
+// A left click at a point of the window, in its client coordinates.
+bool ClickWithMouseAt(HWND window, POINT point);
+// The control that has the keyboard focus in the window's thread, or null.
+HWND FocusedControl(HWND window);
 // Presses `keys` in order and releases them in reverse (a chord such as Ctrl+Shift+F6).
 bool PressKeys(HWND window, const std::vector<WORD>& keys);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tests/windows/gui_driver/common_controls.h"
 #include "tests/windows/gui_driver/control_input.h"
 #include "tests/windows/gui_driver/dialog_windows.h"
 #include "tests/windows/gui_driver/layout_checks.h"
@@ -42,6 +43,13 @@ void Connect(const ToolWindow& tool, const char* sensorId) {
 }
 
 void ToggleCommandMode(const ToolWindow& tool, bool on) {
+  // A page button disabled during its command takes the keyboard focus with it; a person clicks
+  // the window first, here the selected tab.
+  if (!FocusedControl(tool.Main())) {
+    HWND tab = tool.Control(kIdTab);
+    const RECT r = TabRect(tool.ProcessHandle(), tab, SelectedTab(tab));
+    ClickWithMouseAt(tab, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
   Expect(PressKeys(tool.Main(), {VK_CONTROL, VK_SHIFT, VK_F6}), "Ctrl+Shift+F6 pressed", "no input");
   Expect(WaitUntil([&] { return IsShown(tool.Control(kIdLastCommand)) == on; }, 5000),
          std::string("command-entry mode ") + (on ? "on" : "off"), Describe(tool.Control(kIdLastCommand)));

@@ -118,8 +118,16 @@ void CalibrationTable(const ToolWindow& tool) {
   HWND list = tool.PageControl(kTableList);
   Expect(ClassOf(list) == "SysListView32", "a list view", Describe(list));
   Expect(ListRowCount(list) == 50, "50 rows", std::to_string(ListRowCount(list)));
+  const std::string unread = ListCell(tool.ProcessHandle(), list, 0, 1);
+  Expect(unread == "нд", "\"нд\" for a point not read yet", Quoted(unread));
   tool.RunCommand("reading the table", [&] { Click(tool.PageControl(kReadTable)); });
   Expect(ListRowCount(list) == 50, "still 50 rows after reading", std::to_string(ListRowCount(list)));
+  // The button was disabled while its command ran; the keyboard must still reach the window.
+  Expect(PressKeys(tool.Main(), {VK_ESCAPE}), "Esc pressed", "no input");
+  HWND question = WaitForMessageBox(tool.ProcessId(), 3000);
+  Expect(question != nullptr, "Esc after the table was read to ask " + Quoted(CloseQuestion(kStateReady)),
+         "no question; keyboard focus on " + Describe(FocusedControl(tool.Main())));
+  AnswerMessage(tool, CloseQuestion(kStateReady), IDCANCEL);
   const std::string first = ListCell(tool.ProcessHandle(), list, 0, 1);
   Expect(!first.empty() && first != "нд", "the first point's value read from the sensor", Quoted(first));
   Note("first row: " + Quoted(ListCell(tool.ProcessHandle(), list, 0, 0)) + " " + Quoted(first) + " " +
@@ -196,10 +204,8 @@ void EnterInAPageEdit(const ToolWindow& tool) {
   const std::string command = tool.Text(kIdLastCommand), answer = tool.Text(kIdLastAnswer);
   HWND edit = tool.PageControl(kSmoothingEdit);
   Expect(ClickWithMouse(edit), "the edit clicked with the mouse", "the window could not be brought to the front");
-  GUITHREADINFO focus{};
-  focus.cbSize = sizeof focus;
-  GetGUIThreadInfo(GetWindowThreadProcessId(tool.Main(), nullptr), &focus);
-  Expect(focus.hwndFocus == edit, "the keyboard focus in the smoothing edit", Describe(focus.hwndFocus));
+  Expect(FocusedControl(tool.Main()) == edit, "the keyboard focus in the smoothing edit",
+         Describe(FocusedControl(tool.Main())));
   Expect(PressKeys(edit, {VK_RETURN}), "Enter pressed", "no input");
   const bool reacted = WaitUntil([&] { return !tool.IsReady() || FindMessageBox(tool.ProcessId()) != nullptr; }, 3000);
   Expect(!reacted, "no command and no question after Enter", Quoted(tool.Status()));
