@@ -7,7 +7,7 @@
 #        gui_wine_session.sh BUILD_DIR WINE screenshots OUT_DIR
 # ZENTREL_GUI_DISPLAY=N uses display :N instead of the first free one.
 set -uo pipefail
-build=$1 wine=$2 mode=$3
+build=$(realpath "$1") wine=$2 mode=$3
 driver="$build/tests/windows/gui_driver/gui_driver.exe"
 tool="$build/apps/zentrel-tool/zentrel-tool.exe"
 [ -f "$tool" ] || [ ! -f "$build/apps/zentrel-tool/win32/zentrel-tool.exe" ] || tool="$build/apps/zentrel-tool/win32/zentrel-tool.exe"
@@ -24,7 +24,7 @@ done
 
 work=$(mktemp -d)
 xvfb_pid= wm_pid=
-export WINEPREFIX="$PWD/$build/wineprefix-gui" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$build/wineprefix-gui" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 cleanup() {
   "${wine%64}server" -k 2>/dev/null || wineserver -k 2>/dev/null || true
@@ -35,6 +35,16 @@ cleanup() {
 trap cleanup EXIT
 
 windows_path() { echo 'Z:'"${1//\//\\}"; }
+
+# A technician's Windows speaks Russian, and so do the system's own dialogs (the save dialog):
+# Wine takes its locale from the Unix one, which must exist.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 ||
+    echo "gui_wine_session: no ru_RU.UTF-8 locale; the system's dialogs stay in English" >&2
+fi
+export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 
 # The display: Xvfb picks a free number itself unless one is given.
 if [ -n "${ZENTREL_GUI_DISPLAY:-}" ]; then
@@ -63,7 +73,7 @@ fi
 mkdir -p "$work/data"
 case "$mode" in
   session)
-    "$wine" "$driver" session "$(windows_path "$PWD/$tool")" "$(windows_path "$work/data")" </dev/null
+    "$wine" "$driver" session "$(windows_path "$tool")" "$(windows_path "$work/data")" </dev/null
     rc=$?
     ;;
   screenshots)
@@ -74,7 +84,7 @@ case "$mode" in
     "$wine" "$cli" --data-dir "$(windows_path "$work/data")" --demo --sensor E123456 log --days 30 \
       --output "$(windows_path "$work/log30.txt")" >"$work/cli.out" 2>&1 </dev/null ||
       { echo "gui_wine_session: the 30-day log could not be made" >&2; cat "$work/cli.out" >&2; exit 1; }
-    "$wine" "$driver" screenshots "$(windows_path "$PWD/$tool")" "$(windows_path "$work/data")" \
+    "$wine" "$driver" screenshots "$(windows_path "$tool")" "$(windows_path "$work/data")" \
       "$(windows_path "$out")" "$(windows_path "$work/log30.txt")" </dev/null
     rc=$?
     ;;

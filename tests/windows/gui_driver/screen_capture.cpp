@@ -2,6 +2,7 @@
 
 #include <wincodec.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/wide_text.h"
@@ -70,10 +71,26 @@ HRESULT WritePng(const std::wstring& path, UINT width, UINT height, std::vector<
   return hr;
 }
 
+// Only what is on the screen can be read back: a window reaching past an edge is moved in, as a
+// person would drag it.
+void MoveOntoScreen(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  const LONG left = std::max<LONG>(0, std::min<LONG>(r.left, width - (r.right - r.left)));
+  const LONG top = std::max<LONG>(0, std::min<LONG>(r.top, height - (r.bottom - r.top)));
+  if (left == r.left && top == r.top) return;
+  SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pause(300);
+}
+
 }  // namespace
 
 bool SaveClientAreaPng(HWND window, const std::string& path, std::string& error) {
+  MoveOntoScreen(window);
   BringToFront(window);
+  // The pointer away in a corner, so no hover read-out or highlight depends on where it was left.
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Pause(400);  // the program paints in its own time
   const RECT r = ClientRectOnScreen(window);
