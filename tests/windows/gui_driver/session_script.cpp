@@ -120,7 +120,10 @@ void CalibrationTable(const ToolWindow& tool) {
   Expect(ListRowCount(list) == 50, "50 rows", std::to_string(ListRowCount(list)));
   const std::string unread = ListCell(tool.ProcessHandle(), list, 0, 1);
   Expect(unread == "нд", "\"нд\" for a point not read yet", Quoted(unread));
-  tool.RunCommand("reading the table", [&] { Click(tool.PageControl(kReadTable)); });
+  // Clicked with the mouse, as a person does: the button takes the keyboard focus.
+  tool.RunCommand("reading the table", [&] {
+    Expect(ClickWithMouse(tool.PageControl(kReadTable)), "a mouse click on the button", "no input");
+  });
   Expect(ListRowCount(list) == 50, "still 50 rows after reading", std::to_string(ListRowCount(list)));
   // The button was disabled while its command ran; the keyboard must still reach the window.
   Expect(PressKeys(tool.Main(), {VK_ESCAPE}), "Esc pressed", "no input");
