@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
   if (!opt.openLog.empty()) {
     // A saved log needs neither the tracker nor the main window.
     LogViewData data;
-    QString error;
-    if (!LoadLogFile(QString::fromLocal8Bit(opt.openLog.c_str()), data, error)) {
-      std::fprintf(stderr, "zentrel-tool: %s\n", error.toUtf8().constData());
+    std::string error;
+    if (!LoadLogFile(opt.openLog, data, error)) {
+      std::fprintf(stderr, "zentrel-tool: %s\n", error.c_str());
       return 1;
     }
     auto* window = new CLogWindow(std::move(data));

@@ -184,8 +184,9 @@ TimeSpan SpanBetween(double a, double b) {
 }
 
 std::vector<AxisTick> TimeTicks(TimeSpan span, int most) {
-  static constexpr double kSteps[] = {60,    120,   300,   600,    900,    1800,      3600,      2 * 3600,
-                                      3 * 3600, 6 * 3600, 12 * 3600, 86400, 2 * 86400, 7 * 86400, 14 * 86400, 28 * 86400};
+  static constexpr double kSteps[] = {5,        10,       15,        30,    60,        120,       300,        600,
+                                      900,      1800,     3600,      7200,  3 * 3600,  6 * 3600,  12 * 3600,  86400,
+                                      2 * 86400, 7 * 86400, 14 * 86400, 28 * 86400};
   std::vector<AxisTick> ticks;
   if (most < 1 || !(span.Length() > 0)) return ticks;
   double step = kSteps[std::size(kSteps) - 1];
@@ -195,7 +196,12 @@ std::vector<AxisTick> TimeTicks(TimeSpan span, int most) {
       break;
     }
   }
-  const char* format = span.Length() > 4 * 86400 ? "%d.%m" : span.Length() > 86400 ? "%d.%m %H:%M" : "%H:%M";
+  // Labels a day or more apart name the day only; closer ones need the time, and the day too
+  // when the span crosses days.
+  const char* format = step >= 86400           ? "%d.%m"
+                       : span.Length() > 86400 ? "%d.%m %H:%M"
+                       : step < 60             ? "%H:%M:%S"
+                                               : "%H:%M";
   // Round in local time: midnight and whole hours where the user's clock has them.
   const double base = static_cast<double>(kTimeBaseUnixSeconds);
   const double offset = static_cast<double>(LocalOffset(static_cast<int64_t>(base + span.start)));
@@ -260,8 +266,9 @@ void CLogViewModel::FindSpans() {
     const uint64_t span = uint64_t{log.blocks} * 3600 - 120;
     if (newest > span && newest - span < oldest) oldest = static_cast<uint32_t>(newest - span);
   }
-  if (oldest == newest) oldest = newest - 60, newest += 60;
   full_ = {static_cast<double>(oldest), static_cast<double>(newest)};
+  // One moment has no span: a minute either side (in doubles, as the time may lie near 0).
+  if (oldest == newest) full_ = {full_.start - 60, full_.end + 60};
   if (log.entries.empty()) return;
   auto [lo, hi] = std::minmax_element(log.entries.begin(), log.entries.end(),
                                       [](const LogEntry& a, const LogEntry& b) { return a.value < b.value; });

@@ -53,8 +53,9 @@ struct AxisTick {
   double at = 0;
   std::string label;  // UTF-8
 };
-// Labels of the time axis at round local times, at most `most` of them: days ("dd.mm") over more
-// than four days, "dd.mm hh:mm" over more than one, "hh:mm" within a day.
+// Labels of the time axis at round local times, at most `most` of them: days ("dd.mm") when they
+// are a day or more apart, else "dd.mm hh:mm" over more than a day, "hh:mm" within one
+// ("hh:mm:ss" when the labels are less than a minute apart).
 std::vector<AxisTick> TimeTicks(TimeSpan span, int most);
 // The value axis widened to round numbers with at most `most` steps between its ends.
 struct ValueRange {

@@ -9,6 +9,7 @@
 
 #include "foundation/wide_text.h"
 #include "ui/win32/log_picture.h"
+#include "ui/win32/window_object.h"
 
 namespace zentrel::win32 {
 
@@ -23,6 +24,8 @@ const COLORREF kTextColour = RGB(40, 40, 40);
 const COLORREF kBandColour = RGB(205, 222, 245);
 // A press and release closer than this is a click, not a rubber band.
 constexpr int kSmallestBand = 4;
+// Enough time labels to learn how wide they are for a span.
+constexpr int kMostTimeTicks = 40;
 // Wheel notches, as Windows counts them.
 constexpr double kWheelNotch = WHEEL_DELTA;
 
@@ -83,6 +86,44 @@ private:
   HGDIOBJ object_;
 };
 
+// Collects a line's points so that those falling into one pixel column become at most four:
+// the first, the lowest and highest in the order they came, and the last. The drawn line looks
+// the same, but a month of entries costs a few points per column instead of dozens, and wide
+// pens are slow per point.
+class CColumnPoints {
+public:
+  explicit CColumnPoints(std::vector<POINT>& out) : out_(out) {}
+  ~CColumnPoints() { Flush(); }
+  CColumnPoints(const CColumnPoints&) = delete;
+  CColumnPoints& operator=(const CColumnPoints&) = delete;
+
+  void Add(POINT p) {
+    if (count_ > 0 && p.x != first_.x) Flush();
+    if (count_ == 0) first_ = low_ = high_ = p, lowAt_ = highAt_ = 0;
+    if (p.y > low_.y) low_ = p, lowAt_ = count_;  // screen y grows downwards
+    if (p.y < high_.y) high_ = p, highAt_ = count_;
+    last_ = p;
+    ++count_;
+  }
+
+private:
+  void Flush() {
+    if (count_ == 0) return;
+    Push(first_);
+    if (lowAt_ < highAt_) Push(low_), Push(high_);
+    else Push(high_), Push(low_);
+    Push(last_);
+    count_ = 0;
+  }
+  void Push(POINT p) {
+    if (out_.empty() || out_.back().x != p.x || out_.back().y != p.y) out_.push_back(p);
+  }
+
+  std::vector<POINT>& out_;
+  POINT first_{}, low_{}, high_{}, last_{};
+  size_t lowAt_ = 0, highAt_ = 0, count_ = 0;
+};
+
 }  // namespace
 
 CLogChart::CLogChart(const CLogViewModel& model, std::function<void()> onHover)
@@ -93,7 +134,7 @@ HWND CLogChart::Create(HWND parent, int id, HFONT font) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = WindowProc;
+    wc.lpfnWndProc = ObjectWindowProc<CLogChart>;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_CROSS);
     wc.lpszClassName = kChartClass;
@@ -108,7 +149,10 @@ HWND CLogChart::Create(HWND parent, int id, HFONT font) {
 
 void CLogChart::ShowSpan(TimeSpan span) {
   shown_ = span;
-  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+  if (!hwnd_) return;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  // Another entry now lies under a pointer that stayed where it was.
+  if (hovered_) HoverAt(pointer_.x, pointer_.y);
 }
 
 RECT CLogChart::PlotRect() const {
@@ -178,8 +222,10 @@ void CLogChart::PaintAxes(HDC dc, const RECT& plot, const ValueRange& values) co
     const std::wstring label = ValueLabel(v);
     TextOutW(dc, plot.left - 6, y - h / 2, label.c_str(), static_cast<int>(label.size()));
   }
-  // Time labels at round local times.
-  const int labelWidth = TextWidth(dc, L"00.00 00:00") + h;
+  // Time labels at round local times, as many as fit: their width depends on the span's format.
+  int labelWidth = 1;
+  for (const AxisTick& tick : TimeTicks(shown_, kMostTimeTicks))
+    labelWidth = std::max(labelWidth, TextWidth(dc, WideFromUtf8(tick.label)) + h);
   SetTextAlign(dc, TA_CENTER | TA_TOP);
   for (const AxisTick& tick : TimeTicks(shown_, std::max<int>(1, (plot.right - plot.left) / labelWidth))) {
     const int x = static_cast<int>(std::lround(XOfTime(tick.at, plot)));
@@ -239,7 +285,11 @@ void CLogChart::PaintLine(HDC dc, const RECT& plot, const ValueRange& values) co
       continue;
     }
     points.clear();
-    for (size_t i = a; i < b; ++i) points.push_back(pointAt(i));
+    {
+      CColumnPoints columns(points);
+      for (size_t i = a; i < b; ++i) columns.Add(pointAt(i));
+    }
+    if (points.size() == 1) points.push_back(points.front());  // one column: still a dot
     Polyline(dc, points.data(), static_cast<int>(points.size()));
   }
   SelectClipRgn(dc, nullptr);
@@ -271,6 +321,7 @@ bool CLogChart::SavePng(const std::wstring& path) const {
 // ---- input ------------------------------------------------------------------------------------
 
 void CLogChart::HoverAt(int x, int y) {
+  pointer_ = {x, y};
   RECT plot = PlotRect();
   // A little beyond the plot still counts: the newest and oldest entries lie on its edges.
   InflateRect(&plot, 3, 3);
@@ -338,24 +389,10 @@ void CLogChart::OnKey(WPARAM key) {
   }
 }
 
-LRESULT CALLBACK CLogChart::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* chart = static_cast<CLogChart*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    chart->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(chart));
-  }
-  auto* chart = reinterpret_cast<CLogChart*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!chart) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    chart->hwnd_ = nullptr;
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  return chart->OnMessage(msg, wParam, lParam);
-}
-
-LRESULT CLogChart::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CLogChart::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_NCCREATE: hwnd_ = hwnd; break;
+    case WM_NCDESTROY: hwnd_ = nullptr; return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;

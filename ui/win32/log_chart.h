@@ -34,9 +34,10 @@ public:
   // Writes a picture of the chart as it is now, without the pointer's marker, as PNG.
   bool SavePng(const std::wstring& path) const;
 
+  // Every message of the chart's window (see window_object.h).
+  LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void Paint(HDC dc, const RECT& client, bool withPointer) const;
   void PaintAxes(HDC dc, const RECT& plot, const ValueRange& values) const;
   void PaintLine(HDC dc, const RECT& plot, const ValueRange& values) const;
@@ -55,6 +56,7 @@ private:
   HFONT font_ = nullptr;
   TimeSpan shown_;
   std::optional<size_t> hovered_;
+  POINT pointer_{};  // where the pointer was last seen over the chart
   enum class Drag { None, Band, Pan } drag_ = Drag::None;
   int dragStartX_ = 0;
   int dragLastX_ = 0;

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,6 +11,9 @@
 #include "ui/behaviour/log_view_model.h"
 #include "ui/behaviour/notice_rules.h"
 #include "ui/win32/log_chart.h"
+#include "ui/win32/prompts.h"
+#include "ui/win32/window_text.h"
+#include "ui/win32/window_object.h"
 
 namespace zentrel::win32 {
 
@@ -42,8 +44,12 @@ constexpr ButtonSpec kRightButtons[] = {{kIdSaveEntries, L"Сохранить д
                                         {kIdSaveRaw, L"Сохранить сырые данные..."},
                                         {kIdSaveCsv, L"Сохранить CSV..."},
                                         {kIdSavePng, L"Сохранить график PNG..."}};
+constexpr size_t kLongestPath = 32767;
 constexpr int kMargin = 8;
 constexpr int kGap = 6;
+// The chart is never narrower or lower than this; the window's smallest size follows.
+constexpr int kSmallestChartWidth = 300;
+constexpr int kSmallestChartHeight = 200;
 
 HFONT MessageFont() {
   NONCLIENTMETRICSW metrics{};
@@ -51,12 +57,6 @@ HFONT MessageFont() {
   if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
     return CreateFontIndirectW(&metrics.lfMessageFont);
   return nullptr;
-}
-
-std::wstring DocumentsFolder() {
-  wchar_t folder[MAX_PATH] = {};
-  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, folder))) return folder;
-  return {};
 }
 
 // A file-dialog filter: pairs of name and pattern, each ended by a zero, the list by another.
@@ -74,10 +74,36 @@ std::wstring SaveFilter(LogFileKind kind) {
   }
 }
 
+enum class FileDialog { Open, Save };
+
+// The system's file dialog, starting in the documents folder; the chosen path, empty when
+// cancelled. A save dialog asks before replacing a file.
+std::wstring AskFileName(HWND owner, FileDialog kind, const std::wstring& filter, const std::wstring& proposed) {
+  std::wstring name = proposed;
+  // Room for long paths: a name that does not fit would make the dialog fail like a cancel.
+  name.resize(std::max<size_t>(name.size(), kLongestPath) + 1, L'\0');
+  const std::wstring folder = DocumentsFolder();
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = name.data();
+  ofn.nMaxFile = static_cast<DWORD>(name.size());
+  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+  if (kind == FileDialog::Save) {
+    ofn.Flags |= OFN_OVERWRITEPROMPT;
+    if (!GetSaveFileNameW(&ofn)) return {};
+  } else {
+    ofn.Flags |= OFN_FILEMUSTEXIST;
+    if (!GetOpenFileNameW(&ofn)) return {};
+  }
+  return name.c_str();
+}
+
 void Warn(HWND owner, const std::string& text) {
-  wchar_t caption[256] = {};
-  if (owner) GetWindowTextW(owner, caption, 256);
-  MessageBoxW(owner, WideFromUtf8(text).c_str(), caption, MB_OK | MB_ICONWARNING);
+  const std::wstring caption = owner ? WindowTextW(GetAncestor(owner, GA_ROOT)) : std::wstring(L"ZentrelTool");
+  MessageBoxW(owner, MessageBoxText(text).c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 class CLogWindow {
@@ -100,14 +126,16 @@ public:
     return reinterpret_cast<CLogWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
 
+  LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void CreateTable();
   HWND AddControl(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD exStyle = 0);
   void Layout();
   int ButtonWidth(HWND button) const;
+  // The smallest window that shows the table whole, the buttons side by side and a usable chart.
+  POINT SmallestSize() const;
   void OnCommand(int id);
   void Save(LogFileKind kind);
   void ShowReadout();
@@ -133,7 +161,7 @@ HWND CLogWindow::Create(HWND owner) {
   static const ATOM registered = [] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
+    wc.lpfnWndProc = ObjectWindowProc<CLogWindow>;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -222,7 +250,18 @@ int CLogWindow::ButtonWidth(HWND button) const {
   GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
   SelectObject(dc, old);
   ReleaseDC(button, dc);
-  return size.cx + 2 * lineHeight_;
+  return size.cx + lineHeight_ + 8;
+}
+
+POINT CLogWindow::SmallestSize() const {
+  int buttons = -kGap;
+  for (const std::vector<HWND>* row : {&leftButtons_, &rightButtons_})
+    for (HWND b : *row) buttons += ButtonWidth(b) + kGap;
+  RECT frame{0, 0, std::max(buttons + 3 * kGap, kSmallestChartWidth + kGap + tableWidth_) + 2 * kMargin,
+             2 * kMargin + 3 * lineHeight_ + 2 * kGap + 16 + kSmallestChartHeight};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
+  return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 void CLogWindow::Layout() {
@@ -235,7 +274,7 @@ void CLogWindow::Layout() {
   const int buttonsTop = client.bottom - kMargin - buttonHeight;
   const int middleHeight = std::max(0, buttonsTop - kGap - top);
   // The table keeps the width its columns need; the chart takes the rest.
-  const int tableWidth = std::min(tableWidth_, std::max(0, width / 2));
+  const int tableWidth = std::min(tableWidth_, std::max(0, width - kGap - kSmallestChartWidth));
   const int chartWidth = std::max(0, width - tableWidth - kGap);
   const int readoutHeight = lineHeight_ + 4;
   MoveWindow(chart_.Handle(), kMargin, top, chartWidth, std::max(0, middleHeight - readoutHeight - 2), TRUE);
@@ -270,6 +309,7 @@ bool CLogWindow::Query(LogWindowView& view) const {
   view.table = table_;
   GetClientRect(chart_.Handle(), &view.chartRect);
   MapWindowPoints(chart_.Handle(), hwnd_, reinterpret_cast<POINT*>(&view.chartRect), 2);
+  view.plotRect = chart_.PlotRect();
   wchar_t text[256] = {};
   GetWindowTextW(readout_, text, 256);
   view.readout = text;
@@ -283,20 +323,8 @@ bool CLogWindow::SaveAs(LogFileKind kind, const std::wstring& path) {
 
 void CLogWindow::Save(LogFileKind kind) {
   if (kind == LogFileKind::Raw && !model_.HasRaw()) return;
-  std::wstring name = WideFromUtf8(model_.ProposedName(kind));
-  name.resize(std::max<size_t>(name.size(), MAX_PATH) + 1, L'\0');
-  const std::wstring filter = SaveFilter(kind);
-  const std::wstring folder = DocumentsFolder();
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = hwnd_;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = name.data();
-  ofn.nMaxFile = static_cast<DWORD>(name.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
-  if (!GetSaveFileNameW(&ofn)) return;
-  const std::wstring path = name.c_str();
+  const std::wstring path = AskFileName(hwnd_, FileDialog::Save, SaveFilter(kind), WideFromUtf8(model_.ProposedName(kind)));
+  if (path.empty()) return;
   if (kind == LogFileKind::Png) ShowReadout();
   if (!SaveAs(kind, path)) Warn(hwnd_, SaveFailedMessage(Utf8FromWide(path)));
 }
@@ -317,26 +345,18 @@ void CLogWindow::OnCommand(int id) {
   }
 }
 
-LRESULT CALLBACK CLogWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    auto* window = static_cast<CLogWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    window->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-    if (window->ownershipTaken_) *window->ownershipTaken_ = true;
-    window->ownershipTaken_ = nullptr;
-  }
-  auto* window = reinterpret_cast<CLogWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!window) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    delete window;  // the window owns its log
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  return window->OnMessage(msg, wParam, lParam);
-}
-
-LRESULT CLogWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CLogWindow::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_NCCREATE:
+      hwnd_ = hwnd;
+      if (ownershipTaken_) *ownershipTaken_ = true;
+      ownershipTaken_ = nullptr;
+      break;
+    case WM_NCDESTROY: {
+      const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
+      delete this;  // the window owns its log
+      return result;
+    }
     case WM_CREATE:
       CreateControls();
       Layout();
@@ -344,7 +364,7 @@ LRESULT CLogWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: Layout(); return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      info->ptMinTrackSize = {640, 360};
+      info->ptMinTrackSize = SmallestSize();
       return 0;
     }
     case WM_COMMAND:
@@ -388,19 +408,9 @@ HWND OpenLogFile(HWND owner, const std::wstring& path) {
 }
 
 HWND OpenLogFromDisk(HWND owner) {
-  std::wstring name(MAX_PATH + 1, L'\0');
-  const std::wstring filter = Filter({L"Текстовые файлы (*.txt)", L"*.txt", L"Все файлы (*.*)", L"*.*"});
-  const std::wstring folder = DocumentsFolder();
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = name.data();
-  ofn.nMaxFile = static_cast<DWORD>(name.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetOpenFileNameW(&ofn)) return nullptr;
-  return OpenLogFile(owner, name.c_str());
+  const std::wstring path =
+      AskFileName(owner, FileDialog::Open, Filter({L"Текстовые файлы (*.txt)", L"*.txt", L"Все файлы (*.*)", L"*.*"}), L"");
+  return path.empty() ? nullptr : OpenLogFile(owner, path);
 }
 
 bool QueryLogWindow(HWND window, LogWindowView& view) {

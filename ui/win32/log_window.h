@@ -29,6 +29,7 @@ struct LogWindowView {
   HWND chart = nullptr;     // the chart's own window: wheel, mouse and keys go there
   HWND table = nullptr;
   RECT chartRect{};         // client area of the chart, in the log window's client coordinates
+  RECT plotRect{};          // where the line is drawn, in the chart's client coordinates
   std::wstring readout;     // the entry under the pointer; empty when none
 };
 // False when `window` is not a log window.
