@@ -31,6 +31,7 @@ constexpr int kReadParameters = 1098, kWriteParameters = 1099, kManualCalibratio
 constexpr int kTableList = 1228, kReadTable = 1229;
 constexpr int kOldPassword = 1239, kNewPassword = 1240;
 constexpr int kLogHours = 1248, kLogCount = 1250;
+constexpr int kConnectionWeb = 1, kConnectionPort = 2;  // the connection menu's items
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -57,6 +58,13 @@ void Connect(ToolWindow& tool) {
   Expect(IsUsable(tool.Control(kIdConnect)), "the connect button usable while idle", Describe(tool.Control(kIdConnect)));
   Expect(tool.Text(kIdConnectionChoice) == "DEMO", "the demo's port beside the connection menu",
          Quoted(tool.Text(kIdConnectionChoice)));
+  // The connection menu: the server first, then the tracker's port again.
+  tool.ChooseFromMenu(kIdConnectionMenu, kConnectionWeb, 0);
+  Expect(WaitUntil([&] { return tool.Text(kIdConnectionChoice) == "WEB"; }, 5000), "\"WEB\" after choosing it",
+         Quoted(tool.Text(kIdConnectionChoice)));
+  tool.ChooseFromMenu(kIdConnectionMenu, kConnectionPort, 1);
+  Expect(WaitUntil([&] { return tool.Text(kIdConnectionChoice) == "DEMO"; }, 5000),
+         "the demo's port after choosing it again", Quoted(tool.Text(kIdConnectionChoice)));
   SetEditText(tool.Control(kIdSensorId), "E123456");
   Click(tool.Control(kIdConnect));
   tool.WaitReady("connecting");

@@ -95,14 +95,18 @@ void ToolWindow::SelectPage(MainPage page) const {
 
 void ToolWindow::ChooseAction(int item, bool commandMode) const {
   // Where the rules put the item: in table order, the command item last.
-  int expected = static_cast<int>(kActionsMenuItems.size());
+  int position = static_cast<int>(kActionsMenuItems.size());
   for (size_t i = 0; i < kActionsMenuItems.size(); ++i)
-    if (kActionsMenuItems[i].item == item) expected = static_cast<int>(i);
+    if (kActionsMenuItems[i].item == item) position = static_cast<int>(i);
   if (item == kActSendCommand) Expect(commandMode, "command-entry mode for the command item", "not on");
-  Click(Control(kIdActionsMenu));
+  ChooseFromMenu(kIdActionsMenu, item, position);
+}
+
+void ToolWindow::ChooseFromMenu(int button, int item, int position) const {
+  Click(Control(button));
   HWND menu = WaitForPopupMenu(ProcessId(), 5000);
-  Expect(menu != nullptr, "the actions menu to drop", "no popup menu");
-  ChooseMenuItem(menu, MenuItemPosition(menu, static_cast<UINT>(item), expected));
+  Expect(menu != nullptr, "a menu to drop from button " + std::to_string(button), "no popup menu");
+  ChooseMenuItem(menu, MenuItemPosition(menu, static_cast<UINT>(item), position));
   Expect(WaitUntil([&] { return !IsWindowVisible(menu) || !IsWindow(menu); }, 5000), "the menu to close",
          "it stays open");
 }

@@ -40,6 +40,9 @@ public:
 
   // Drops the actions menu and chooses the item (an ActionItem of the window's rules).
   void ChooseAction(int item, bool commandMode = false) const;
+  // Drops the menu of a MenuButton and chooses the item with this command id, found at
+  // `position` (separators not counted) where the menu cannot be read from outside.
+  void ChooseFromMenu(int button, int item, int position) const;
 
 private:
   GuiProcess process_;
