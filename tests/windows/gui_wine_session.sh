@@ -5,7 +5,8 @@
 # starts is stopped again, whatever happens.
 # Usage: gui_wine_session.sh BUILD_DIR WINE session
 #        gui_wine_session.sh BUILD_DIR WINE screenshots OUT_DIR
-# ZENTREL_GUI_DISPLAY=N uses display :N instead of the first free one.
+# ZENTREL_GUI_DISPLAY=N uses display :N instead of the first free one (and the X server already
+# there, if any).
 set -uo pipefail
 build=$(realpath "$1") wine=$2 mode=$3
 driver="$build/tests/windows/gui_driver/gui_driver.exe"
@@ -51,6 +52,11 @@ if [ -n "${ZENTREL_GUI_DISPLAY:-}" ]; then
   Xvfb ":$ZENTREL_GUI_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   display=$ZENTREL_GUI_DISPLAY
+  sleep 1
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "gui_wine_session: an X server already runs on :$display; using it" >&2
+    xvfb_pid=
+  fi
 else
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
