@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/text_codec.h"
 #include "foundation/wide_text.h"
@@ -194,8 +195,10 @@ void DownloadLog(ToolWindow& tool) {
   for (HWND child : DescendantsOf(box))
     if (TextOf(child) == kViewLogButton) view = child;
   if (view) {
+    Note("opened with the message's " + Quoted(kViewLogButton) + " button");
     Click(view);
   } else {
+    Note("the message has no view button; opened from the actions menu");
     AnswerMessageBox(box, IDOK);
     tool.WaitReady("the log message");
     tool.ChooseAction(kActViewLog);
@@ -203,7 +206,16 @@ void DownloadLog(ToolWindow& tool) {
   HWND log = nullptr;
   Expect(WaitUntil([&] { return (log = FindLogWindow(tool.ProcessId())) != nullptr; }, 20000), "a log window",
          "none");
-  Note("log window " + Quoted(TextOf(log)));
+  // Its table holds every value the message counted.
+  const size_t countAt = text.find("значений - ");
+  const std::string values = countAt == std::string::npos ? "" : text.substr(countAt + strlen("значений - "));
+  HWND table = nullptr;
+  for (HWND child : DescendantsOf(log))
+    if (ClassOf(child) == "SysListView32") table = child;
+  Expect(table != nullptr, "a table in the log window", "none");
+  Expect(std::to_string(ListRowCount(table)) == values.substr(0, values.find('.')),
+         "as many rows as the message's values (" + values + ")", std::to_string(ListRowCount(table)));
+  Note("log window " + Quoted(TextOf(log)) + ", " + std::to_string(ListRowCount(table)) + " rows");
   PostMessageW(log, WM_CLOSE, 0, 0);
   Expect(WaitUntil([&] { return FindLogWindow(tool.ProcessId()) == nullptr; }, 10000), "the log window to close", "it stays");
   tool.WaitReady("closing the log window");
