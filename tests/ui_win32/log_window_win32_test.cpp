@@ -21,6 +21,7 @@
 #include "sensor_data/log_csv.h"
 #include "sensor_data/log_export.h"
 #include "ui/behaviour/log_view_model.h"
+#include "ui/win32/message_pump.h"
 #include "window_fixture.h"
 
 namespace zentrel::win32 {
@@ -319,8 +320,30 @@ TEST_F(LogWindowWin32, KeysPanAndZoom) {
   EXPECT_NEAR(ViewOf(window).visibleEnd - ViewOf(window).visibleStart, length * kZoomInFactor, 1e-6);
   Key(VK_OEM_MINUS);
   EXPECT_NEAR(ViewOf(window).visibleEnd - ViewOf(window).visibleStart, length, 1e-6);
-  // The chart takes the arrow keys and Esc, not the dialog navigation around it.
-  EXPECT_EQ(SendMessageW(v.chart, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS);
+}
+
+// Through the program's own message delivery, which runs the dialog keyboard of every window:
+// the chart has the keyboard from the start, keeps the arrows and Esc, and Tab leaves it.
+TEST_F(LogWindowWin32, TheKeyboardReachesTheChartAndTabMovesOn) {
+  SetFocus(window);
+  const HWND chart = ViewOf(window).chart;
+  ASSERT_EQ(GetFocus(), chart);
+  auto press = [&](WPARAM key) {
+    MSG msg{GetFocus(), WM_KEYDOWN, key, 1, 0, {}};
+    DeliverMessage(nullptr, msg);
+    Pump();
+  };
+  press(VK_ADD);
+  const LogWindowView zoomed = ViewOf(window);
+  ASSERT_LT(zoomed.visibleEnd - zoomed.visibleStart, model->FullSpan().Length());
+  press(VK_LEFT);
+  EXPECT_LT(ViewOf(window).visibleStart, zoomed.visibleStart);
+  press(VK_ESCAPE);
+  EXPECT_EQ(ViewOf(window).visibleStart, model->FullSpan().start);
+  EXPECT_TRUE(IsWindow(window));
+  press(VK_TAB);
+  EXPECT_NE(GetFocus(), chart);
+  EXPECT_TRUE(IsChild(window, GetFocus()));
 }
 
 TEST_F(LogWindowWin32, TheRubberBandShowsWhatItSpans) {

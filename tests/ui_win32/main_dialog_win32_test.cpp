@@ -124,6 +124,23 @@ TEST_F(MainDialogTest, EnterPressesNoButton) {
   EXPECT_EQ(sensor_.calls.size(), 1u);
 }
 
+// The page sits in the window's keyboard order where the tab control is: after the connect
+// button, before the controls under the pages.
+TEST_F(MainDialogTest, TabGoesFromTheEntriesThroughConnectIntoThePage) {
+  Open();
+  ShowWindow(hwnd_, SW_SHOWNA);
+  SetActiveWindow(hwnd_);
+  HWND page = dialog_->Tabs().CurrentPage()->Hwnd();
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(kIdSensorPassword)), TRUE);
+  Key(GetFocus(), VK_TAB);
+  EXPECT_EQ(GetFocus(), Item(kIdConnect));
+  Key(GetFocus(), VK_TAB);
+  EXPECT_EQ(GetParent(GetFocus()), page);
+  HoldKeys({VK_SHIFT});
+  Key(GetFocus(), VK_TAB);
+  EXPECT_EQ(GetFocus(), Item(kIdConnect));
+}
+
 TEST_F(MainDialogTest, AButtonThatGreysOutWithTheFocusPassesItOn) {
   Open();
   ShowWindow(hwnd_, SW_SHOWNA);
@@ -154,6 +171,13 @@ TEST_F(MainDialogTest, CtrlShiftF6ShowsTheCommandRowAndThePageOfAllValues) {
   Key(Item(kIdTrackerId), VK_F6);
   EXPECT_FALSE(Shown(kIdLastCommand));
   EXPECT_EQ(TabCount(), 2);
+}
+
+TEST_F(MainDialogTest, GoingAwayWithItsWindowOpenShutsTheStateMachineDown) {
+  Open();
+  dialog_.reset();
+  EXPECT_FALSE(IsWindow(hwnd_));
+  EXPECT_EQ(sensor_.shutdowns, 1);
 }
 
 TEST_F(MainDialogTest, EscapeClosesAtOnceWhileIdle) {

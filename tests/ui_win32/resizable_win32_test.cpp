@@ -123,5 +123,39 @@ TEST_F(ResizableTest, MinimisingLeavesTheLayoutAlone) {
   EXPECT_TRUE(EqualRect(&before, &after));
 }
 
+// A move to a screen with 1.5 times the resolution: the window takes the size the system suggests
+// and everything in it, fonts and the smallest size included, grows with it.
+TEST_F(ResizableTest, AChangeOfResolutionScalesTheDesignItself) {
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  const int w = window.right - window.left, h = window.bottom - window.top;
+  const int base = FontHeight(Item(kIdStatus));
+  const UINT dpi = GetDpiForWindow(hwnd_);
+  ASSERT_GT(dpi, 0u);
+  const UINT newDpi = dpi * 3 / 2;
+  // The client area 1.5 times as large inside the same frame.
+  const int frameX = w - initialClient_.right, frameY = h - initialClient_.bottom;
+  RECT suggested{window.left, window.top, window.left + initialClient_.right * 3 / 2 + frameX,
+                 window.top + initialClient_.bottom * 3 / 2 + frameY};
+  SendMessageW(hwnd_, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), reinterpret_cast<LPARAM>(&suggested));
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  EXPECT_EQ(client.right, initialClient_.right * 3 / 2);
+  EXPECT_NEAR(FontHeight(Item(kIdStatus)), base * 3 / 2, 1);
+  EXPECT_NEAR(FontHeight(Item(kIdLevel)), std::abs(ScaledFontHeights(base, 1.5f)[2]), 2);
+  MINMAXINFO info{};
+  SendMessageW(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_NEAR(info.ptMinTrackSize.x, w, 2);  // two thirds of 1.5 times the old size
+  for (const auto& [control, rect] : initial_) {
+    const RECT actual = ClientRectOf(control);
+    EXPECT_NEAR(actual.left, rect.left * 3 / 2, 1);
+    EXPECT_NEAR(actual.bottom, rect.bottom * 3 / 2, 1);
+    EXPECT_LE(actual.right, client.right);
+  }
+  // Widening alone at the new resolution keeps the new font.
+  SetClientSize(client.right * 5 / 4, client.bottom);
+  EXPECT_NEAR(FontHeight(Item(kIdStatus)), base * 3 / 2, 1);
+}
+
 }  // namespace
 }  // namespace zentrel::win32::test

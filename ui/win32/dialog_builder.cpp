@@ -36,7 +36,8 @@ bool IsRadio(CtlKind kind) { return kind == CtlKind::RadioFirst || kind == CtlKi
 
 ControlStyle StyleOfControl(CtlKind kind, bool enterPressesNothing) {
   switch (kind) {
-    case CtlKind::Label: return {L"STATIC", kStaticCommon | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE, 0};
+    // A text longer than its label ends with an ellipsis rather than a cut (its tooltip has it all).
+    case CtlKind::Label: return {L"STATIC", kStaticCommon | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_ENDELLIPSIS, 0};
     case CtlKind::LabelCentre: return {L"STATIC", kStaticCommon | SS_CENTER | SS_CENTERIMAGE, 0};
     case CtlKind::LabelRight: return {L"STATIC", kStaticCommon | SS_RIGHT | SS_CENTERIMAGE, 0};
     case CtlKind::FramedLabel: return {L"STATIC", kStaticCommon | SS_CENTER | SS_CENTERIMAGE | SS_SUNKEN, 0};

@@ -12,7 +12,6 @@ public:
   ListPage(const DialogTemplate& tpl, ISensorBackend& sensor, const ListColumns& columns)
       : Page(tpl), sensor_(sensor), columns_(columns) {}
   void UpdatePage(uint32_t bits) override;
-  const ReportList& List() const { return list_; }
 
 protected:
   CustomControl CustomControlOf(int id) const override;

@@ -411,7 +411,12 @@ LRESULT CLogChart::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       EndPaint(hwnd_, &ps);
       return 0;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+    case WM_GETDLGCODE: {
+      // The arrows and Esc are the chart's own; Tab still moves on to the next control.
+      const auto* message = reinterpret_cast<const MSG*>(lParam);
+      const bool escape = message && message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE;
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (escape ? DLGC_WANTMESSAGE : 0);
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(hwnd_, nullptr, FALSE); return 0;
     case WM_MOUSEWHEEL: {

@@ -149,6 +149,7 @@ private:
   HWND summary_ = nullptr;
   HWND readout_ = nullptr;
   HWND table_ = nullptr;
+  HWND focus_ = nullptr;  // the control that had the keyboard when the window was left
   int tableWidth_ = 300;
   int lineHeight_ = 16;
   std::vector<HWND> leftButtons_;
@@ -173,7 +174,8 @@ HWND CLogWindow::Create(HWND owner) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   const std::wstring title = WideFromUtf8(model_.Title());
-  return CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+  // A control parent: Tab and the arrow keys move between the controls, as in a dialog.
+  return CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                          CW_USEDEFAULT, 1100, 600, owner, nullptr, GetModuleHandleW(nullptr), this);
 }
 
@@ -362,6 +364,17 @@ LRESULT CLogWindow::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       Layout();
       return 0;
     case WM_SIZE: Layout(); return 0;
+    // The keyboard goes back to the control that had it, at first the chart, so the keys work
+    // without a click.
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) focus_ = focus;
+      }
+      break;
+    case WM_SETFOCUS:
+      SetFocus(focus_ && IsWindow(focus_) && IsWindowEnabled(focus_) ? focus_ : chart_.Handle());
+      return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
       info->ptMinTrackSize = SmallestSize();

@@ -49,6 +49,8 @@ MainDialog::MainDialog(ISensorBackend& sensor, Settings& settings, MainWindowCon
       white_(CreateSolidBrush(kWhite)) {}
 
 MainDialog::~MainDialog() {
+  // While this object is whole: the window's destruction shuts the controller down.
+  if (Hwnd()) DestroyWindow(Hwnd());
   if (noticeWindow_) TMessageLoop::Current().DestroyEventWindow(noticeWindow_);
   DeleteObject(lightRed_);
   DeleteObject(white_);
@@ -85,6 +87,7 @@ void MainDialog::OnInitDialog() {
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
                              ProgramInstance(), nullptr);
   SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
+  menuHint_.Create(hwnd);
   controller_->Start();
   SetTimer(hwnd, kSecondTimer, kSecondMs, nullptr);
 }
@@ -143,7 +146,11 @@ void MainDialog::DropActionsMenu() {
   };
   for (const MenuItemEntry& entry : kActionsMenuItems) append(entry);
   append(kSendCommandItem);
+  menuHint_.Track(menu, [this](UINT item) {
+    return item < actionItems_.size() && !actionItems_[item].enabled ? actionItems_[item].tooltip : std::string();
+  });
   const int chosen = TrackMenuUnder(menu, kIdActionsMenu);
+  menuHint_.Track(nullptr, {});
   DestroyMenu(menu);
   if (chosen) controller_->OnActionsMenu(chosen);
 }
@@ -202,13 +209,9 @@ INT_PTR MainDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& hand
       SetBkColor(reinterpret_cast<HDC>(wParam), levelHighlighted_ ? kLightRed : kWhite);
       handled = true;
       return reinterpret_cast<INT_PTR>(levelHighlighted_ ? lightRed_ : white_);
-    case WM_DPICHANGED: {
-      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      handled = true;
+    case WM_MENUSELECT:
+      menuHint_.OnMenuSelect(wParam, lParam);
       return 0;
-    }
     case Prompts::kShowMessage:
       prompts_.ShowNext();
       handled = true;

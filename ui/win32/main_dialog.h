@@ -11,6 +11,7 @@
 #include "foundation/message_loop.h"
 #include "ui/behaviour/main_window_controller.h"
 #include "ui/win32/list_pages.h"
+#include "ui/win32/menu_hint.h"
 #include "ui/win32/param_pages.h"
 #include "ui/win32/picture_button.h"
 #include "ui/win32/prompts.h"
@@ -89,6 +90,7 @@ private:
   AllParamsPage allPage_;
   TabPages tabs_;
   HWND tooltip_ = nullptr;
+  MenuHint menuHint_;
   HBRUSH lightRed_ = nullptr;
   HBRUSH white_ = nullptr;
   bool levelHighlighted_ = false;

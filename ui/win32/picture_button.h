@@ -22,7 +22,6 @@ public:
   // WM_DRAWITEM for the button.
   void Draw(const DRAWITEMSTRUCT& item);
 
-  bool HasPicture() const { return picture_ != nullptr; }
   UINT Width() const { return width_; }
   UINT Height() const { return height_; }
   DWORD LastError() const { return lastError_; }

@@ -40,10 +40,30 @@ void FontSet::Rescale(float scale) {
   for (int i = 0; i < 3; ++i) fonts_[i] = FontOfHeight(heights_[i]);
 }
 
+void FontSet::ChangeResolution(float ratio) {
+  if (!base_ || !(ratio > 0)) return;
+  LOGFONTW lf = description_;
+  lf.lfHeight = static_cast<LONG>(static_cast<float>(lf.lfHeight) * ratio);
+  HFONT font = CreateFontIndirectW(&lf);
+  if (!font) return;
+  // Controls hold the old fonts until they are placed again: those go when the set is released.
+  for (auto& [height, made] : made_) retired_.push_back(made);
+  made_.clear();
+  if (ownBase_) retired_.push_back(ownBase_);
+  base_ = ownBase_ = font;
+  description_ = lf;
+  heights_ = {};
+  Rescale(scale_);
+}
+
 void FontSet::Release() {
   for (auto& [height, font] : made_) DeleteObject(font);
   made_.clear();
+  for (HFONT font : retired_) DeleteObject(font);
+  retired_.clear();
   fonts_ = {};
+  if (ownBase_) DeleteObject(ownBase_);
+  ownBase_ = nullptr;
   base_ = nullptr;
 }
 
@@ -63,6 +83,8 @@ void ResizableLayout::Record(HWND dialog, const uint32_t* table) {
   initialClient_ = {client.right, client.bottom};
   current_ = initialClient_;
   scalesFonts_ = (GetWindowLongW(dialog, GWL_STYLE) & WS_THICKFRAME) != 0;
+  dpi_ = GetDpiForWindow(dialog);
+  if (dpi_ == 0) dpi_ = 96;
   if (scalesFonts_) FontSet::Instance().Initialise(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
   for (const uint32_t* e = table; e && *e; ++e)
     if (HWND control = GetDlgItem(dialog, static_cast<int>(*e & 0xFFFF)))
@@ -129,21 +151,39 @@ void ResizableLayout::OnWindowPosChanging(WINDOWPOS& pos) const {
   if (pos.cy < minimum.height) pos.cy = minimum.height;
 }
 
+void ResizableLayout::OnDpiChanged(UINT dpi) {
+  if (!scalesFonts_ || dpi == 0 || dpi == dpi_) return;
+  const float ratio = static_cast<float>(dpi) / static_cast<float>(dpi_);
+  dpi_ = dpi;
+  auto scaled = [ratio](LONG v) { return static_cast<LONG>(static_cast<double>(static_cast<float>(v) * ratio) + 0.5); };
+  initialWindow_ = {scaled(initialWindow_.cx), scaled(initialWindow_.cy)};
+  initialClient_ = {scaled(initialClient_.cx), scaled(initialClient_.cy)};
+  for (auto& [control, handle] : controls_) {
+    LayoutRect& r = handle.initial;
+    r = {scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom)};
+  }
+  FontSet::Instance().ChangeResolution(ratio);
+  current_ = {0, 0};  // the next WM_SIZE places everything again
+}
+
 void ResizableLayout::OnDestroy() {
   if (scalesFonts_) FontSet::Instance().Release();
   controls_.clear();
   dialog_ = nullptr;
 }
 
-std::optional<LayoutRect> ResizableLayout::InitialRect(HWND control) const {
-  auto it = controls_.find(control);
-  if (it == controls_.end()) return std::nullopt;
-  return it->second.initial;
-}
-
 // ---- dialog ---------------------------------------------------------------------------------
 
-void ResizableDialog::OnInitDialog() { layout_.Record(Hwnd(), layoutTable_); }
+void ResizableDialog::OnInitDialog() {
+  // The layout follows a change of screen resolution itself (WM_DPICHANGED below); the system's
+  // own scaling of dialogs would move the controls away from their recorded rectangles. Looked up
+  // by name: older systems do not have it.
+  using DpiBehaviour = BOOL(WINAPI*)(HWND, DIALOG_DPI_CHANGE_BEHAVIORS, DIALOG_DPI_CHANGE_BEHAVIORS);
+  if (auto set = reinterpret_cast<DpiBehaviour>(
+          reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior"))))
+    set(Hwnd(), DDC_DISABLE_ALL, DDC_DISABLE_ALL);
+  layout_.Record(Hwnd(), layoutTable_);
+}
 
 INT_PTR ResizableDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
   switch (msg) {
@@ -154,6 +194,15 @@ INT_PTR ResizableDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool&
       layout_.OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
       handled = true;
       return 0;
+    case WM_DPICHANGED: {
+      if (!layout_.ScalesFonts()) break;
+      layout_.OnDpiChanged(LOWORD(wParam));
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(Hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      handled = true;
+      return 0;
+    }
     case WM_WINDOWPOSCHANGING:
       layout_.OnWindowPosChanging(*reinterpret_cast<WINDOWPOS*>(lParam));
       break;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "ui/behaviour/resize_layout.h"
 #include "ui/win32/template_dialog.h"
@@ -20,16 +21,19 @@ public:
   // The dialog font (owned by its dialog) becomes the base; fonts 1 and 2 are made from it.
   void Initialise(HFONT base);
   void Rescale(float scale);
+  // The window moved to a screen of another resolution: the base font becomes `ratio` times as
+  // high (a font of the set's own), and the scaled fonts follow it.
+  void ChangeResolution(float ratio);
   // Deletes every font made; the base font stays its dialog's.
   void Release();
   HFONT FontFor(uint32_t flags) const;
   float Scale() const { return scale_; }
-  int Height(int index) const { return heights_[index]; }
 
 private:
   HFONT FontOfHeight(int height);
 
   HFONT base_ = nullptr;
+  HFONT ownBase_ = nullptr;  // the base after a change of resolution
   LOGFONTW description_{};
   float scale_ = 1.0f;
   std::array<int, 3> heights_{};
@@ -37,6 +41,7 @@ private:
   // Fonts made so far, by height: controls may still hold one after a rescale, and dragging
   // the window edge asks for the same few heights again and again.
   std::map<int, HFONT> made_;
+  std::vector<HFONT> retired_;
 };
 
 class ResizableLayout {
@@ -49,9 +54,13 @@ public:
   void OnGetMinMaxInfo(MINMAXINFO& info) const;
   // Sizes set by other means than a drag (a window manager, another program) obey the minimum too.
   void OnWindowPosChanging(WINDOWPOS& pos) const;
+  // WM_DPICHANGED of the window that scales fonts: the designed size, the controls' initial
+  // rectangles and the fonts grow or shrink with the new resolution; the caller then moves the
+  // window to the size the system suggests.
+  void OnDpiChanged(UINT dpi);
+  bool ScalesFonts() const { return scalesFonts_; }
   void OnDestroy();
 
-  std::optional<LayoutRect> InitialRect(HWND control) const;
   LayoutScales Scales() const { return scales_; }
 
 private:
@@ -69,6 +78,7 @@ private:
   SIZE initialWindow_{};
   SIZE initialClient_{};
   SIZE current_{};
+  UINT dpi_ = 96;
   LayoutScales scales_;
   bool scalesFonts_ = false;
 };

@@ -31,7 +31,6 @@ public:
   void Broadcast(uint32_t bits);
 
   Page* CurrentPage() const;
-  const TabPageList& List() const { return list_; }
 
 private:
   RECT DisplayArea() const;

@@ -25,7 +25,6 @@ public:
 
   HWND Hwnd() const { return hwnd_; }
   HWND Item(int id) const { return hwnd_ ? GetDlgItem(hwnd_, id) : nullptr; }
-  const DialogTemplate& Template() const { return tpl_; }
 
 protected:
   virtual CustomControl CustomControlOf(int id) const;
