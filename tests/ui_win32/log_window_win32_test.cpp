@@ -106,38 +106,83 @@ Picture DecodePng(const std::wstring& path) {
   return picture;
 }
 
-// Answers the next message box of this thread with OK and keeps its text: a message box runs its
-// own loop, which delivers this thread timer.
-class MessageBoxWatch {
+// Answers this thread's dialogs as a person would, from a timer that their own loops deliver:
+// a message box with OK, keeping its text; a file dialog with the next of `files` (an empty one
+// cancels), keeping the name it proposed.
+class DialogAnswers {
 public:
-  MessageBoxWatch() {
+  explicit DialogAnswers(std::vector<std::wstring> files = {}) : files_(std::move(files)) {
     current_ = this;
-    timer_ = SetTimer(nullptr, 0, 50, &MessageBoxWatch::OnTimer);
+    timer_ = SetTimer(nullptr, 0, 50, &DialogAnswers::OnTimer);
   }
-  ~MessageBoxWatch() {
+  ~DialogAnswers() {
     KillTimer(nullptr, timer_);
     current_ = nullptr;
   }
-  const std::vector<std::wstring>& Texts() const { return texts_; }
+  const std::vector<std::wstring>& Messages() const { return messages_; }
+  const std::vector<std::wstring>& Proposed() const { return proposed_; }
 
 private:
+  static constexpr int kFileNameCombo = 0x47C;  // the file dialogs' name field
+  static constexpr int kFileNameEdit = 0x480;
+
   static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
-    EnumThreadWindows(GetCurrentThreadId(), &MessageBoxWatch::Answer, 0);
+    if (current_) EnumThreadWindows(GetCurrentThreadId(), &DialogAnswers::Answer, 0);
   }
   static BOOL CALLBACK Answer(HWND window, LPARAM) {
     wchar_t cls[32] = {};
     GetClassNameW(window, cls, 32);
-    if (std::wstring_view(cls) != L"#32770" || !IsWindowVisible(window)) return TRUE;
-    wchar_t text[1024] = {};
-    GetDlgItemTextW(window, 0xFFFF, text, 1024);  // the message's static control
-    current_->texts_.push_back(text);
-    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    if (std::wstring_view(cls) != L"#32770" || !IsWindowVisible(window) || window == current_->answered_) return TRUE;
+    current_->answered_ = window;  // the answer is posted: the dialog closes after this tick
+    if (HWND message = GetDlgItem(window, 0xFFFF)) {
+      current_->messages_.push_back(WindowTextW(message));
+      PostMessageW(window, WM_COMMAND, IDOK, 0);
+      return FALSE;
+    }
+    HWND name = GetDlgItem(window, kFileNameCombo);
+    if (!name) name = GetDlgItem(window, kFileNameEdit);
+    current_->proposed_.push_back(WindowTextW(name));
+    std::wstring file;
+    if (!current_->files_.empty()) {
+      file = current_->files_.front();
+      current_->files_.erase(current_->files_.begin());
+    }
+    if (!file.empty()) SetWindowTextW(name, file.c_str());
+    PostMessageW(window, WM_COMMAND, file.empty() ? IDCANCEL : IDOK, 0);
     return FALSE;
   }
-  static inline MessageBoxWatch* current_ = nullptr;
+
+  static inline DialogAnswers* current_ = nullptr;
   UINT_PTR timer_ = 0;
-  std::vector<std::wstring> texts_;
+  HWND answered_ = nullptr;
+  std::vector<std::wstring> files_;
+  std::vector<std::wstring> messages_;
+  std::vector<std::wstring> proposed_;
 };
+
+// The log windows of this thread, in no particular order.
+std::vector<HWND> LogWindows() {
+  std::vector<HWND> found;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM list) {
+        LogWindowView view;
+        if (QueryLogWindow(window, view)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Presses the window's button with this text, as a click does; false when there is none.
+bool PressButton(HWND window, const std::wstring& text) {
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (WindowTextW(child) != text) continue;
+    SendMessageW(child, BM_CLICK, 0, 0);
+    return true;
+  }
+  return false;
+}
 
 class LogWindowWin32 : public test::WindowTest {
 protected:
@@ -479,11 +524,58 @@ TEST_F(LogWindowWin32, SavedFilesOpenAgainAndBadOnesAreReported) {
   for (const BadFile& bad : {BadFile{text, L"не содержит действительных данных лога"},
                              BadFile{dir.File(L"absent.txt"), L"Не удалось открыть файл"}}) {
     SCOPED_TRACE(Utf8FromWide(bad.path));
-    MessageBoxWatch watch;
+    DialogAnswers answers;
     EXPECT_EQ(OpenLogFile(window, bad.path), nullptr);
-    ASSERT_EQ(watch.Texts().size(), 1u);
-    EXPECT_NE(watch.Texts()[0].find(bad.says), std::wstring::npos) << Utf8FromWide(watch.Texts()[0]);
+    ASSERT_EQ(answers.Messages().size(), 1u);
+    EXPECT_NE(answers.Messages()[0].find(bad.says), std::wstring::npos) << Utf8FromWide(answers.Messages()[0]);
   }
+}
+
+// The buttons ask for a name, proposing the log's, and write there; a file that cannot be written
+// is reported, a cancelled request writes nothing.
+TEST_F(LogWindowWin32, TheSaveButtonsAskWriteAndReportFailures) {
+  TempFolder dir;
+  struct Button {
+    const wchar_t* text;
+    LogFileKind kind;
+    const wchar_t* file;
+  };
+  // A name longer than a folder entry may be: the dialog takes it, writing fails.
+  const std::wstring tooLong = L"C:\\" + std::wstring(252, L'a') + L".txt";
+  for (const Button& b : {Button{L"Сохранить данные лога...", LogFileKind::Entries, L"m.txt"},
+                          Button{L"Сохранить сырые данные...", LogFileKind::Raw, L"raw.txt"},
+                          Button{L"Сохранить CSV...", LogFileKind::Csv, L"log.csv"},
+                          Button{L"Сохранить график PNG...", LogFileKind::Png, L"chart.png"}}) {
+    SCOPED_TRACE(Utf8FromWide(b.text));
+    DialogAnswers answers({dir.File(b.file), tooLong, L""});
+    for (int press = 0; press < 3; ++press) ASSERT_TRUE(PressButton(window, b.text));
+    ASSERT_EQ(answers.Proposed().size(), 3u);
+    EXPECT_EQ(Utf8FromWide(answers.Proposed()[0]), model->ProposedName(b.kind));
+    EXPECT_FALSE(ReadFile(dir.File(b.file)).empty());
+    ASSERT_EQ(answers.Messages().size(), 1u);  // the failure only
+    EXPECT_EQ(answers.Messages()[0], L"Не удалось сохранить файл " + tooLong + L"!");
+  }
+  EXPECT_EQ(ReadFile(dir.File(L"log.csv")), LogCsvText(data.log));
+}
+
+TEST_F(LogWindowWin32, OpenLogShowsAnotherWindow) {
+  TempFolder dir;
+  const std::wstring saved = dir.File(L"20260101000000_12345_E123456.txt");
+  ASSERT_TRUE(SaveLogWindowAs(window, LogFileKind::Entries, saved));
+  DialogAnswers answers({saved, L""});
+  ASSERT_TRUE(PressButton(window, L"Открыть лог..."));
+  std::vector<HWND> windows = LogWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  HWND again = windows[0] == window ? windows[1] : windows[0];
+  EXPECT_EQ(ViewOf(again).tableRows, data.log.entries.size());
+  EXPECT_EQ(WindowTextW(again), L"Лог датчика E123456 — 20260101000000_12345_E123456.txt");
+  // A window without an owner lends itself as the new one's owner, so they close together.
+  EXPECT_EQ(GetWindow(again, GW_OWNER), window);
+  ASSERT_TRUE(PressButton(window, L"Открыть лог..."));  // cancelled
+  EXPECT_EQ(LogWindows().size(), 2u);
+  EXPECT_TRUE(answers.Messages().empty());
+  DestroyWindow(window);
+  EXPECT_FALSE(IsWindow(again));
 }
 
 TEST_F(LogWindowWin32, ClosingFreesTheWindowAndKeepsTheCallersLog) {

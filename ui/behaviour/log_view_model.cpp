@@ -1,10 +1,8 @@
 #include "ui/behaviour/log_view_model.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,26 +34,19 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The whole file; false with errno set when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = OpenFileDescriptor(path, O_RDONLY);
-  if (fd < 0) return false;
+// The whole file; false with the system's error number when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, int& error) {
+  TFileObject file(path, O_RDONLY);
   bytes.clear();
+  bool ok = file.Open();
   char chunk[65536];
-  for (;;) {
-    const auto n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<size_t>(n));
+  for (size_t count = sizeof chunk; ok; count = sizeof chunk) {
+    ok = file.Read(count, chunk);
+    if (!ok || count == 0) break;
+    bytes.append(chunk, count);
   }
-  ::close(fd);
-  return true;
+  error = static_cast<int>(file.Error());
+  return ok;
 }
 
 std::tm LocalCalendar(int64_t unixSeconds) {
@@ -96,8 +87,9 @@ std::string Formatted(int64_t unixSeconds, const char* format) {
 
 bool LoadLogFile(const std::string& path, LogViewData& data, std::string& error) {
   std::string text;
-  if (!ReadWholeFile(path, text)) {
-    error = "Не удалось открыть файл " + NativePath(path) + ":\n" + std::strerror(errno);
+  int readError = 0;
+  if (!ReadWholeFile(path, text, readError)) {
+    error = "Не удалось открыть файл " + NativePath(path) + ":\n" + std::strerror(readError);
     return false;
   }
   LogViewData d;
