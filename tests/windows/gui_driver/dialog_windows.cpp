@@ -19,6 +19,13 @@ bool HasEntryFields(HWND dialog) {
   return false;
 }
 
+// A message is complete once its buttons are there; a dialog still being built has none yet.
+bool HasButtons(HWND dialog) {
+  for (HWND child : DescendantsOf(dialog))
+    if (ClassOf(child) == "Button" && IsWindowVisible(child)) return true;
+  return false;
+}
+
 }  // namespace
 
 HWND FindDialog(DWORD processId, const std::string& caption) {
@@ -35,7 +42,7 @@ HWND WaitForDialog(DWORD processId, const std::string& caption, int timeoutMs) {
 
 HWND FindMessageBox(DWORD processId) {
   for (HWND w : TopWindowsOf(processId))
-    if (IsDialog(w) && !HasEntryFields(w)) return w;
+    if (IsDialog(w) && !HasEntryFields(w) && HasButtons(w)) return w;
   return nullptr;
 }
 
@@ -59,8 +66,10 @@ std::string MessageBoxText(HWND box) {
 
 void AnswerMessageBox(HWND box, int buttonId) {
   HWND button = GetDlgItem(box, buttonId);
+  std::string controls;
+  for (HWND child : DescendantsOf(box)) controls += " " + Describe(child);
   Expect(button != nullptr, "button " + std::to_string(buttonId) + " in the message box \"" + MessageBoxText(box) + "\"",
-         "no such button");
+         "only" + controls);
   Click(button);
 }
 
