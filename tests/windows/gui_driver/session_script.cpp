@@ -54,6 +54,19 @@ void ExpectNoMessageBox(const ToolWindow& tool, const std::string& after) {
   Expect(box == nullptr, "no message after " + after, box ? Quoted(MessageBoxText(box)) : "");
 }
 
+// The tab titles shown, as one text for messages and comparison.
+std::string ShownTabs(const ToolWindow& tool) {
+  std::string shown;
+  for (const std::string& title : TabTitles(tool.ProcessHandle(), tool.Control(kIdTab))) shown += Quoted(title) + " ";
+  return shown;
+}
+
+std::string TabsOf(std::initializer_list<int> titleIds) {
+  std::string tabs;
+  for (int id : titleIds) tabs += Quoted(UiString(id)) + " ";
+  return tabs;
+}
+
 void Connect(ToolWindow& tool) {
   Step("connect to the demo sensor");
   Expect(IsUsable(tool.Control(kIdConnect)), "the connect button usable while idle", Describe(tool.Control(kIdConnect)));
@@ -76,6 +89,7 @@ void Connect(ToolWindow& tool) {
   Expect(!IsShown(tool.Control(kIdConnect)), "the connect button hidden while linked", Describe(tool.Control(kIdConnect)));
   Expect(IsUsable(tool.Control(kIdDisconnect)), "the disconnect button usable", Describe(tool.Control(kIdDisconnect)));
   Expect(IsUsable(tool.Control(kIdActionsMenu)), "the actions menu button usable", Describe(tool.Control(kIdActionsMenu)));
+  Expect(ShownTabs(tool) == TabsOf({229, 231}), "the fuel sensor's pages " + TabsOf({229, 231}), ShownTabs(tool));
 }
 
 void ReadParameters(const ToolWindow& tool) {
@@ -276,29 +290,45 @@ void Resizing(const ToolWindow& tool) {
   ResizeWindow(tool.Main(), first.cx, first.cy);
 }
 
-void DisconnectAndClose(ToolWindow& tool, const std::string& dataDir) {
-  Step("disconnect and close");
+void Disconnect(const ToolWindow& tool) {
   Click(tool.Control(kIdDisconnect));
   AnswerMessage(tool, DisconnectQuestion(kStateReady), IDOK);
   const std::string finished = Cp1251ToUtf8(sensor_texts::kFinished);
   Expect(WaitUntil([&] { return Contains(tool.Status(), finished) && IsShown(tool.Control(kIdConnect)); }, 60000),
          "the status " + Quoted(finished) + " and the connect button back", Quoted(tool.Status()));
+}
+
+void TiltSensorPage(const ToolWindow& tool) {
+  Step("a tilt sensor gets its own page only");
+  SetEditText(tool.Control(kIdSensorId), "EU654321");
+  Click(tool.Control(kIdConnect));
+  tool.WaitReady("connecting to the tilt sensor");
+  Expect(ShownTabs(tool) == TabsOf({233}), "the tilt sensor's page " + TabsOf({233}), ShownTabs(tool));
+  Expect(IsShown(tool.PageControl(1247)), "the tilt page's \"Записать режим\" button", "hidden");
+  Disconnect(tool);
+}
+
+int EntriesIn(const std::string& folder) {
+  const std::wstring pattern = WideFromUtf8(folder) + L"\\*";
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  int entries = 0;
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (wcscmp(found.cFileName, L".") && wcscmp(found.cFileName, L"..")) ++entries;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return entries;
+}
+
+void CloseWhileIdle(ToolWindow& tool, const std::string& dataDir) {
+  Step("close while idle");
   PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
   DWORD code = 0;
   Expect(tool.Process().WaitForExit(30000, code), "the program to end when its window is closed while idle",
          "it still runs");
   Expect(code == 0, "exit code 0", std::to_string(code));
-  const std::wstring pattern = WideFromUtf8(dataDir) + L"\\*";
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-  int entries = 0;
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (wcscmp(found.cFileName, L".") && wcscmp(found.cFileName, L"..")) ++entries;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  Expect(entries > 0, "settings or logs kept in the data folder " + dataDir, "an empty folder");
+  Expect(EntriesIn(dataDir) > 0, "settings or logs kept in the data folder " + dataDir, "an empty folder");
 }
 
 }  // namespace
@@ -315,7 +345,10 @@ void RunSession(const std::string& exe, const std::string& dataDir) {
   EnterInAPageEdit(tool);
   EscapeAsksBeforeClosing(tool);
   Resizing(tool);
-  DisconnectAndClose(tool, dataDir);
+  Step("disconnect");
+  Disconnect(tool);
+  TiltSensorPage(tool);
+  CloseWhileIdle(tool, dataDir);
 }
 
 }  // namespace gui_driver
