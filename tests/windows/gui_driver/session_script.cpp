@@ -49,8 +49,9 @@ void AnswerMessage(const ToolWindow& tool, const std::string& part, int button) 
          "it stays");
 }
 
+// Result messages are posted to show after the notice that brought them, so give one a moment.
 void ExpectNoMessageBox(const ToolWindow& tool, const std::string& after) {
-  HWND box = FindMessageBox(tool.ProcessId());
+  HWND box = WaitForMessageBox(tool.ProcessId(), 1500);
   Expect(box == nullptr, "no message after " + after, box ? Quoted(MessageBoxText(box)) : "");
 }
 
@@ -190,7 +191,7 @@ void DownloadLog(ToolWindow& tool) {
   HWND dialog = WaitForDialog(tool.ProcessId(), kLogReqTemplate.caption, 10000);
   Expect(dialog != nullptr, "a dialog " + Quoted(kLogReqTemplate.caption), "none");
   HWND hours = GetDlgItem(dialog, kLogHours);
-  if (SendMessageW(hours, BM_GETCHECK, 0, 0) != BST_CHECKED) Click(hours);
+  if (IsDlgButtonChecked(dialog, kLogHours) != BST_CHECKED) Click(hours);
   SetEditText(GetDlgItem(dialog, kLogCount), "");
   TypeText(GetDlgItem(dialog, kLogCount), "24");
   Click(GetDlgItem(dialog, IDOK));

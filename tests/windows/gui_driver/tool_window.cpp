@@ -56,7 +56,6 @@ void ToolWindow::WaitReady(const std::string& after, int timeoutMs) const {
 }
 
 void ToolWindow::RunCommand(const std::string& what, const std::function<void()>& act) const {
-  std::string seen;
   act();
   Expect(WaitUntil([&] { return !IsReady(); }, 15000), what + " to send a command (the status to leave Ready)",
          "\"" + Status() + "\" for 15 s");
