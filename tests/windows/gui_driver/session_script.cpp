@@ -236,20 +236,43 @@ void DownloadLog(ToolWindow& tool) {
   tool.WaitReady("closing the log window");
 }
 
-void EnterInAPageEdit(const ToolWindow& tool) {
-  Step("Enter in a page edit sends nothing");
-  tool.SelectPage(kPageFuel);
+// Presses Enter where the focus is: nothing may be sent, asked, or change the last command.
+void ExpectEnterSendsNothing(const ToolWindow& tool, HWND focus) {
   const std::string command = tool.Text(kIdLastCommand), answer = tool.Text(kIdLastAnswer);
+  Expect(PressKeys(focus, {VK_RETURN}), "Enter pressed", "no input");
+  const bool reacted = WaitUntil([&] { return !tool.IsReady() || FindMessageBox(tool.ProcessId()) != nullptr; }, 3000);
+  Expect(!reacted, "no command and no question after Enter on " + Describe(focus), Quoted(tool.Status()));
+  Expect(tool.Text(kIdLastCommand) == command && tool.Text(kIdLastAnswer) == answer,
+         "the last command and answer unchanged " + Quoted(command) + " " + Quoted(answer),
+         Quoted(tool.Text(kIdLastCommand)) + " " + Quoted(tool.Text(kIdLastAnswer)));
+}
+
+bool IsPushButton(HWND w) {
+  const LONG type = GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK;
+  return ClassOf(w) == "Button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+void EnterInThePage(const ToolWindow& tool) {
+  Step("Enter in a page edit and on a page button sends nothing");
+  tool.SelectPage(kPageFuel);
   HWND edit = tool.PageControl(kSmoothingEdit);
   Expect(ClickWithMouse(edit), "the edit clicked with the mouse", "the window could not be brought to the front");
   Expect(FocusedControl(tool.Main()) == edit, "the keyboard focus in the smoothing edit",
          Describe(FocusedControl(tool.Main())));
-  Expect(PressKeys(edit, {VK_RETURN}), "Enter pressed", "no input");
-  const bool reacted = WaitUntil([&] { return !tool.IsReady() || FindMessageBox(tool.ProcessId()) != nullptr; }, 3000);
-  Expect(!reacted, "no command and no question after Enter", Quoted(tool.Status()));
-  Expect(tool.Text(kIdLastCommand) == command && tool.Text(kIdLastAnswer) == answer,
-         "the last command and answer unchanged " + Quoted(command) + " " + Quoted(answer),
-         Quoted(tool.Text(kIdLastCommand)) + " " + Quoted(tool.Text(kIdLastAnswer)));
+  ExpectEnterSendsNothing(tool, edit);
+
+  // Tab on from the edit to the page's next push button, as a person reaches it by keyboard.
+  HWND button = nullptr;
+  for (int i = 0; i < 6 && !button; ++i) {
+    Expect(PressKeys(tool.Main(), {VK_TAB}), "Tab pressed", "no input");
+    HWND focus = FocusedControl(tool.Main());
+    if (focus && GetParent(focus) == tool.Page() && IsPushButton(focus)) button = focus;
+  }
+  Expect(button != nullptr, "Tab to reach a push button of the page", Describe(FocusedControl(tool.Main())));
+  Note("focus on " + Describe(button));
+  ExpectEnterSendsNothing(tool, button);
+  // Space is how the keyboard presses a button: the keys do reach it, only Enter is held back.
+  tool.RunCommand("Space on " + Describe(button), [&] { Expect(PressKeys(button, {VK_SPACE}), "Space pressed", "no input"); });
 }
 
 void EscapeAsksBeforeClosing(ToolWindow& tool) {
@@ -343,7 +366,7 @@ void RunSession(const std::string& exe, const std::string& dataDir) {
   CalibrationTable(tool);
   ChangePassword(tool);
   DownloadLog(tool);
-  EnterInAPageEdit(tool);
+  EnterInThePage(tool);
   EscapeAsksBeforeClosing(tool);
   Resizing(tool);
   Step("disconnect");
