@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,8 @@ struct WindowFrame {
   int width;
   int height;
 };
+
+void PrintTo(const WindowFrame& frame, std::ostream* out) { *out << frame.width << "x" << frame.height << " px frame"; }
 
 class TextFitWithFrame : public testing::TestWithParam<WindowFrame> {};
 
