@@ -47,28 +47,31 @@ const CtlTemplate kMainControls[] = {
 const DialogTemplate kMainTemplate{135, "Morvane : Утилита настройки датчиков Зентрель BLE", 407, 259, 8, true, false,
                                    kMainControls};
 
-// Radio buttons are as tall as their indicator and labels as a line of the smallest font, so
-// nothing runs over a group's title or frame when the window is at its smallest.
+// The pages shrink more than the window, as the tab bar above them keeps the height of its
+// readable font. Radio buttons, entries and the labels beside them (as tall as the entry they
+// name, the text centred on it) are high enough that at the smallest window, under a tall
+// title bar, each still holds a line of the readable font; nothing runs over a group's title
+// or frame.
 const CtlTemplate kMainParamControls[] = {
     {kStaticId, CtlKind::GroupBox, "Алгоритм расчета", 5, 2, 120, 46},
-    {1220, CtlKind::RadioFirst, "Без тарировки", 12, 16, 105, 14},
-    {1221, CtlKind::Radio, "С тарировкой", 12, 30, 105, 14},
+    {1220, CtlKind::RadioFirst, "Без тарировки", 12, 16, 105, 15},
+    {1221, CtlKind::Radio, "С тарировкой", 12, 31, 105, 15},
     {kStaticId, CtlKind::GroupBox, "Диапазон уровня", 130, 2, 80, 46},
-    {1222, CtlKind::RadioFirst, "1024", 137, 16, 65, 14},
-    {1223, CtlKind::Radio, "4096", 137, 30, 65, 14},
+    {1222, CtlKind::RadioFirst, "1024", 137, 16, 65, 15},
+    {1223, CtlKind::Radio, "4096", 137, 31, 65, 15},
     {kStaticId, CtlKind::GroupBox, "Термокомпенсация", 215, 2, 95, 46},
-    {1224, CtlKind::RadioFirst, "Включена", 222, 16, 80, 14},
-    {1225, CtlKind::Radio, "Выключена", 222, 30, 80, 14},
+    {1224, CtlKind::RadioFirst, "Включена", 222, 16, 80, 15},
+    {1225, CtlKind::Radio, "Выключена", 222, 31, 80, 15},
     {kStaticId, CtlKind::GroupBox, "Сглаживание", 5, 51, 120, 32},
-    {kStaticId, CtlKind::Label, "Число [0..15]", 12, 67, 55, 10},
-    {1226, CtlKind::EditDigits, "", 70, 66, 45, 12},
+    {kStaticId, CtlKind::Label, "Число [0..15]", 12, 66, 55, 13},
+    {1226, CtlKind::EditDigits, "", 70, 66, 45, 13},
     {1098, CtlKind::PushButton, "Прочитать параметры", 5, 88, 120, 14},
     {1099, CtlKind::PushButton, "Записать параметры", 5, 106, 120, 14},
     {kStaticId, CtlKind::GroupBox, "Калибровка датчика", 130, 51, 245, 80},
-    {kStaticId, CtlKind::Label, "Значение для пустого бака", 137, 67, 115, 10},
-    {1227, CtlKind::EditDigits, "", 255, 66, 60, 12},
-    {kStaticId, CtlKind::Label, "Значение для полного бака", 137, 82, 115, 10},
-    {1228, CtlKind::EditDigits, "", 255, 81, 60, 12},
+    {kStaticId, CtlKind::Label, "Значение для пустого бака", 137, 66, 115, 13},
+    {1227, CtlKind::EditDigits, "", 255, 66, 60, 13},
+    {kStaticId, CtlKind::Label, "Значение для полного бака", 137, 81, 115, 13},
+    {1228, CtlKind::EditDigits, "", 255, 81, 60, 13},
     {1102, CtlKind::PushButton, "Калибровка пустого бака", 137, 97, 115, 14},
     {1103, CtlKind::PushButton, "Калибровка полного бака", 255, 97, 115, 14},
     {1100, CtlKind::PushButton, "Ручная калибровка", 137, 114, 115, 14},
@@ -76,18 +79,18 @@ const CtlTemplate kMainParamControls[] = {
 const DialogTemplate kMainParamTemplate{218, nullptr, 380, 134, 8, false, true, kMainParamControls};
 
 const CtlTemplate kDuParamControls[] = {
-    {kStaticId, CtlKind::Label, "Режим работы", 5, 7, 145, 10},
-    {1244, CtlKind::EditDigits, "", 152, 6, 60, 12},
+    {kStaticId, CtlKind::Label, "Режим работы", 5, 6, 145, 13},
+    {1244, CtlKind::EditDigits, "", 152, 6, 60, 13},
     {1247, CtlKind::PushButton, "Записать режим", 222, 5, 150, 14},
-    {kStaticId, CtlKind::Label, "Нижнее калибровочное значение", 5, 25, 145, 10},
-    {1227, CtlKind::EditDigits, "", 152, 24, 60, 12},
-    {kStaticId, CtlKind::Label, "Верхнее калибровочное значение", 5, 41, 145, 10},
-    {1228, CtlKind::EditDigits, "", 152, 40, 60, 12},
+    {kStaticId, CtlKind::Label, "Нижнее калибровочное значение", 5, 24, 145, 13},
+    {1227, CtlKind::EditDigits, "", 152, 24, 60, 13},
+    {kStaticId, CtlKind::Label, "Верхнее калибровочное значение", 5, 40, 145, 13},
+    {1228, CtlKind::EditDigits, "", 152, 40, 60, 13},
     {1248, CtlKind::PushButton, "Записать уровни калибровки", 222, 32, 150, 14},
-    {kStaticId, CtlKind::Label, "Время включения/накопления", 5, 59, 145, 10},
-    {1245, CtlKind::EditDigits, "", 152, 58, 60, 12},
-    {kStaticId, CtlKind::Label, "Время выключения", 5, 75, 145, 10},
-    {1036, CtlKind::EditDigits, "", 152, 74, 60, 12},
+    {kStaticId, CtlKind::Label, "Время включения/накопления", 5, 58, 145, 13},
+    {1245, CtlKind::EditDigits, "", 152, 58, 60, 13},
+    {kStaticId, CtlKind::Label, "Время выключения", 5, 74, 145, 13},
+    {1036, CtlKind::EditDigits, "", 152, 74, 60, 13},
     {1249, CtlKind::PushButton, "Записать время", 222, 66, 150, 14},
     {1098, CtlKind::PushButton, "Прочитать параметры", 5, 100, 145, 14},
     {1246, CtlKind::PushButton, "Настройка горизонта", 222, 100, 150, 14},
