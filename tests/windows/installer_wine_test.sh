@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, in a fresh prefix: a silent install, then what it put where
+# (the files under Program Files against the staged package, the all-users Start-menu links, the
+# Uninstall registry key), the installed zentrel-cli.exe run from there with its settings and log
+# in the user's folders, a second install over the first, then the silent uninstall the way
+# Apps & features runs it (QuietUninstallString) and what it must take away and leave behind.
+# Prints how long each step took.
+# Usage: installer_wine_test.sh BUILD_DIR WINE   (after scripts/package-windows)
+set -uo pipefail
+build=$(realpath "$1") wine=$2
+here=$(cd "$(dirname "$0")" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+setup="$build/ZentrelTool-$version-setup.exe"
+stage="$build/package/ZentrelTool-$version-win64"
+programs_list="$build/packaging/windows/programs.txt"
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+fatal() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+now() {
+  date +%s.%N
+}
+
+took() {  # step name, start time
+  echo "   $1 took $(echo "$(now) $2" | awk '{printf "%.1f", $1 - $2}') s"
+}
+
+for file in "$setup" "$stage/zentrel-cli.exe" "$programs_list"; do
+  [ -e "$file" ] || fatal "$file is missing: run scripts/package-windows first"
+done
+
+export WINEPREFIX="$build/installer-wineprefix" WINEDEBUG=-all
+# winemenubuilder would copy the Start-menu links into this Linux user's desktop menus.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+unset ZENTREL_DATA_DIR
+wineserver=${wine%64}server
+[ -x "$wineserver" ] || wineserver=wineserver
+
+wait_for_wine() {
+  "$wineserver" -w
+}
+
+# A Windows path as the Linux path inside the prefix.
+unix_path() {
+  "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'
+}
+
+# The .lnk field (read_lnk.py) of a link.
+link_field() {  # link file, field
+  /usr/bin/python3 "$here/read_lnk.py" "$1" | sed -n "s/^$2=//p"
+}
+
+# One value of the Uninstall key, as `reg query` shows it ("" when absent).
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZentrelTool'
+reg_value() {
+  "$wine" reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+
+# The relative paths of the files below a folder, sorted.
+file_list() {
+  (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+}
+
+start_all=$(now)
+echo "== a fresh Wine prefix"
+start=$(now)
+rm -rf "$WINEPREFIX"
+"$wine" wineboot -i >/dev/null 2>&1
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+wait_for_wine
+[ -f "$WINEPREFIX/system.reg" ] || fatal "Wine did not create the prefix $WINEPREFIX"
+took "creating the prefix" "$start"
+
+program_files=$(unix_path 'C:\Program Files')
+installed="$program_files/ZentrelTool"
+menu="$(unix_path 'C:\ProgramData')/Microsoft/Windows/Start Menu/Programs/ZentrelTool"
+appdata="$(unix_path "$("$wine" cmd /c echo %APPDATA% | tr -d '\r')")/ZentrelTool"
+localappdata="$(unix_path "$("$wine" cmd /c echo %LOCALAPPDATA% | tr -d '\r')")/ZentrelTool"
+[ -n "$program_files" ] && [ "$appdata" != /ZentrelTool ] || fatal "cannot find the prefix's folders"
+
+# What the installer must have put in place, each time it ran.
+check_installed() {  # case name
+  local name=$1 expected actual
+  [ -d "$installed" ] || { fail "$name: $installed is missing"; return; }
+  expected=$( (file_list "$stage"; echo Uninstall.exe) | LC_ALL=C sort)
+  actual=$(file_list "$installed")
+  [ "$expected" = "$actual" ] ||
+    fail "$name: Program Files\\ZentrelTool holds other files than the package:$(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]')"
+  while read -r file; do
+    [ -f "$installed/$file" ] && ! cmp -s "$stage/$file" "$installed/$file" && fail "$name: $file differs from the package's"
+  done < <(file_list "$stage")
+  local program
+  while read -r program; do
+    [ -f "$installed/$(basename "$program")" ] || fail "$name: the program $(basename "$program") is not installed"
+  done <"$programs_list"
+  for file in zentrel-cli.exe README.txt LICENSE.txt zentrel-tool.ico guide/index.html; do
+    [ -s "$installed/$file" ] || fail "$name: $file is not installed"
+  done
+  local picture
+  for picture in $(grep -o 'src="images/[^"]*"' "$installed/guide/index.html" 2>/dev/null | sed 's/src="//; s/"$//'); do
+    [ -s "$installed/guide/$picture" ] || fail "$name: the guide shows $picture, which is not installed"
+  done
+  check_links "$name"
+  check_registry "$name"
+}
+
+check_links() {  # case name
+  local guide="$menu/Руководство ZentrelTool.lnk" program="$menu/ZentrelTool.lnk"
+  if [ -f "$guide" ]; then
+    [ "$(link_field "$guide" target)" = 'C:\Program Files\ZentrelTool\guide\index.html' ] ||
+      fail "$1: the guide's Start-menu link points to '$(link_field "$guide" target)'"
+  else
+    fail "$1: no Start-menu link to the guide ($guide)"
+  fi
+  if grep -q '/zentrel-tool\.exe$' "$programs_list"; then
+    if [ -f "$program" ]; then
+      [ "$(link_field "$program" target)" = 'C:\Program Files\ZentrelTool\zentrel-tool.exe' ] ||
+        fail "$1: the program's Start-menu link points to '$(link_field "$program" target)'"
+      [ "$(link_field "$program" icon)" = 'C:\Program Files\ZentrelTool\zentrel-tool.ico,0' ] ||
+        fail "$1: the program's Start-menu link shows the icon '$(link_field "$program" icon)'"
+    else
+      fail "$1: no Start-menu link to zentrel-tool.exe ($program)"
+    fi
+  elif [ -e "$program" ]; then
+    fail "$1: a Start-menu link to a window program this package does not hold"
+  fi
+}
+
+check_registry() {  # case name
+  local dir='C:\Program Files\ZentrelTool' value name expected
+  local -A want=(
+    [DisplayName]=ZentrelTool [DisplayVersion]=$version [Publisher]=ZentrelTool
+    [DisplayIcon]="$dir\\zentrel-tool.ico" [InstallLocation]=$dir
+    [UninstallString]="\"$dir\\Uninstall.exe\"" [QuietUninstallString]="\"$dir\\Uninstall.exe\" /S"
+    [NoModify]=0x1 [NoRepair]=0x1)
+  for name in "${!want[@]}"; do
+    value=$(reg_value "$name")
+    [ "$value" = "${want[$name]}" ] || fail "$1: $uninstall_key\\$name is '$value', expected '${want[$name]}'"
+  done
+  # Apps & features shows this size; the files' own size in KiB, within a tenth.
+  value=$(( $(reg_value EstimatedSize) ))
+  expected=$(du -sk --apparent-size "$installed" | cut -f1)
+  [ $((value * 10)) -ge $((expected * 9)) ] && [ $((value * 10)) -le $((expected * 11)) ] ||
+    fail "$1: EstimatedSize is $value KiB, the installed files take $expected KiB"
+}
+
+# Runs the installed CLI with output into files and waits for it (Wine's own long-lived
+# processes hold the pipes open). Sets rc and out.
+run_installed_cli() {
+  "$wine" 'C:\Program Files\ZentrelTool\zentrel-cli.exe' "$@" >"$work/out" 2>&1 </dev/null
+  rc=$?
+  out=$(tr -d '\0\r' <"$work/out")
+}
+
+# Runs an installer or uninstaller and waits for every process it started. Sets rc.
+run_and_wait() {  # step name, program, arguments
+  local name=$1 start
+  shift
+  start=$(now)
+  "$wine" "$@"
+  rc=$?
+  wait_for_wine
+  took "$name" "$start"
+}
+
+# The per-user settings and logs with their checksums.
+user_data() {
+  local dir
+  for dir in "$appdata" "$localappdata"; do
+    (cd "$dir/.." 2>/dev/null && find ZentrelTool -type f -exec md5sum {} + | sort)
+  done
+}
+
+echo "== silent install"
+run_and_wait installing "$setup" /S
+[ "$rc" -eq 0 ] || fatal "the installer ended with exit code $rc"
+check_installed "install"
+
+echo "== the installed zentrel-cli.exe"
+start=$(now)
+before=$(file_list "$installed")
+run_installed_cli --demo read
+[ "$rc" -eq 0 ] || fail "--demo read: exit code $rc: $out"
+case "$out" in *"Значение уровня"*) ;; *) fail "--demo read printed no level: $out" ;; esac
+# No tracker on COM9: the run stores its settings and opens its log before it finds that out.
+run_installed_cli --port COM9 --sensor E734251 --log-level 1 --timeout 20 read
+[ "$rc" -eq 2 ] || fail "read on a missing port: exit code $rc, expected 2: $out"
+settings="$appdata/zentrel_tool_setup.ini"
+grep -q '^SensID,E734251' "$settings" 2>/dev/null ||
+  fail "the settings are not in %APPDATA%\\ZentrelTool ($settings): $(ls -R "$appdata" 2>&1)"
+logs=$(find "$localappdata/Logs" -type f 2>/dev/null | wc -l)
+[ "$logs" -ge 1 ] || fail "no communication log in %LOCALAPPDATA%\\ZentrelTool\\Logs"
+[ "$before" = "$(file_list "$installed")" ] || fail "zentrel-cli.exe wrote into Program Files\\ZentrelTool"
+user_files=$(user_data)
+took "running it" "$start"
+
+echo "== installing again over it"
+run_and_wait "installing again" "$setup" /S
+[ "$rc" -eq 0 ] || fail "the second install ended with exit code $rc"
+check_installed "install again"
+
+echo "== silent uninstall (QuietUninstallString)"
+quiet=$(reg_value QuietUninstallString)
+uninstaller=${quiet#\"}
+uninstaller=${uninstaller%%\"*}
+[ -n "$uninstaller" ] || fatal "no QuietUninstallString to uninstall with"
+# The uninstaller copies itself to the temporary folder and ends; the copy removes the program.
+run_and_wait uninstalling "$uninstaller" ${quiet##*\"}
+[ "$rc" -eq 0 ] || fail "the uninstaller ended with exit code $rc"
+[ ! -e "$installed" ] || fail "Program Files\\ZentrelTool is still there: $(file_list "$installed" | tr '\n' ' ')"
+[ ! -e "$menu" ] || fail "the Start-menu folder is still there: $(ls "$menu" | tr '\n' ' ')"
+"$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the Uninstall key is still there"
+after=$(user_data)
+[ "$user_files" = "$after" ] ||
+  fail "the uninstaller touched the user's settings or logs: before: $user_files; after: $after"
+
+took "the whole installer test" "$start_all"
+if [ "$failures" -ne 0 ]; then
+  echo "$failures installer check(s) failed" >&2
+  exit 1
+fi
+echo "installer: all checks passed"
