@@ -44,12 +44,8 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 ${PUBLISHER}"
 !define MUI_ICON "${STAGE}/zentrel-tool.ico"
 !define MUI_UNICON "${STAGE}/zentrel-tool.ico"
 !define MUI_ABORTWARNING
-!ifdef HAVE_WINDOW_PROGRAM
-  !define MUI_FINISHPAGE_RUN "$INSTDIR\zentrel-tool.exe"
-!endif
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\guide\index.html"
-!define MUI_FINISHPAGE_SHOWREADME_TEXT "Открыть руководство"
-!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+; No "run the program now" on the last page: it would start with the installer's administrator
+; rights, and its settings and logs would go to the administrator's folders.
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
