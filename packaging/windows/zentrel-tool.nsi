@@ -1,6 +1,6 @@
 ; The Windows installer: ZentrelTool for all users under Program Files, Start-menu entries, an
-; uninstaller in Apps & features. scripts/package-windows stages the files and runs makensis with
-;   -DVERSION=1.5.1 -DSTAGE=<staged files> -DUNINSTALL_LIST=<their removal, .nsh> -DOUTFILE=<setup.exe>
+; uninstaller in Apps & features. scripts/package-windows stages the files; make_installer.sh runs
+;   makensis -DVERSION=1.5.1 -DSTAGE=<staged files> -DUNINSTALL_LIST=<their removal, .nsh> -DOUTFILE=<setup.exe>
 ; The staged folder is the portable zip's content; the installer adds only the uninstaller.
 ; Per-user settings (%APPDATA%\ZentrelTool) and logs (%LOCALAPPDATA%\ZentrelTool) belong to the
 ; technician and stay when the program is removed.

@@ -2,7 +2,8 @@
 # The Windows installer under Wine, in a fresh prefix: a silent install, then what it put where
 # (the files under Program Files against the staged package, the all-users Start-menu links, the
 # Uninstall registry key), the installed zentrel-cli.exe run from there with its settings and log
-# in the user's folders, a second install over the first, then the silent uninstall the way
+# in the user's folders, an earlier version installed over it and this one over that (nothing of
+# the earlier one may stay), then the silent uninstall the way
 # Apps & features runs it (QuietUninstallString) and what it must take away and leave behind.
 # Prints how long each step took.
 # Usage: installer_wine_test.sh BUILD_DIR WINE   (after scripts/package-windows)
@@ -95,8 +96,12 @@ check_installed() {  # case name
   [ -d "$installed" ] || { fail "$name: $installed is missing"; return; }
   expected=$( (file_list "$stage"; echo Uninstall.exe) | LC_ALL=C sort)
   actual=$(file_list "$installed")
-  [ "$expected" = "$actual" ] ||
-    fail "$name: Program Files\\ZentrelTool holds other files than the package:$(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]')"
+  if [ "$expected" != "$actual" ]; then
+    local missing extra
+    missing=$(LC_ALL=C comm -23 <(echo "$expected") <(echo "$actual") | tr '\n' ' ')
+    extra=$(LC_ALL=C comm -13 <(echo "$expected") <(echo "$actual") | tr '\n' ' ')
+    fail "$name: Program Files\\ZentrelTool lacks: ${missing:-nothing}; holds beyond the package: ${extra:-nothing}"
+  fi
   while read -r file; do
     [ -f "$installed/$file" ] && ! cmp -s "$stage/$file" "$installed/$file" && fail "$name: $file differs from the package's"
   done < <(file_list "$stage")
@@ -205,10 +210,20 @@ logs=$(find "$localappdata/Logs" -type f 2>/dev/null | wc -l)
 user_files=$(user_data)
 took "running it" "$start"
 
-echo "== installing again over it"
-run_and_wait "installing again" "$setup" /S
-[ "$rc" -eq 0 ] || fail "the second install ended with exit code $rc"
-check_installed "install again"
+echo "== over an earlier version"
+# The earlier version, made here from this package with one more file, which this one must take
+# away when it replaces it.
+older="$work/older"
+cp -r "$stage" "$older"
+cp "$stage/zentrel-tool.ico" "$older/guide/retired.ico"
+"$here/../../packaging/windows/make_installer.sh" "$older" 1.0.0 "$work/older-setup.exe" ||
+  fatal "could not make the earlier version's installer"
+run_and_wait "installing the earlier version over this one" "$work/older-setup.exe" /S
+[ "$rc" -eq 0 ] && [ "$(reg_value DisplayVersion)" = 1.0.0 ] && [ -f "$installed/guide/retired.ico" ] ||
+  fail "the earlier version did not install (exit code $rc, version '$(reg_value DisplayVersion)')"
+run_and_wait "installing this version over the earlier one" "$setup" /S
+[ "$rc" -eq 0 ] || fail "installing over the earlier version ended with exit code $rc"
+check_installed "over an earlier version"
 
 echo "== silent uninstall (QuietUninstallString)"
 quiet=$(reg_value QuietUninstallString)
