@@ -112,12 +112,23 @@ check_installed() {  # case name
   for file in zentrel-cli.exe README.txt LICENSE.txt zentrel-tool.ico guide/index.html; do
     [ -s "$installed/$file" ] || fail "$name: $file is not installed"
   done
-  local picture
-  for picture in $(grep -o 'src="images/[^"]*"' "$installed/guide/index.html" 2>/dev/null | sed 's/src="//; s/"$//'); do
-    [ -s "$installed/guide/$picture" ] || fail "$name: the guide shows $picture, which is not installed"
-  done
+  check_guide "$name"
   check_links "$name"
   check_registry "$name"
+}
+
+# The guide F1 opens: its pictures there, and written for Windows.
+check_guide() {  # case name
+  local page="$installed/guide/index.html" picture text
+  for picture in $(grep -o 'src="images/[^"]*"' "$page" 2>/dev/null | sed 's/src="//; s/"$//'); do
+    [ -s "$installed/guide/$picture" ] || fail "$1: the guide shows $picture, which is not installed"
+  done
+  for text in '%APPDATA%\ZentrelTool\zentrel_tool_setup.ini' '%LOCALAPPDATA%\ZentrelTool\Logs' 'меню «Пуск»'; do
+    grep -qF "$text" "$page" 2>/dev/null || fail "$1: the guide does not say $text"
+  done
+  for text in '~/.config' '/dev/ttyACM' 'udev' 'sudo '; do
+    grep -qF "$text" "$page" 2>/dev/null && fail "$1: the guide speaks of Linux: $text"
+  done
 }
 
 check_links() {  # case name
