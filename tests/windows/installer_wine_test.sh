@@ -257,3 +257,6 @@ if [ "$failures" -ne 0 ]; then
   exit 1
 fi
 echo "installer: all checks passed"
+# A failed run leaves the prefix to look into; a passed one frees its 700 MB.
+wait_for_wine
+rm -rf "$WINEPREFIX"
