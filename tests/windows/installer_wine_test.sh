@@ -88,7 +88,9 @@ installed="$program_files/ZentrelTool"
 menu="$(unix_path 'C:\ProgramData')/Microsoft/Windows/Start Menu/Programs/ZentrelTool"
 appdata="$(unix_path "$("$wine" cmd /c echo %APPDATA% | tr -d '\r')")/ZentrelTool"
 localappdata="$(unix_path "$("$wine" cmd /c echo %LOCALAPPDATA% | tr -d '\r')")/ZentrelTool"
-[ -n "$program_files" ] && [ "$appdata" != /ZentrelTool ] || fatal "cannot find the prefix's folders"
+if [ -z "$program_files" ] || [ "$appdata" = /ZentrelTool ]; then
+  fatal "cannot find the prefix's folders"
+fi
 
 # What the installer must have put in place, each time it ran.
 check_installed() {  # case name
@@ -126,6 +128,7 @@ check_guide() {  # case name
   for text in '%APPDATA%\ZentrelTool\zentrel_tool_setup.ini' '%LOCALAPPDATA%\ZentrelTool\Logs' 'меню «Пуск»'; do
     grep -qF "$text" "$page" 2>/dev/null || fail "$1: the guide does not say $text"
   done
+  # shellcheck disable=SC2088  # the Linux home as the Linux guide writes it
   for text in '~/.config' '/dev/ttyACM' 'udev' 'sudo '; do
     grep -qF "$text" "$page" 2>/dev/null && fail "$1: the guide speaks of Linux: $text"
   done
@@ -240,9 +243,10 @@ echo "== silent uninstall (QuietUninstallString)"
 quiet=$(reg_value QuietUninstallString)
 uninstaller=${quiet#\"}
 uninstaller=${uninstaller%%\"*}
+read -ra uninstall_args <<<"${quiet##*\"}"
 [ -n "$uninstaller" ] || fatal "no QuietUninstallString to uninstall with"
 # The uninstaller copies itself to the temporary folder and ends; the copy removes the program.
-run_and_wait uninstalling "$uninstaller" ${quiet##*\"}
+run_and_wait uninstalling "$uninstaller" "${uninstall_args[@]}"
 [ "$rc" -eq 0 ] || fail "the uninstaller ended with exit code $rc"
 [ ! -e "$installed" ] || fail "Program Files\\ZentrelTool is still there: $(file_list "$installed" | tr '\n' ' ')"
 [ ! -e "$menu" ] || fail "the Start-menu folder is still there: $(ls "$menu" | tr '\n' ' ')"
