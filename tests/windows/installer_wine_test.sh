@@ -33,7 +33,7 @@ now() {
 }
 
 took() {  # step name, start time
-  echo "   $1 took $(echo "$(now) $2" | awk '{printf "%.1f", $1 - $2}') s"
+  echo "   $1 took $(echo "$(now) $2" | LC_ALL=C awk '{printf "%.1f", $1 - $2}') s"
 }
 
 for file in "$setup" "$stage/zentrel-cli.exe" "$programs_list"; do
@@ -41,6 +41,16 @@ for file in "$setup" "$stage/zentrel-cli.exe" "$programs_list"; do
 done
 
 export WINEPREFIX="$build/installer-wineprefix" WINEDEBUG=-all
+# Wine in Russian, as the technicians' Windows is: its ANSI code page (1251) then holds the Russian
+# folder's name where a link keeps it in that code page only. Without that locale the folder's
+# links cannot be read back, and that phase is left out, saying so.
+if locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  export LC_ALL=ru_RU.UTF-8
+  ansi_code_page=cp1251
+else
+  export LC_ALL=C.UTF-8
+  ansi_code_page=
+fi
 # winemenubuilder would copy the Start-menu links into this Linux user's desktop menus.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 unset ZENTREL_DATA_DIR
@@ -58,14 +68,31 @@ unix_path() {
 
 # The .lnk field (read_lnk.py) of a link.
 link_field() {  # link file, field
-  /usr/bin/python3 "$here/read_lnk.py" "$1" | sed -n "s/^$2=//p"
+  /usr/bin/python3 "$here/read_lnk.py" "$1" ${ansi_code_page:+"$ansi_code_page"} | sed -n "s/^$2=//p"
 }
 
-# One value of the Uninstall key, as `reg query` shows it ("" when absent).
+# The Uninstall key's values as "name=value" lines in $work/values (empty when the key is not
+# there), from `reg export`: its file is UTF-16, so a folder named in Russian comes through, which
+# the console's code page would not carry. Strings unescaped, DWORDs as decimal numbers.
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZentrelTool'
+read_uninstall_key() {
+  rm -f "$work/key.reg"
+  : >"$work/values"
+  "$wine" reg export "$uninstall_key" "Z:${work//\//\\}\\key.reg" /y >/dev/null 2>&1 || return 0
+  /usr/bin/python3 - "$work/key.reg" >"$work/values" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-16").read()
+quoted = r'"((?:[^"\\]|\\.)*)"'
+for m in re.finditer("^" + quoted + "=(?:" + quoted + "|dword:([0-9a-f]{8}))$", text, re.M):
+    name = re.sub(r"\\(.)", r"\1", m.group(1))
+    value = re.sub(r"\\(.)", r"\1", m.group(2)) if m.group(3) is None else str(int(m.group(3), 16))
+    print(f"{name}={value}")
+PY
+}
+
+# One value that read_uninstall_key found ("" when absent).
 reg_value() {
-  "$wine" reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+  sed -n "s/^$1=//p" "$work/values"
 }
 
 # The relative paths of the files below a folder, sorted.
@@ -83,8 +110,14 @@ wait_for_wine
 [ -f "$WINEPREFIX/system.reg" ] || fatal "Wine did not create the prefix $WINEPREFIX"
 took "creating the prefix" "$start"
 
+# Where the phase at hand installs: the Windows path and the Linux path inside the prefix.
+use_install_dir() {
+  install_dir=$1
+  installed=$(unix_path "$install_dir")
+}
+
 program_files=$(unix_path 'C:\Program Files')
-installed="$program_files/ZentrelTool"
+use_install_dir 'C:\Program Files\ZentrelTool'
 menu="$(unix_path 'C:\ProgramData')/Microsoft/Windows/Start Menu/Programs/ZentrelTool"
 appdata="$(unix_path "$("$wine" cmd /c echo %APPDATA% | tr -d '\r')")/ZentrelTool"
 localappdata="$(unix_path "$("$wine" cmd /c echo %LOCALAPPDATA% | tr -d '\r')")/ZentrelTool"
@@ -102,7 +135,7 @@ check_installed() {  # case name
     local missing extra
     missing=$(LC_ALL=C comm -23 <(echo "$expected") <(echo "$actual") | tr '\n' ' ')
     extra=$(LC_ALL=C comm -13 <(echo "$expected") <(echo "$actual") | tr '\n' ' ')
-    fail "$name: Program Files\\ZentrelTool lacks: ${missing:-nothing}; holds beyond the package: ${extra:-nothing}"
+    fail "$name: $install_dir lacks: ${missing:-nothing}; holds beyond the package: ${extra:-nothing}"
   fi
   while read -r file; do
     [ -f "$installed/$file" ] && ! cmp -s "$stage/$file" "$installed/$file" && fail "$name: $file differs from the package's"
@@ -137,16 +170,16 @@ check_guide() {  # case name
 check_links() {  # case name
   local guide="$menu/Руководство ZentrelTool.lnk" program="$menu/ZentrelTool.lnk"
   if [ -f "$guide" ]; then
-    [ "$(link_field "$guide" target)" = 'C:\Program Files\ZentrelTool\guide\index.html' ] ||
+    [ "$(link_field "$guide" target)" = "$install_dir\\guide\\index.html" ] ||
       fail "$1: the guide's Start-menu link points to '$(link_field "$guide" target)'"
   else
     fail "$1: no Start-menu link to the guide ($guide)"
   fi
   if grep -q '/zentrel-tool\.exe$' "$programs_list"; then
     if [ -f "$program" ]; then
-      [ "$(link_field "$program" target)" = 'C:\Program Files\ZentrelTool\zentrel-tool.exe' ] ||
+      [ "$(link_field "$program" target)" = "$install_dir\\zentrel-tool.exe" ] ||
         fail "$1: the program's Start-menu link points to '$(link_field "$program" target)'"
-      [ "$(link_field "$program" icon)" = 'C:\Program Files\ZentrelTool\zentrel-tool.ico,0' ] ||
+      [ "$(link_field "$program" icon)" = "$install_dir\\zentrel-tool.ico,0" ] ||
         fail "$1: the program's Start-menu link shows the icon '$(link_field "$program" icon)'"
     else
       fail "$1: no Start-menu link to zentrel-tool.exe ($program)"
@@ -157,12 +190,13 @@ check_links() {  # case name
 }
 
 check_registry() {  # case name
-  local dir='C:\Program Files\ZentrelTool' value name expected
+  local dir=$install_dir value name expected
+  read_uninstall_key
   local -A want=(
     [DisplayName]=ZentrelTool [DisplayVersion]=$version [Publisher]=ZentrelTool
     [DisplayIcon]="$dir\\zentrel-tool.ico" [InstallLocation]=$dir
     [UninstallString]="\"$dir\\Uninstall.exe\"" [QuietUninstallString]="\"$dir\\Uninstall.exe\" /S"
-    [NoModify]=0x1 [NoRepair]=0x1)
+    [NoModify]=1 [NoRepair]=1)
   for name in "${!want[@]}"; do
     value=$(reg_value "$name")
     [ "$value" = "${want[$name]}" ] || fail "$1: $uninstall_key\\$name is '$value', expected '${want[$name]}'"
@@ -177,19 +211,25 @@ check_registry() {  # case name
 # Runs the installed CLI with output into files and waits for it (Wine's own long-lived
 # processes hold the pipes open). Sets rc and out.
 run_installed_cli() {
-  "$wine" 'C:\Program Files\ZentrelTool\zentrel-cli.exe' "$@" >"$work/out" 2>&1 </dev/null
+  "$wine" "$install_dir\\zentrel-cli.exe" "$@" >"$work/out" 2>&1 </dev/null
   rc=$?
   out=$(tr -d '\0\r' <"$work/out")
 }
 
-# Runs an installer or uninstaller and waits for every process it started. Sets rc.
+# Runs an installer or uninstaller and waits for every process it started. Sets rc. One that
+# shows a window instead of working silently would wait for a click on the null display: after
+# three minutes the prefix's processes are ended and the step fails.
 run_and_wait() {  # step name, program, arguments
   local name=$1 start
   shift
   start=$(now)
-  "$wine" "$@"
+  timeout 180 "$wine" "$@"
   rc=$?
-  wait_for_wine
+  if ! timeout 180 "$wineserver" -w; then
+    "$wineserver" -k
+    rc=124
+    fail "$name: still running after 180 s (waiting for an answer in a window?)"
+  fi
   took "$name" "$start"
 }
 
@@ -220,7 +260,7 @@ grep -q '^SensID,E734251' "$settings" 2>/dev/null ||
   fail "the settings are not in %APPDATA%\\ZentrelTool ($settings): $(ls -R "$appdata" 2>&1)"
 logs=$(find "$localappdata/Logs" -type f 2>/dev/null | wc -l)
 [ "$logs" -ge 1 ] || fail "no communication log in %LOCALAPPDATA%\\ZentrelTool\\Logs"
-[ "$before" = "$(file_list "$installed")" ] || fail "zentrel-cli.exe wrote into Program Files\\ZentrelTool"
+[ "$before" = "$(file_list "$installed")" ] || fail "zentrel-cli.exe wrote into $install_dir"
 user_files=$(user_data)
 took "running it" "$start"
 
@@ -233,27 +273,49 @@ cp "$stage/zentrel-tool.ico" "$older/guide/retired.ico"
 "$here/../../packaging/windows/make_installer.sh" "$older" 1.0.0 "$work/older-setup.exe" ||
   fatal "could not make the earlier version's installer"
 run_and_wait "installing the earlier version over this one" "$work/older-setup.exe" /S
+read_uninstall_key
 [ "$rc" -eq 0 ] && [ "$(reg_value DisplayVersion)" = 1.0.0 ] && [ -f "$installed/guide/retired.ico" ] ||
   fail "the earlier version did not install (exit code $rc, version '$(reg_value DisplayVersion)')"
 run_and_wait "installing this version over the earlier one" "$setup" /S
 [ "$rc" -eq 0 ] || fail "installing over the earlier version ended with exit code $rc"
 check_installed "over an earlier version"
 
+# Uninstalls the way Apps & features does it quietly, waits, and checks that the program, its
+# links and its key are gone.
+uninstall_and_check() {  # case name
+  local quiet uninstaller args
+  read_uninstall_key
+  quiet=$(reg_value QuietUninstallString)
+  uninstaller=${quiet#\"}
+  uninstaller=${uninstaller%%\"*}
+  read -ra args <<<"${quiet##*\"}"
+  [ -n "$uninstaller" ] || fatal "$1: no QuietUninstallString to uninstall with"
+  # The uninstaller copies itself to the temporary folder and ends; the copy removes the program.
+  run_and_wait uninstalling "$uninstaller" "${args[@]}"
+  [ "$rc" -eq 0 ] || fail "$1: the uninstaller ended with exit code $rc"
+  [ ! -e "$installed" ] || fail "$1: $install_dir is still there: $(file_list "$installed" | tr '\n' ' ')"
+  [ ! -e "$menu" ] || fail "$1: the Start-menu folder is still there: $(ls "$menu" | tr '\n' ' ')"
+  "$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "$1: the Uninstall key is still there"
+}
+
 echo "== silent uninstall (QuietUninstallString)"
-quiet=$(reg_value QuietUninstallString)
-uninstaller=${quiet#\"}
-uninstaller=${uninstaller%%\"*}
-read -ra uninstall_args <<<"${quiet##*\"}"
-[ -n "$uninstaller" ] || fatal "no QuietUninstallString to uninstall with"
-# The uninstaller copies itself to the temporary folder and ends; the copy removes the program.
-run_and_wait uninstalling "$uninstaller" "${uninstall_args[@]}"
-[ "$rc" -eq 0 ] || fail "the uninstaller ended with exit code $rc"
-[ ! -e "$installed" ] || fail "Program Files\\ZentrelTool is still there: $(file_list "$installed" | tr '\n' ' ')"
-[ ! -e "$menu" ] || fail "the Start-menu folder is still there: $(ls "$menu" | tr '\n' ' ')"
-"$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "the Uninstall key is still there"
+uninstall_and_check "uninstall"
 after=$(user_data)
 [ "$user_files" = "$after" ] ||
   fail "the uninstaller touched the user's settings or logs: before: $user_files; after: $after"
+
+if [ -n "$ansi_code_page" ]; then
+  echo "== into a folder named in Russian (/D=)"
+  use_install_dir 'C:\Сервис\Зентрель'
+  run_and_wait "installing" "$setup" /S "/D=$install_dir"
+  [ "$rc" -eq 0 ] || fail "installing into $install_dir ended with exit code $rc"
+  check_installed "into $install_dir"
+  run_installed_cli --demo read
+  [ "$rc" -eq 0 ] || fail "--demo read from $install_dir: exit code $rc: $out"
+  uninstall_and_check "uninstall from $install_dir"
+else
+  echo "== SKIPPED: a folder named in Russian (no ru_RU.UTF-8 locale: localedef -i ru_RU -f UTF-8 ru_RU.UTF-8)"
+fi
 
 took "the whole installer test" "$start_all"
 if [ "$failures" -ne 0 ]; then
