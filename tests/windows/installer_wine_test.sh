@@ -290,6 +290,8 @@ uninstall_and_check() {  # case name
   uninstaller=${uninstaller%%\"*}
   read -ra args <<<"${quiet##*\"}"
   [ -n "$uninstaller" ] || fatal "$1: no QuietUninstallString to uninstall with"
+  # Without /S it would show its window and wait on the null display.
+  [[ " ${args[*]} " == *" /S "* ]] || fatal "$1: the QuietUninstallString is not silent: $quiet"
   # The uninstaller copies itself to the temporary folder and ends; the copy removes the program.
   run_and_wait uninstalling "$uninstaller" "${args[@]}"
   [ "$rc" -eq 0 ] || fail "$1: the uninstaller ended with exit code $rc"
