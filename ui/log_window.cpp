@@ -6,7 +6,6 @@
 #include <QDateTimeAxis>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,7 +13,6 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -24,14 +22,11 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
-#include <numeric>
+#include <cmath>
+#include <optional>
 
-#include "foundation/text_codec.h"
 #include "sensor_data/catalogue.h"
-#include "sensor_data/log_csv.h"
-#include "sensor_data/log_export.h"
-#include "sensor_data/log_import.h"
-#include "sensor_data/sensor_parameters.h"
+#include "ui/behaviour/notice_rules.h"
 #include "ui/user_prompts.h"
 
 namespace zentrel {
@@ -40,59 +35,40 @@ namespace {
 
 const QColor kLineColour(32, 96, 176);
 
-QString FromCp1251(const std::string& text) { return QString::fromUtf8(Cp1251ToUtf8(text).c_str()); }
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QDateTime RealDateTime(uint32_t secondsSinceBase) {
-  // Shown in local time: the chart's time axis knows no other zone, and the table and the
-  // read-out must agree with it.
-  return QDateTime::fromSecsSinceEpoch(kTimeBaseUnixSeconds + int64_t{secondsSinceBase}).toLocalTime();
+// The time axis counts milliseconds since the epoch; the model, seconds since the time base.
+qreal AxisTimeOf(double secondsSinceBase) {
+  return (static_cast<double>(kTimeBaseUnixSeconds) + secondsSinceBase) * 1000.0;
 }
-
-QString TimeText(uint32_t secondsSinceBase) {
-  return RealDateTime(secondsSinceBase).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
+double SecondsOfAxisTime(qreal axisTime) { return axisTime / 1000.0 - static_cast<double>(kTimeBaseUnixSeconds); }
 
 // The entries in the log's order (newest first, as the files have them).
 class CLogTableModel final : public QAbstractTableModel {
 public:
-  explicit CLogTableModel(const SensorLog& log, QObject* parent) : QAbstractTableModel(parent), log_(log) {}
+  explicit CLogTableModel(const CLogViewModel& model, QObject* parent) : QAbstractTableModel(parent), model_(model) {}
 
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : static_cast<int>(log_.entries.size());
+    return parent.isValid() ? 0 : static_cast<int>(model_.RowCount());
   }
-  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : CLogViewModel::kColumns; }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || static_cast<size_t>(index.row()) >= log_.entries.size()) return {};
-    const LogEntry& e = log_.entries[static_cast<size_t>(index.row())];
+    if (!index.isValid() || static_cast<size_t>(index.row()) >= model_.RowCount()) return {};
     if (role == Qt::TextAlignmentRole)
-      return index.column() == 0 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter) : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+      return CLogViewModel::RightAligned(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                        : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
-    switch (index.column()) {
-      case 0: return TimeText(EntryRealTime(log_, e));
-      case 1: return QString::number(e.time);
-      default: return QString::number(e.value);
-    }
+    return Utf8(model_.CellText(static_cast<size_t>(index.row()), index.column()));
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    switch (section) {
-      case 0: return QStringLiteral("Время");
-      case 1: return QStringLiteral("Время датчика, с");
-      default: return QStringLiteral("Значение");
-    }
+    return QString::fromUtf8(CLogViewModel::ColumnTitle(section));
   }
 
 private:
-  const SensorLog& log_;
+  const CLogViewModel& model_;
 };
-
-// "name.txt" → "name.csv"; a name without ".txt" gets the ending added.
-QString WithEnding(const QString& name, const QString& ending) {
-  QString base = name;
-  if (base.endsWith(QStringLiteral(".txt"))) base.chop(4);
-  return base + ending;
-}
 
 // The width a table needs to show every column whole: the row numbers, each column's widest
 // text or title, the scroll bar and the frame. The chart beside it gives way instead.
@@ -112,70 +88,6 @@ QString DocumentsFolder() {
   return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
-// ---- loading --------------------------------------------------------------------------------
-
-bool LoadLogFile(const QString& path, LogViewData& data, QString& error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    error = QStringLiteral("Не удалось открыть файл %1:\n%2").arg(QDir::toNativeSeparators(path), file.errorString());
-    return false;
-  }
-  const QByteArray bytes = file.readAll();
-  const std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
-  LogViewData d;
-  d.source = path;
-  if (ParseMeasurements(text, d.log).ok) {
-    d.validity = kLogValid;
-  } else {
-    // Not measurements: the tracker's log as it was received, judged as a download is.
-    SensorParameters p;
-    p.logValidity = kLogUnusable;
-    p.EvaluateLog(text);
-    if (p.logValidity != kLogPartly && p.logValidity != kLogValid) {
-      error = QStringLiteral("Файл %1 не содержит действительных данных лога.").arg(QDir::toNativeSeparators(path));
-      return false;
-    }
-    d.log = std::move(p.log);
-    d.validity = p.logValidity;
-    d.raw = text;
-  }
-  // Files saved from this program are named "<stamp>_<station>_<sensor>[_raw].txt"; a reopened
-  // log proposes the same names again.
-  static const QRegularExpression named(QStringLiteral("^\\d{14}_(\\d{1,10})_(.+?)(_raw)?\\.txt$"));
-  QRegularExpressionMatch m = named.match(QFileInfo(path).fileName());
-  if (m.hasMatch()) {
-    d.stationId = static_cast<uint32_t>(m.captured(1).toULongLong());
-    d.sensorId = Utf8ToCp1251(m.captured(2).toUtf8().toStdString());
-  }
-  data = std::move(d);
-  return true;
-}
-
-std::vector<std::pair<size_t, size_t>> SplitAtGaps(const std::vector<uint32_t>& times) {
-  std::vector<std::pair<size_t, size_t>> runs;
-  if (times.empty()) return runs;
-  std::vector<uint32_t> steps;
-  for (size_t i = 1; i < times.size(); ++i) steps.push_back(times[i] - times[i - 1]);
-  uint32_t limit = UINT32_MAX;
-  if (!steps.empty()) {
-    std::vector<uint32_t> sorted = steps;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(sorted.size() / 2), sorted.end());
-    const uint32_t median = sorted[sorted.size() / 2];
-    // Entries at one time (a sensor clock ahead of the reference) give a median of 0; then any
-    // step is not yet a gap.
-    if (median > 0) limit = median * 2;
-  }
-  size_t first = 0;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i] > limit) {
-      runs.emplace_back(first, i + 1);
-      first = i + 1;
-    }
-  }
-  runs.emplace_back(first, times.size());
-  return runs;
-}
-
 // ---- chart view -----------------------------------------------------------------------------
 
 CLogChartView::CLogChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent) {
@@ -186,21 +98,37 @@ CLogChartView::CLogChartView(QChart* chart, QWidget* parent) : QChartView(chart,
   setFocusPolicy(Qt::StrongFocus);
 }
 
-void CLogChartView::ZoomTime(qreal factor, qreal anchorX) {
-  const QRectF area = chart()->plotArea();
-  if (area.width() <= 0) return;
-  anchorX = std::clamp(anchorX, area.left(), area.right());
-  const qreal left = anchorX - (anchorX - area.left()) * factor;
-  chart()->zoomIn(QRectF(left, area.top(), area.width() * factor, area.height()));
+TimeSpan CLogChartView::ShownSpan() const {
+  const auto* axis = static_cast<const QDateTimeAxis*>(chart()->axes(Qt::Horizontal).value(0));
+  if (!axis) return {};
+  return {SecondsOfAxisTime(static_cast<qreal>(axis->min().toMSecsSinceEpoch())),
+          SecondsOfAxisTime(static_cast<qreal>(axis->max().toMSecsSinceEpoch()))};
 }
 
-void CLogChartView::PanPixels(qreal dx) { chart()->scroll(dx, 0); }
+void CLogChartView::ShowSpan(TimeSpan span) {
+  auto* axis = static_cast<QDateTimeAxis*>(chart()->axes(Qt::Horizontal).value(0));
+  if (!axis) return;
+  axis->setRange(QDateTime::fromMSecsSinceEpoch(std::llround(AxisTimeOf(span.start))),
+                 QDateTime::fromMSecsSinceEpoch(std::llround(AxisTimeOf(span.end))));
+}
+
+void CLogChartView::ZoomTime(qreal factor, qreal anchorX) {
+  const QRectF area = chart()->plotArea();
+  if (area.width() <= 0 || chart()->series().isEmpty()) return;
+  const qreal anchor = chart()->mapToValue(QPointF(std::clamp(anchorX, area.left(), area.right()), area.top())).x();
+  ShowSpan(ZoomSpan(ShownSpan(), factor, SecondsOfAxisTime(anchor)));
+}
+
+void CLogChartView::PanPixels(qreal dx) {
+  const QRectF area = chart()->plotArea();
+  if (area.width() > 0) ShowSpan(PanSpan(ShownSpan(), dx / area.width()));
+}
 
 void CLogChartView::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y();
   if (delta == 0) return QChartView::wheelEvent(event);
   const QPointF at = chart()->mapFromScene(viewportTransform().inverted().map(event->position()));
-  ZoomTime(delta > 0 ? 0.8 : 1.25, at.x());
+  ZoomTime(delta > 0 ? kZoomInFactor : kZoomOutFactor, at.x());
   event->accept();
 }
 
@@ -242,13 +170,13 @@ void CLogChartView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CLogChartView::keyPressEvent(QKeyEvent* event) {
-  const qreal step = chart()->plotArea().width() / 10;
+  const qreal step = chart()->plotArea().width() * kKeyPanShare;
   switch (event->key()) {
     case Qt::Key_Left: PanPixels(-step); break;
     case Qt::Key_Right: PanPixels(step); break;
     case Qt::Key_Plus:
-    case Qt::Key_Equal: ZoomTime(0.8, chart()->plotArea().center().x()); break;
-    case Qt::Key_Minus: ZoomTime(1.25, chart()->plotArea().center().x()); break;
+    case Qt::Key_Equal: ZoomTime(kZoomInFactor, chart()->plotArea().center().x()); break;
+    case Qt::Key_Minus: ZoomTime(kZoomOutFactor, chart()->plotArea().center().x()); break;
     case Qt::Key_Home:
     case Qt::Key_Escape: emit ResetRequested(); break;
     default: QChartView::keyPressEvent(event); return;
@@ -263,25 +191,11 @@ void CLogChartView::leaveEvent(QEvent* event) {
 
 // ---- window ---------------------------------------------------------------------------------
 
-qreal CLogWindow::AxisTime(uint32_t secondsSinceBase) {
-  return static_cast<qreal>(kTimeBaseUnixSeconds + int64_t{secondsSinceBase}) * 1000.0;
-}
+qreal CLogWindow::AxisTime(uint32_t secondsSinceBase) { return AxisTimeOf(secondsSinceBase); }
 
 CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::Window), data_(std::move(data)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  QString title = QStringLiteral("Лог датчика");
-  if (!data_.sensorId.empty()) title += QLatin1Char(' ') + FromCp1251(data_.sensorId);
-  if (!data_.source.isEmpty()) title += QStringLiteral(" — ") + QFileInfo(data_.source).fileName();
-  setWindowTitle(title);
-
-  // The chart needs the entries in time order; the log has them newest first.
-  const SensorLog& log = data_.log;
-  byTime_.resize(log.entries.size());
-  std::iota(byTime_.begin(), byTime_.end(), size_t{0});
-  std::stable_sort(byTime_.begin(), byTime_.end(), [&](size_t a, size_t b) {
-    return EntryRealTime(log, log.entries[a]) < EntryRealTime(log, log.entries[b]);
-  });
-  for (size_t i : byTime_) times_.push_back(EntryRealTime(log, log.entries[i]));
+  setWindowTitle(Utf8(model_.Title()));
 
   summary_ = new QLabel(Summary(), this);
   readout_ = new QLabel(this);
@@ -289,7 +203,7 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   view_ = new CLogChartView(new QChart, this);
   BuildChart();
   table_ = new QTableView(this);
-  table_->setModel(new CLogTableModel(data_.log, table_));
+  table_->setModel(new CLogTableModel(model_, table_));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   // The value column takes what is left. Not by stretching the last section: that one keeps at
@@ -316,8 +230,8 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   savePng_ = new QPushButton(QStringLiteral("Сохранить график PNG..."), this);
   open_ = new QPushButton(QStringLiteral("Открыть лог..."), this);
   auto* reset = new QPushButton(QStringLiteral("Весь лог"), this);
-  saveRaw_->setEnabled(!data_.raw.empty());
-  if (data_.raw.empty()) saveRaw_->setToolTip(QStringLiteral("Сырые данные этого лога неизвестны"));
+  saveRaw_->setEnabled(model_.HasRaw());
+  if (!model_.HasRaw()) saveRaw_->setToolTip(QStringLiteral("Сырые данные этого лога неизвестны"));
   connect(saveEntries_, &QPushButton::clicked, this, [this] { SaveEntries(); });
   connect(saveRaw_, &QPushButton::clicked, this, [this] { SaveRaw(); });
   connect(saveCsv_, &QPushButton::clicked, this, [this] { SaveCsv(); });
@@ -343,14 +257,7 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
 
 QChart* CLogWindow::Chart() const { return view_->chart(); }
 
-QString CLogWindow::Summary() const {
-  QString text = QStringLiteral("Блоков (часов): %1, значений: %2.").arg(data_.log.blocks).arg(data_.log.entries.size());
-  if (!times_.empty())
-    text += QStringLiteral(" С %1 по %2.").arg(TimeText(times_.front()), TimeText(times_.back()));
-  if (data_.validity == kLogPartly)
-    text += QStringLiteral(" Лог принят не полностью: показаны только действительные значения.");
-  return text;
-}
+QString CLogWindow::Summary() const { return Utf8(model_.Summary()); }
 
 QString CLogWindow::Readout() const { return readout_->text(); }
 
@@ -374,15 +281,14 @@ void CLogWindow::BuildChart() {
   chart->addAxis(timeAxis_, Qt::AlignBottom);
   chart->addAxis(valueAxis_, Qt::AlignLeft);
 
-  const SensorLog& log = data_.log;
   QPen pen(kLineColour);
   pen.setWidthF(1.5);
-  for (auto [first, last] : SplitAtGaps(times_)) {
+  for (auto [first, last] : model_.Runs()) {
     auto* series = new QLineSeries(chart);
     QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(last - first));
     for (size_t i = first; i < last; ++i)
-      points.append(QPointF(AxisTime(times_[i]), log.entries[byTime_[i]].value));
+      points.append(QPointF(AxisTime(model_.Times()[i]), model_.EntryByTime(i).value));
     series->replace(points);
     series->setPen(pen);
     // A piece of one entry has no line to draw; a point shows it is there.
@@ -400,100 +306,60 @@ void CLogWindow::BuildChart() {
   marker_->attachAxis(timeAxis_);
   marker_->attachAxis(valueAxis_);
 
-  uint32_t newest = times_.empty() ? SecondsSinceTimeBase() : times_.back();
-  uint32_t oldest = times_.empty() ? newest - 3600 : times_.front();
-  // A log accepted in part ends where a block failed the checks: the hours it should have covered
-  // stay on the axis as an empty stretch, so the missing part is plain to see.
-  if (data_.validity == kLogPartly && log.blocks > 0) {
-    const uint64_t span = uint64_t{log.blocks} * 3600 - 120;
-    if (newest > span && newest - span < oldest) oldest = static_cast<uint32_t>(newest - span);
-  }
-  if (oldest == newest) oldest = newest - 60, newest += 60;
-  fullStart_ = AxisTime(oldest);
-  fullEnd_ = AxisTime(newest);
-  valueMin_ = 0;
-  valueMax_ = 1;
-  if (!log.entries.empty()) {
-    auto [lo, hi] = std::minmax_element(log.entries.begin(), log.entries.end(),
-                                        [](const LogEntry& a, const LogEntry& b) { return a.value < b.value; });
-    valueMin_ = lo->value;
-    valueMax_ = hi->value;
-    const qreal margin = std::max<qreal>(1, (valueMax_ - valueMin_) * 0.05);
-    valueMin_ = std::max<qreal>(0, valueMin_ - margin);
-    valueMax_ += margin;
-  }
-  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fullStart_)),
-                      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fullEnd_)));
-  valueAxis_->setRange(valueMin_, valueMax_);
-  valueAxis_->applyNiceNumbers();
+  ResetZoom();
 }
 
 void CLogWindow::ResetZoom() {
   Chart()->zoomReset();
-  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fullStart_)),
-                      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fullEnd_)));
-  valueAxis_->setRange(valueMin_, valueMax_);
+  view_->ShowSpan(model_.FullSpan());
+  valueAxis_->setRange(model_.ValueMin(), model_.ValueMax());
   valueAxis_->applyNiceNumbers();
 }
 
 void CLogWindow::ShowReadoutAt(QPointF chartPos) {
   marker_->clear();
   // A little beyond the plot still counts: the newest and oldest entries lie on its edges.
-  if (times_.empty() || !Chart()->plotArea().adjusted(-3, -3, 3, 3).contains(chartPos)) {
+  const std::optional<size_t> entry =
+      Chart()->plotArea().adjusted(-3, -3, 3, 3).contains(chartPos)
+          ? model_.NearestInTime(SecondsOfAxisTime(Chart()->mapToValue(chartPos, segments_.front()).x()))
+          : std::nullopt;
+  if (!entry) {
     readout_->clear();
     return;
   }
-  const QPointF value = Chart()->mapToValue(chartPos, segments_.front());
-  // The entry nearest in time to the pointer.
-  const double seconds = value.x() / 1000.0 - static_cast<double>(kTimeBaseUnixSeconds);
-  auto it = std::lower_bound(times_.begin(), times_.end(), seconds,
-                             [](uint32_t t, double s) { return static_cast<double>(t) < s; });
-  size_t i = static_cast<size_t>(it - times_.begin());
-  if (i == times_.size() || (i > 0 && seconds - times_[i - 1] < static_cast<double>(times_[i]) - seconds)) --i;
-  const LogEntry& e = data_.log.entries[byTime_[i]];
-  readout_->setText(QStringLiteral("%1   значение %2   (время датчика %3 с)").arg(TimeText(times_[i])).arg(e.value).arg(e.time));
-  marker_->append(AxisTime(times_[i]), e.value);
+  readout_->setText(Utf8(model_.Readout(*entry)));
+  marker_->append(AxisTime(model_.Times()[*entry]), model_.EntryByTime(*entry).value);
 }
 
-bool CLogWindow::SaveEntries() { return Save(FileKind::Entries); }
-bool CLogWindow::SaveRaw() { return !data_.raw.empty() && Save(FileKind::Raw); }
-bool CLogWindow::SaveCsv() { return Save(FileKind::Csv); }
-bool CLogWindow::SavePng() { return Save(FileKind::Png); }
+bool CLogWindow::SaveEntries() { return Save(LogFileKind::Entries); }
+bool CLogWindow::SaveRaw() { return model_.HasRaw() && Save(LogFileKind::Raw); }
+bool CLogWindow::SaveCsv() { return Save(LogFileKind::Csv); }
+bool CLogWindow::SavePng() { return Save(LogFileKind::Png); }
 
-bool CLogWindow::Save(FileKind kind) {
-  const QString proposed = QString::fromUtf8(
-      ProposedLogFileName(data_.log, data_.stationId, data_.sensorId, kind == FileKind::Raw).c_str());
+bool CLogWindow::Save(LogFileKind kind) {
+  const QString proposed = Utf8(model_.ProposedName(kind));
   IUserPrompts& prompts = UserPrompts();
   QString path;
   switch (kind) {
-    case FileKind::Entries:
-    case FileKind::Raw:
-      path = prompts.AskSaveFileName(this, DocumentsFolder(), proposed);
+    case LogFileKind::Entries:
+    case LogFileKind::Raw: path = prompts.AskSaveFileName(this, DocumentsFolder(), proposed); break;
+    case LogFileKind::Csv:
+      path = prompts.AskSaveFileNameOfKind(this, DocumentsFolder(), proposed, QStringLiteral("CSV (*.csv)"));
       break;
-    case FileKind::Csv:
-      path = prompts.AskSaveFileNameOfKind(this, DocumentsFolder(), WithEnding(proposed, QStringLiteral(".csv")),
-                                           QStringLiteral("CSV (*.csv)"));
-      break;
-    case FileKind::Png:
-      path = prompts.AskSaveFileNameOfKind(this, DocumentsFolder(), WithEnding(proposed, QStringLiteral(".png")),
-                                           QStringLiteral("PNG (*.png)"));
+    case LogFileKind::Png:
+      path = prompts.AskSaveFileNameOfKind(this, DocumentsFolder(), proposed, QStringLiteral("PNG (*.png)"));
       break;
   }
   if (path.isEmpty()) return false;
-  const std::string local = QFile::encodeName(path).toStdString();
   bool ok = false;
-  switch (kind) {
-    case FileKind::Entries: ok = WriteLogEntries(data_.log, local) == 1; break;
-    case FileKind::Raw: ok = WriteRawLog(data_.raw, local) == 1; break;
-    case FileKind::Csv: ok = WriteLogCsv(data_.log, local) == 1; break;
-    case FileKind::Png: {
-      ShowReadoutAt(QPointF(-1, -1));  // the pointer's marker is not part of the picture
-      const QPixmap picture = view_->grab();
-      ok = !picture.isNull() && picture.save(path, "PNG");
-      break;
-    }
+  if (kind == LogFileKind::Png) {
+    ShowReadoutAt(QPointF(-1, -1));  // the pointer's marker is not part of the picture
+    const QPixmap picture = view_->grab();
+    ok = !picture.isNull() && picture.save(path, "PNG");
+  } else {
+    ok = WriteLogFile(data_, kind, QFile::encodeName(path).toStdString());
   }
-  if (!ok) UserPrompts().Inform(this, QStringLiteral("Не удалось сохранить файл %1!").arg(QDir::toNativeSeparators(path)));
+  if (!ok) UserPrompts().Inform(this, Utf8(SaveFailedMessage(QDir::toNativeSeparators(path).toStdString())));
   return ok;
 }
 
@@ -503,9 +369,9 @@ CLogWindow* OpenLogFromDisk(QWidget* parent) {
   const QString path = UserPrompts().AskOpenFileName(parent, DocumentsFolder(), QString::fromUtf8(kTextFileFilter));
   if (path.isEmpty()) return nullptr;
   LogViewData data;
-  QString error;
-  if (!LoadLogFile(path, data, error)) {
-    UserPrompts().Inform(parent, error);
+  std::string error;
+  if (!LoadLogFile(QFile::encodeName(path).toStdString(), data, error)) {
+    UserPrompts().Inform(parent, Utf8(error));
     return nullptr;
   }
   auto* window = new CLogWindow(std::move(data), parent);

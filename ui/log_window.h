@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "sensor_data/sensor_log.h"
+#include "ui/behaviour/log_view_data.h"
+#include "ui/behaviour/log_view_model.h"
 
 class QChart;
 class QDateTimeAxis;
@@ -24,24 +26,6 @@ class QValueAxis;
 
 namespace zentrel {
 
-struct LogViewData {
-  SensorLog log;
-  uint32_t validity = kLogNone;
-  std::string raw;        // the tracker's bytes; empty when not known (a reopened measurements file)
-  uint32_t stationId = 0; // for the proposed file names
-  std::string sensorId;   // Windows-1251
-  QString source;         // the file it was read from; empty for a download
-};
-
-// Reads a saved log: a measurements file, else the tracker's raw log evaluated as after a
-// download. False with a message for the user when the file cannot be read or holds no valid
-// entries. The station and sensor ID come from a proposed-style file name when it has one.
-bool LoadLogFile(const QString& path, LogViewData& data, QString& error);
-
-// Runs of entries without a gap, as [first, last) index pairs into times (ascending seconds): a
-// gap is a step longer than twice the median step, where blocks are missing.
-std::vector<std::pair<size_t, size_t>> SplitAtGaps(const std::vector<uint32_t>& times);
-
 // The chart area: rubber band (left drag) and the wheel zoom the time axis, a right click zooms
 // back out; Ctrl + left drag, middle drag and the arrow keys pan; Home or Esc shows everything.
 class CLogChartView : public QChartView {
@@ -51,6 +35,9 @@ public:
   // Zoom the time axis by factor (below 1 zooms in) keeping the time at chart x `anchorX`.
   void ZoomTime(qreal factor, qreal anchorX);
   void PanPixels(qreal dx);
+  // The time axis's range in seconds since the time base, and setting it.
+  TimeSpan ShownSpan() const;
+  void ShowSpan(TimeSpan span);
 
 signals:
   void PointerAt(QPointF chartPos);
@@ -105,14 +92,11 @@ public:
   static qreal AxisTime(uint32_t secondsSinceBase);
 
 private:
-  enum class FileKind { Entries, Raw, Csv, Png };
-  bool Save(FileKind kind);
+  bool Save(LogFileKind kind);
   void BuildChart();
 
   LogViewData data_;
-  std::vector<uint32_t> times_;    // real times ascending
-  std::vector<size_t> byTime_;     // entry index of each of times_
-  qreal fullStart_ = 0, fullEnd_ = 0, valueMin_ = 0, valueMax_ = 0;
+  CLogViewModel model_{data_};
   CLogChartView* view_ = nullptr;
   QDateTimeAxis* timeAxis_ = nullptr;
   QValueAxis* valueAxis_ = nullptr;

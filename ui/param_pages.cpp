@@ -49,19 +49,13 @@ bool ReadNumber(CTemplateDialog* dlg, int id, int& out) {
 
 void SetNumber(CTemplateDialog* dlg, int id, int value) { dlg->ItemAs<QLineEdit>(id)->setText(QString::number(value)); }
 
-// Runs a page button: only while the sensor is ready, after its question, with the entries
-// stored first when it carries them.
+// Runs a page button through the shared rules: the question in a message box, the entries
+// taken from this page's controls.
 template <class Page>
 void RunButton(Page* page, ISensorBackend* sensor, std::span<const PageButton> buttons, int id) {
-  auto button = std::find_if(buttons.begin(), buttons.end(), [id](const PageButton& b) { return b.id == id; });
-  if (button == buttons.end() || !PageButtonsEnabled(sensor->State())) return;
-  if (button->question) {
-    if (!UserPrompts().Ask(page, UiText(button->question))) return;
-    // The question may have been answered after the state moved on.
-    if (!PageButtonsEnabled(sensor->State())) return;
-  }
-  if (button->storesEntries && !page->StoreToValues()) return;
-  sensor->SendParameterCommand(button->command, false);
+  RunPageButton(
+      *sensor, buttons, id, [page](const char* question) { return UserPrompts().Ask(page, UiText(question)); },
+      [page] { return page->StoreToValues(); });
 }
 
 template <class Page>

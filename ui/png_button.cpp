@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <cerrno>
 
+#include "ui/behaviour/picture_fit.h"
+#include "ui/layout_rect_qt.h"
+
 static void RegisterUiResources() { Q_INIT_RESOURCE(ui); }
 
 namespace zentrel {
@@ -17,25 +20,6 @@ void InitUiResources() {
     RegisterUiResources();
     done = true;
   }
-}
-
-QRect FitImageRect(const QRect& item, const QSize& imageSize, float pixelAspect) {
-  QRect dest = item;
-  if (imageSize.isEmpty() || item.height() <= 0 || item.width() <= 0 || !(pixelAspect > 0)) return dest;
-  const int w = item.width(), h = item.height();
-  float buttonAspect = static_cast<float>(w) / static_cast<float>(h);
-  float corrected = buttonAspect / pixelAspect;
-  float imageAspect = static_cast<float>(imageSize.width()) / static_cast<float>(imageSize.height());
-  if (corrected > imageAspect) {
-    int dw = static_cast<int>(static_cast<double>(static_cast<float>(h) * imageAspect) + 0.5);
-    dest.setLeft(item.left() + (w - dw) / 2);
-    dest.setWidth(dw);
-  } else {
-    int dh = static_cast<int>(static_cast<double>(static_cast<float>(w) / imageAspect) + 0.5);
-    dest.setTop(item.top() + (h - dh) / 2);
-    dest.setHeight(dh);
-  }
-  return dest;
 }
 
 CPNGButton::CPNGButton(int resourceId, QWidget* parent) : QAbstractButton(parent) {
@@ -58,10 +42,10 @@ void CPNGButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().color(QPalette::Button));
   if (image_.isNull()) return;
-  float pixelAspect = static_cast<float>(logicalDpiX()) / static_cast<float>(logicalDpiY());
-  QRect dest = FitImageRect(rect(), image_.size(), pixelAspect);
+  const float pixelAspect = static_cast<float>(logicalDpiX()) / static_cast<float>(logicalDpiY());
+  const LayoutRect dest = FitPicture(ToLayoutRect(rect()), image_.width(), image_.height(), pixelAspect);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(dest, image_);
+  p.drawImage(ToQRect(dest), image_);
 }
 
 }  // namespace zentrel

@@ -3,7 +3,6 @@
 // the button with its proportions kept and centred, on the button-face background.
 #include <QAbstractButton>
 #include <QImage>
-#include <QRect>
 #include <QSize>
 
 namespace zentrel {
@@ -14,11 +13,6 @@ QString IconResourcePath(int resourceId);
 // Makes the embedded pictures available; the GUI library is static, so its resources are
 // registered explicitly. Safe to call more than once.
 void InitUiResources();
-
-// Where a picture of imageSize lands in the item rectangle: the largest rectangle with the
-// picture's proportions, centred along the longer side. pixelAspect is the device's horizontal
-// over vertical resolution.
-QRect FitImageRect(const QRect& item, const QSize& imageSize, float pixelAspect);
 
 class CPNGButton : public QAbstractButton {
   Q_OBJECT

@@ -14,10 +14,9 @@
 #include <string>
 
 #include "foundation/message_loop.h"
-#include "ui/behaviour/main_window_rules.h"
+#include "ui/behaviour/main_window_controller.h"
 #include "ui/png_button.h"
 #include "ui/resizable.h"
-#include "ui/behaviour/sensor_backend.h"
 
 class QAction;
 class QMenu;
@@ -31,17 +30,18 @@ class CRawDlg;
 class CTarDlg;
 class CLogWindow;
 
-class CPradexDlg : public CResizableDialog {
+class CPradexDlg : public CResizableDialog, private IMainWindowView {
   Q_OBJECT
 public:
   // The tracker's serial port as the discovery finds it ("" when none is attached).
-  using PortFinder = std::function<std::string()>;
+  using PortFinder = MainWindowController::PortFinder;
 
   // The dialog owns the backend; an empty finder means the sysfs discovery.
   explicit CPradexDlg(std::unique_ptr<ISensorBackend> sensor, PortFinder finder = {}, QWidget* parent = nullptr);
   ~CPradexDlg() override;
 
   ISensorBackend* Sensor() const { return sensor_.get(); }
+  MainWindowController& Controller() { return controller_; }
   CResizableTabCtrl* Tab() const { return tab_; }
   CMainParamDlg* FuelPage() const { return mainPage_; }
   CDuParamDlg* TiltPage() const { return duPage_; }
@@ -57,11 +57,11 @@ public:
   QAction* OpenLogItem() const { return actionItems_[kActOpenLog]; }
   // The log window opened last (null when none is open).
   CLogWindow* LastLogWindow() const;
-  bool UsbMode() const { return usbMode_; }
-  const std::string& TrackerPort() const { return trackerPort_; }
-  bool CommandEntryMode() const { return commandMode_; }
+  bool UsbMode() const { return controller_.UsbMode(); }
+  const std::string& TrackerPort() const { return controller_.TrackerPort(); }
+  bool CommandEntryMode() const { return controller_.CommandEntryMode(); }
   // What the window's rules read of the state machine and the window now.
-  MainWindowFacts Facts() const;
+  MainWindowFacts Facts() const { return controller_.Facts(); }
   const QTimer& SecondTimer() const { return timer_; }
   // The level display's background: light red while polling sees the level change, else white.
   QColor LevelBackground() const;
@@ -70,11 +70,11 @@ public:
   EventHandle NoticeWindow() const { return noticeWindow_; }
 
   // Handlers, public so the menus, the key hook and tests reach them the same way.
-  void OnConnect();
-  void OnDisconnect();
-  void OnFindSensor();
-  void OnConnectionMenu(int item);
-  void OnActionsMenu(int item);
+  void OnConnect() { controller_.OnConnect(); }
+  void OnDisconnect() { controller_.OnDisconnect(); }
+  void OnFindSensor() { controller_.OnFindSensor(); }
+  void OnConnectionMenu(int item) { controller_.OnConnectionMenu(item); }
+  void OnActionsMenu(int item) { controller_.OnActionsMenu(item); }
   // Shows the downloaded log (validity 3 or 4) in a log window; the window, or null.
   CLogWindow* OnViewLog();
   CLogWindow* OnOpenLog();
@@ -82,16 +82,16 @@ public:
   void OnTimer();
   bool OnKey(uint32_t code) override;
 
-  void UpdateConnectionChoice();
-  bool RefreshTrackerPort();
-  void UpdateButtons();
-  void UpdateActionsMenu();
-  void ShowCommandControls();
+  void UpdateConnectionChoice() { controller_.UpdateConnectionChoice(); }
+  bool RefreshTrackerPort() { return controller_.RefreshTrackerPort(); }
+  void UpdateButtons() { controller_.UpdateButtons(); }
+  void UpdateActionsMenu() { controller_.UpdateActionsMenu(); }
+  void ShowCommandControls() { controller_.ShowCommandControls(); }
   bool CanRequestLog() const;
   // Why "Прочитать лог датчика..." is greyed while a sensor is ready; empty when it is not.
   QString LogRequestHint() const;
-  void ShowPagesForSensorType(int type);
-  void TransferValues();
+  void ShowPagesForSensorType(int type) { controller_.ShowPagesForSensorType(type); }
+  void TransferValues() { controller_.TransferValues(); }
 
   // Enter does nothing; Esc and the close box ask first while a link is active.
   void accept() override;
@@ -113,24 +113,33 @@ private:
     CPradexDlg* owner_;
   };
 
-  // Steps 3 to 6 of a connect: the sensor entries. False when one is refused (status hint set).
-  bool TakeSensorEntries();
-  std::string EntryText(int id) const;
-  // Empties every reading (value displays and pages) when a session starts.
-  void ClearReadings();
-  void SetStatus(const QString& text);
-  void SetText(int id, const QString& text);
-  void SaveLog(bool raw);
+  // IMainWindowView: what the controller shows and asks through this window.
+  void SetText(int id, const std::string& text) override;
+  std::string Text(int id) const override;
+  void SetVisible(int id, bool visible) override;
+  void SetEnabled(int id, bool enabled) override;
+  void SetTooltip(int id, const std::string& text) override;
+  void SetLevelHighlighted(bool highlighted) override;
+  void ShowConnectionChoice(const ConnectionChoice& choice) override;
+  void ShowActionItem(int item, const MenuItemState& state) override;
+  void ShowPage(MainPage page, bool shown) override;
+  void SelectPage(MainPage page) override;
+  void UpdatePages(uint32_t bits) override;
+  bool Ask(const std::string& question) override;
+  void Inform(const std::string& text) override;
+  void InformWithAction(const std::string& text, const std::string& actionText, std::function<void()> action) override;
+  std::string AskSaveFileName(const std::string& proposedName, std::string& shownPath) override;
+  bool RunSmallDialog(int item) override;
+  void ShowLogWindow() override;
+  void OpenLogFromDisk() override;
+  void CloseWindow() override;
+
   void CloseDialog();
   void OnDestroy();
-  void ShowResult();
-  void ShowLogResult();
-  // The status line's tooltip and the line under it: why the port would not open, while waiting.
-  void UpdatePortReason();
   void TrackLogWindow(CLogWindow* window);
 
   std::unique_ptr<ISensorBackend> sensor_;
-  PortFinder finder_;
+  MainWindowController controller_;
   CPNGButton* logo_;
   CResizableTabCtrl* tab_;
   CMainParamDlg* mainPage_;
@@ -143,9 +152,6 @@ private:
   static constexpr int kActionSlots = kActOpenLog + 1;  // by ActionItem; slot 0 unused
   QAction* actionItems_[kActionSlots] = {};
   QPointer<CLogWindow> lastLogWindow_;
-  bool usbMode_ = false;
-  std::string trackerPort_;
-  bool commandMode_ = false;
   bool commandItemPresent_ = false;
   QTimer timer_;
   NoticeTarget noticeTarget_{this};

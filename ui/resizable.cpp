@@ -16,7 +16,10 @@
 #include <QSignalBlocker>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
-#include <algorithm>
+#include <QWindow>
+#include <optional>
+
+#include "ui/layout_rect_qt.h"
 
 namespace zentrel {
 
@@ -38,43 +41,27 @@ void CResizableFontSet::Initialise(const QFont& font) {
   base_ = MakeRef<CResizableFont>(font);
   baseDescription_ = font;
   baseHeight_ = QFontInfo(font).pixelSize();
+  // The dialog is laid out at its designed size, whatever scale an earlier dialog left.
+  scale_ = 1.0f;
   fonts_[0] = base_;
   heights_[0] = baseHeight_;
-  float h = static_cast<float>(baseHeight_);
-  for (int i = 1; i < 3; ++i) {
-    h = static_cast<float>(static_cast<double>(h) * 1.5);
-    int wanted = static_cast<int>(h);
-    TRef<CResizableFont> f = MakeFont(wanted);
-    if (f) {
-      fonts_[i] = f;
-      heights_[i] = wanted;
-    } else {
-      fonts_[i] = base_;
-      heights_[i] = baseHeight_;
-    }
-  }
+  fonts_[1].Reset();
+  fonts_[2].Reset();
+  SetHeights(ScaledFontHeights(baseHeight_, 1.0f));
 }
 
 void CResizableFontSet::Rescale(float scale) {
   if (!(scale > 0) || !base_) return;
   scale_ = scale;
-  // Shrinking stops where text would become hard to read; the templates leave room for that.
-  const int readable = std::min(baseHeight_, kReadableFontPixels);
-  float h = static_cast<float>(baseHeight_) * scale;
+  SetHeights(ScaledFontHeights(baseHeight_, scale));
+}
+
+void CResizableFontSet::SetHeights(const std::array<int, 3>& wanted) {
   for (int i = 0; i < 3; ++i) {
-    int wanted = std::max(static_cast<int>(h), readable);
-    if (wanted != heights_[i]) {
-      fonts_[i].Reset();
-      TRef<CResizableFont> f = MakeFont(wanted);
-      if (f) {
-        fonts_[i] = f;
-        heights_[i] = wanted;
-      } else {
-        fonts_[i] = base_;
-        heights_[i] = baseHeight_;
-      }
-    }
-    h = static_cast<float>(static_cast<double>(h) * 1.5);
+    if (fonts_[i] && wanted[i] == heights_[i]) continue;
+    fonts_[i] = MakeFont(wanted[i]);
+    heights_[i] = fonts_[i] ? wanted[i] : baseHeight_;
+    if (!fonts_[i]) fonts_[i] = base_;
   }
 }
 
@@ -84,8 +71,8 @@ void CResizableFontSet::Release() {
 }
 
 TRef<CResizableFont> CResizableFontSet::FontFor(uint32_t flags) const {
-  uint32_t index = (flags & kLayoutFontMask) >> 16;
-  return index < 3 ? fonts_[index] : base_;
+  const int index = LayoutFontIndex(flags);
+  return index < kBaseFontIndex ? fonts_[index] : base_;
 }
 
 // ---- dialog ---------------------------------------------------------------------------------
@@ -113,16 +100,11 @@ bool CResizableDialog::OnKey(uint32_t) { return false; }
 
 bool CResizableDialog::OnInitDialog() {
   initialClient_ = size();
-  initialWindow_ = frameGeometry().size().expandedTo(initialClient_);
   current_ = initialClient_;
   scalesFonts_ = Template().sizable;
   if (scalesFonts_) {
     CResizableFontSet::Instance().Initialise(font());
-    // The window is laid out at its designed size, whatever scale an earlier dialog left.
-    CResizableFontSet::Instance().Rescale(1.0f);
-    // Two thirds of the designed size; the frame is not known before the window is mapped, so
-    // the client size stands for it.
-    setMinimumSize((initialClient_.width() * 2) / 3, (initialClient_.height() * 2) / 3);
+    UpdateMinimumSize();
   }
   if (layout_) {
     for (const uint32_t* e = layout_; *e; ++e) {
@@ -174,22 +156,45 @@ std::vector<QWidget*> CResizableDialog::RecordedControls() const {
   return out;
 }
 
+void CResizableDialog::UpdateMinimumSize() {
+  if (!scalesFonts_ || initialClient_.isEmpty()) return;
+  // The minimum is two thirds of the designed window, frame included, as the window manager
+  // measures it; Qt limits the client area, so the frame comes off again. The frame is known
+  // only once the window manager has framed the window: until then the client stands for it.
+  const QSize frame = frameGeometry().size() - size();
+  if (frame.width() < 0 || frame.height() < 0) return;
+  if (initialClient_ + frame == initialWindow_) return;
+  initialWindow_ = initialClient_ + frame;
+  const LayoutSize minimum = MinimumTrackSize(initialWindow_.width(), initialWindow_.height());
+  setMinimumSize(minimum.width - frame.width(), minimum.height - frame.height());
+}
+
+void CResizableDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!scalesFonts_ || !isWindow()) return;
+  UpdateMinimumSize();
+  // The window manager frames the window after it is shown, before the window is first exposed.
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+bool CResizableDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle()) UpdateMinimumSize();
+  return CTemplateDialog::eventFilter(watched, event);
+}
+
 void CResizableDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   OnSize(isMinimized() ? 1 : 0, event->size().width(), event->size().height());
 }
 
 void CResizableDialog::OnSize(int type, int cx, int cy) {
-  if (initialClient_.width() == 0 || initialClient_.height() == 0) return;  // not laid out yet
   if (type == 1 || (cx == current_.width() && cy == current_.height())) return;
+  const std::optional<LayoutScales> scales = ScalesForClient(cx, cy, initialClient_.width(), initialClient_.height());
+  if (!scales) return;  // not laid out yet
   current_ = QSize(cx, cy);
-  hScale_ = static_cast<float>(cx) / static_cast<float>(initialClient_.width() + extraWidth_);
-  vScale_ = static_cast<float>(cy) / static_cast<float>(initialClient_.height() + extraHeight_);
-  hScale_ = std::max(hScale_, 0.5f);
-  vScale_ = std::max(vScale_, 0.5f);
-  float fontScale = std::min(hScale_, vScale_);
+  scales_ = *scales;
   auto& set = CResizableFontSet::Instance();
-  if (scalesFonts_ && fontScale != set.Scale()) set.Rescale(fontScale);
+  if (scalesFonts_ && scales_.FontScale() != set.Scale()) set.Rescale(scales_.FontScale());
   // Repaint once after all moves. A page resized while its window holds the lock is already
   // locked through it; locking it again on its own would keep it locked after the window lets go.
   const bool lock = updatesEnabled();
@@ -200,19 +205,8 @@ void CResizableDialog::OnSize(int type, int cx, int cy) {
 
 void CResizableDialog::PlaceControl(CResizableCtrlHandle& h) {
   if (!h.window) return;
-  float left = static_cast<float>(h.initial.left());
-  float top = static_cast<float>(h.initial.top());
-  float right = static_cast<float>(h.initial.left() + h.initial.width());
-  float bottom = static_cast<float>(h.initial.top() + h.initial.height());
-  if (h.flags & kLayoutLeftFollowsWidth) left += static_cast<float>(extraWidth_);
-  if (h.flags & kLayoutRightFollowsWidth) right += static_cast<float>(extraWidth_);
-  if (h.flags & kLayoutTopFollowsHeight) top += static_cast<float>(extraHeight_);
-  if (h.flags & kLayoutBottomFollowsHeight) bottom += static_cast<float>(extraHeight_);
-  auto scaled = [](float v, float s) { return static_cast<int>(static_cast<double>(v * s) + 0.5); };
-  int l = scaled(left, hScale_), r = scaled(right, hScale_);
-  int t = scaled(top, vScale_), b = scaled(bottom, vScale_);
   SetControlFont(h, CResizableFontSet::Instance().FontFor(h.flags));
-  h.window->setGeometry(l, t, r - l, b - t);
+  h.window->setGeometry(ToQRect(PlaceScaled(ToLayoutRect(h.initial), h.flags, scales_)));
 }
 
 void CResizableDialog::OnDestroyResizable() {
@@ -240,7 +234,10 @@ CResizableTabCtrl::CResizableTabCtrl(CResizableDialog* parentDialog)
     : QWidget(parentDialog), parentDialog_(parentDialog), bar_(new QTabBar(this)) {
   bar_->setDrawBase(false);
   bar_->setExpanding(false);
-  connect(bar_, &QTabBar::currentChanged, this, [this](int) { ShowCurrentPage(); });
+  connect(bar_, &QTabBar::currentChanged, this, [this](int tab) {
+    list_.SelectTab(tab);
+    ShowCurrentPage();
+  });
 }
 
 void CResizableTabCtrl::LayOutBar() {
@@ -255,18 +252,18 @@ QRect CResizableTabCtrl::DisplayArea() const {
   return r;
 }
 
-void CResizableTabCtrl::SetCurrentTab(int tab) {
+void CResizableTabCtrl::ShowCurrentTab() {
   QSignalBlocker block(bar_);
-  bar_->setCurrentIndex(tab);
+  bar_->setCurrentIndex(list_.CurrentTab());
 }
 
 void CResizableTabCtrl::CreatePages() {
+  list_ = TabPageList(pages_.size());
   {
     QSignalBlocker block(bar_);
-    for (const Page& p : pages_)
-      if (p.visible) bar_->addTab(LoadUiString(p.titleId));
+    for (const Page& p : pages_) bar_->addTab(LoadUiString(p.titleId));
   }
-  SetCurrentTab(0);
+  ShowCurrentTab();
   LayOutBar();
   QRect area = DisplayArea();
   for (const Page& p : pages_) {
@@ -305,64 +302,32 @@ void CResizableTabCtrl::paintEvent(QPaintEvent*) {
   p.drawPrimitive(QStyle::PE_FrameTabWidget, opt);
 }
 
-int CResizableTabCtrl::VisibleIndex(int index) const {
-  if (index < 0 || index >= static_cast<int>(pages_.size()) || !pages_[index].visible) return -1;
-  int n = 0;
-  for (int i = 0; i < index; ++i)
-    if (pages_[i].visible) ++n;
-  return n;
-}
-
-int CResizableTabCtrl::PageIndex(int tab) const {
-  if (tab < 0) return -1;
-  int n = 0;
-  for (int i = 0; i < static_cast<int>(pages_.size()); ++i) {
-    if (!pages_[i].visible) continue;
-    if (n == tab) return i;
-    ++n;
-  }
-  return -1;
-}
-
 CResizableDialog* CResizableTabCtrl::CurrentPage() const {
-  int i = PageIndex(bar_->currentIndex());
+  const int i = list_.CurrentPage();
   return i < 0 ? nullptr : pages_[i].page;
 }
 
 void CResizableTabCtrl::ShowPage(int index, bool visible) {
-  if (index < 0 || index >= static_cast<int>(pages_.size()) || pages_[index].visible == visible) return;
-  if (visible) {
-    pages_[index].visible = true;
+  const TabPageList::Change change = list_.Show(index, visible);
+  if (change.insertedTab < 0 && change.removedTab < 0) return;
+  {
     QSignalBlocker block(bar_);
-    int current = bar_->currentIndex();
-    int tab = VisibleIndex(index);
-    bar_->insertTab(tab, LoadUiString(pages_[index].titleId));
-    // Inserting before the current tab moves the current page one tab on; it stays current.
-    if (current >= 0) bar_->setCurrentIndex(tab <= current ? current + 1 : current);
-  } else {
-    int tab = VisibleIndex(index);
-    int current = bar_->currentIndex();
-    pages_[index].visible = false;
-    QSignalBlocker block(bar_);
-    bar_->removeTab(tab);
-    if (tab == current && tab > 0)
-      bar_->setCurrentIndex(tab - 1);
-    else if (bar_->count() > 0)
-      bar_->setCurrentIndex(std::min(current, bar_->count() - 1));
+    if (change.insertedTab >= 0) bar_->insertTab(change.insertedTab, LoadUiString(pages_[index].titleId));
+    if (change.removedTab >= 0) bar_->removeTab(change.removedTab);
   }
+  ShowCurrentTab();
   ShowCurrentPage();
   update();
 }
 
 void CResizableTabCtrl::SelectPage(int index) {
-  int tab = VisibleIndex(index);
-  if (tab < 0) return;
-  SetCurrentTab(tab);
+  if (!list_.SelectPage(index)) return;
+  ShowCurrentTab();
   ShowCurrentPage();
 }
 
 void CResizableTabCtrl::ShowCurrentPage() {
-  int current = PageIndex(bar_->currentIndex());
+  const int current = list_.CurrentPage();
   if (current < 0) return;
   for (int i = 0; i < static_cast<int>(pages_.size()); ++i)
     if (i != current) pages_[i].page->hide();

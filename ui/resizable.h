@@ -10,11 +10,14 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "foundation/ref_count.h"
+#include "ui/behaviour/resize_layout.h"
+#include "ui/behaviour/tab_page_list.h"
 #include "ui/dialog_template.h"
 
 namespace zentrel {
@@ -30,9 +33,6 @@ public:
 private:
   QFont font_;
 };
-
-// The smallest pixel height a scaled font gets (unless the dialog font itself is smaller).
-constexpr int kReadableFontPixels = 9;
 
 // The three fonts of the current scale: the dialog font (index 0), 1.5 times (1) and 2.25 times
 // as high (2). Heights are pixel heights.
@@ -53,12 +53,14 @@ public:
 
 private:
   TRef<CResizableFont> MakeFont(int height) const;
+  // Makes the fonts whose height changed; a font that cannot be made is the base font.
+  void SetHeights(const std::array<int, 3>& wanted);
 
   TRef<CResizableFont> base_;
   QFont baseDescription_;
   int baseHeight_ = 0;
   float scale_ = 1.0f;
-  int heights_[3] = {0, 0, 0};
+  std::array<int, 3> heights_{};
   TRef<CResizableFont> fonts_[3];
 };
 
@@ -93,9 +95,8 @@ public:
 
   // Layout state, for the owner and for checks.
   QSize InitialClientSize() const { return initialClient_; }
-  QSize InitialWindowSize() const { return initialWindow_; }
-  float HorizontalScale() const { return hScale_; }
-  float VerticalScale() const { return vScale_; }
+  float HorizontalScale() const { return scales_.horizontal; }
+  float VerticalScale() const { return scales_.vertical; }
   bool ScalesFonts() const { return scalesFonts_; }
   QRect InitialRect(const QWidget* control) const;
   std::vector<QWidget*> RecordedControls() const;
@@ -111,20 +112,22 @@ protected:
   // Releases the shared fonts when this dialog owns them; call when the window goes away.
   void OnDestroyResizable();
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void PlaceControl(CResizableCtrlHandle& handle);
+  // Keeps the window from being dragged below its minimum once the window manager's frame is known.
+  void UpdateMinimumSize();
   static void SetControlFont(CResizableCtrlHandle& handle, TRef<CResizableFont> font);
 
   const uint32_t* layout_;
   bool destroyed_ = false;
   std::map<QWidget*, TRef<CResizableCtrlHandle>> controls_;
+  // The designed client size with the window manager's frame; invalid until the minimum is set.
   QSize initialWindow_;
   QSize initialClient_;
-  int extraWidth_ = 0;
-  int extraHeight_ = 0;
-  float hScale_ = 1.0f;
-  float vScale_ = 1.0f;
+  LayoutScales scales_;
   bool scalesFonts_ = false;
   QSize current_;
   std::vector<CResizableTabCtrl*> tabs_;
@@ -132,27 +135,27 @@ private:
 
 // The tab control of a dialog. The pages are children of the dialog, not of the tab control; the
 // control shows one tab per visible page, in list order, and keeps the pages over its display
-// area.
+// area. Which pages have a tab and which tab is current is the page list's; the bar mirrors it.
 class CResizableTabCtrl : public QWidget {
   Q_OBJECT
 public:
   struct Page {
     CResizableDialog* page;
     int titleId;
-    bool visible;
   };
 
   explicit CResizableTabCtrl(CResizableDialog* parentDialog);
 
-  void AddPage(CResizableDialog* page, int titleId, bool visible = true) { pages_.push_back({page, titleId, visible}); }
+  // Pages are added before CreatePages, which gives every one of them a tab.
+  void AddPage(CResizableDialog* page, int titleId) { pages_.push_back({page, titleId}); }
   const std::vector<Page>& Pages() const { return pages_; }
 
   void CreatePages();
   void ShowPage(int index, bool visible);
   void SelectPage(int index);
   void ShowCurrentPage();
-  int VisibleIndex(int index) const;
-  int PageIndex(int tab) const;
+  int VisibleIndex(int index) const { return list_.VisibleIndex(index); }
+  int PageIndex(int tab) const { return list_.PageIndex(tab); }
   void BroadcastUpdate(uint32_t flags);
   // The page of the current tab, or null.
   CResizableDialog* CurrentPage() const;
@@ -168,12 +171,14 @@ protected:
 private:
   void MovePages();
   void LayOutBar();
-  // Programmatic tab changes do not count as the user's selection.
-  void SetCurrentTab(int tab);
+  // Selects the page list's current tab in the bar; programmatic tab changes do not count as the
+  // user's selection.
+  void ShowCurrentTab();
 
   CResizableDialog* parentDialog_;
   QTabBar* bar_;
   std::vector<Page> pages_;
+  TabPageList list_{0};
 };
 
 // Texts of the string table by id (tab titles).

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/zentrel-tool/demo_tracker.h"
+#include "apps/zentrel-tool/tool_connection.h"
 #include "apps/zentrel-tool/tool_options.h"
-#include "connections/port_discovery.h"
 #include "foundation/message_loop.h"
 #include "sensor_control/sensor.h"
 #include "sensor_control/settings.h"
@@ -55,9 +54,9 @@ int main(int argc, char** argv) {
   if (!opt.openLog.empty()) {
     // A saved log needs neither the tracker nor the main window.
     LogViewData data;
-    QString error;
-    if (!LoadLogFile(QString::fromLocal8Bit(opt.openLog.c_str()), data, error)) {
-      std::fprintf(stderr, "zentrel-tool: %s\n", error.toUtf8().constData());
+    std::string error;
+    if (!LoadLogFile(opt.openLog, data, error)) {
+      std::fprintf(stderr, "zentrel-tool: %s\n", error.c_str());
       return 1;
     }
     auto* window = new CLogWindow(std::move(data));
@@ -68,28 +67,11 @@ int main(int argc, char** argv) {
   TMessageLoop& loop = TMessageLoop::Current();
   CLoopBridge bridge(loop);
 
-  bool demo = opt.demo || (opt.autoDemo && opt.port.empty() && opt.serverHost.empty() && FirstTrackerPort().empty());
-  std::unique_ptr<CDemoTracker> demoTracker;
   TRef<CSensor> sensor(new CSensor);
-  CPradexDlg::PortFinder finder;
-  Settings& settings = AppSettings();
-  if (demo) {
-    demoTracker = std::make_unique<CDemoTracker>();
-    sensor->SetConnectionFactory(demoTracker->Factory());
-    finder = [] { return CDemoTracker::PortName(); };
-    settings.mode = kModeSerial;  // start on the demo's "USB" port
-    std::fprintf(stderr, "zentrel-tool: demo mode, simulated tracker and sensor\n");
-  } else if (!opt.port.empty()) {
-    std::string port = opt.port;
-    finder = [port] { return port; };
-    settings.mode = kModeSerial;
-  } else if (!opt.serverHost.empty()) {
-    settings.serverHost = opt.serverHost;
-    settings.serverPort = opt.serverPort;
-    settings.mode = kModeServer;
-  }
+  ToolConnection connection = ChooseToolConnection(opt, *sensor, AppSettings());
+  if (connection.demo) std::fprintf(stderr, "zentrel-tool: demo mode, simulated tracker and sensor\n");
 
-  CPradexDlg dlg(MakeSensorBackend(sensor), finder);
+  CPradexDlg dlg(MakeSensorBackend(sensor), connection.finder);
   dlg.Create();
   dlg.exec();
   return 0;

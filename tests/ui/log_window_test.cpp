@@ -29,6 +29,7 @@
 #include "sensor_data/log_export.h"
 #include "ui/log_window.h"
 #include "ui/small_dialogs.h"
+#include "tests/support/log_samples.h"
 #include "ui_fakes.h"
 
 namespace zentrel::test {
@@ -235,30 +236,19 @@ TEST_F(LogSession, APartlyValidLogShowsItsValidEntriesAndTheMissingHoursAsAGap) 
 
 // ---- windows over a given log ---------------------------------------------------------------
 
-// A raw log of the simulator's form: blocks of 30 values 120 s apart, the newest block's last
-// value at `newest`; `starts` are the sensor times of each block's newest value, newest first.
-std::string RawLog(uint32_t utc, uint32_t sensorClock, const std::vector<uint32_t>& starts) {
-  std::string s = "UTC:" + std::to_string(utc) + "\rAGA,TS:1:" + std::to_string(sensorClock) + "\r";
-  s += "TR:E777:1,LL:1:" + std::to_string(starts.size()) + "\r";
-  for (size_t b = 0; b < starts.size(); ++b) {
-    s += "L:1:0:" + std::to_string(starts[b]);
-    for (uint32_t i = 0; i < 30; ++i) s += "," + std::to_string(1000 + b * 100 + i);
-    s += "\r";
-  }
-  return s + "GLE\r";
-}
+using testing::RawLogText;
 
 TEST(LogWindow, MissingBlocksSplitTheLine) {
   FakePrompts prompts;
   QTemporaryDir dir;
   // Blocks at 0, -1 h, then the sensor was off for three hours: -5 h, -6 h.
   const uint32_t t = 500000;
-  const std::string raw = RawLog(400000000, t + 100, {t, t - 3600, t - 5 * 3600, t - 6 * 3600});
+  const std::string raw = RawLogText(400000000, t + 100, {t, t - 3600, t - 5 * 3600, t - 6 * 3600});
   const QString path = dir.filePath("20230101000000_42_E777_raw.txt");
   WriteFile(path, raw);
   LogViewData data;
-  QString error;
-  ASSERT_TRUE(LoadLogFile(path, data, error)) << error.toStdString();
+  std::string error;
+  ASSERT_TRUE(LoadLogFile(path.toStdString(), data, error)) << error;
   EXPECT_EQ(data.validity, kLogValid);
   EXPECT_EQ(data.raw, raw);
   EXPECT_EQ(data.stationId, 42u);
@@ -299,28 +289,6 @@ TEST(LogWindow, EveryColumnOfTheTableIsReadableAtTheWindowsSize) {
   }
 }
 
-struct GapCase {
-  const char* name;
-  std::vector<uint32_t> times;
-  std::vector<std::pair<size_t, size_t>> runs;
-};
-
-TEST(LogWindow, GapsAreStepsOverTwiceTheMedian) {
-  const GapCase cases[] = {
-      {"none", {}, {}},
-      {"one", {5}, {{0, 1}}},
-      {"even", {0, 120, 240, 360}, {{0, 4}}},
-      {"exactly twice", {0, 120, 240, 480, 600}, {{0, 5}}},
-      {"just over twice", {0, 120, 240, 481, 601}, {{0, 3}, {3, 5}}},
-      {"two gaps", {0, 120, 240, 3600, 3720, 3840, 9000, 9120}, {{0, 3}, {3, 6}, {6, 8}}},
-      {"equal times", {7, 7, 7, 9000}, {{0, 4}}},
-  };
-  for (const GapCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(SplitAtGaps(c.times), c.runs);
-  }
-}
-
 struct OpenCase {
   const char* name;
   std::string bytes;
@@ -335,7 +303,7 @@ TEST(LogWindow, FilesThatHoldNoLogAreReported) {
       {"refused", "UTC:400000000\rWRN\rGLE\r", "не содержит действительных данных лога"},
       {"no entries", "UTC:400000000\rTR:E1:1,LL:1:0\rANLO\r", "не содержит действительных данных лога"},
       {"measurements", "2022-09-03 10:00:00; 4880; 7\r", nullptr},
-      {"raw", RawLog(400000000, 9000, {8900}), nullptr},
+      {"raw", RawLogText(400000000, 9000, {8900}), nullptr},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,17 +333,7 @@ TEST(LogWindow, FilesThatHoldNoLogAreReported) {
   EXPECT_EQ(prompts.informed.size(), 1);
 }
 
-LogViewData DayLog() {
-  LogViewData d;
-  d.validity = kLogValid;
-  d.log.utcTime = 400000000;
-  d.log.sensorTime = 100000;
-  d.log.blocks = 24;
-  for (uint32_t i = 0; i < 720; ++i) d.log.entries.push_back({99940 - i * 120, 2000 + (i * 37) % 500});
-  d.raw = "raw bytes\r";
-  d.sensorId = "E123456";
-  return d;
-}
+LogViewData DayLog() { return testing::DayLogView(); }
 
 TEST(LogWindow, FailedSavesAreReportedAndCancelledOnesWriteNothing) {
   FakePrompts prompts;

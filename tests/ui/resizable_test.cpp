@@ -1,5 +1,5 @@
-// The resizable layout (proportional placement from the recorded rectangles, fonts by the
-// smaller proportion, the minimum size), the tab control's page list, and the picture button.
+// The resizable layout on real widgets (controls placed from their recorded rectangles, fonts by
+// the smaller proportion, the minimum size), the tab control's bar and pages, and the picture button.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -13,31 +13,6 @@
 
 namespace zentrel::test {
 namespace {
-
-struct FitCase {
-  const char* name;
-  QRect item;
-  QSize image;
-  float pixelAspect;
-  QRect expected;
-};
-
-TEST(PngButton, FitsThePictureCentredWithItsProportions) {
-  const FitCase cases[] = {
-      // A square picture in a wide button: a square of the button's height, centred across.
-      {"wide", QRect(0, 0, 123, 110), QSize(591, 591), 1.0f, QRect(6, 0, 110, 110)},
-      // A tall button: the picture at the button's width, centred down.
-      {"tall", QRect(0, 0, 60, 100), QSize(591, 591), 1.0f, QRect(0, 20, 60, 60)},
-      {"offset", QRect(10, 20, 100, 50), QSize(200, 100), 1.0f, QRect(10, 20, 100, 50)},
-      // Pixels twice as wide as high: the same button counts as narrower than the picture.
-      {"pixel aspect", QRect(0, 0, 123, 110), QSize(591, 591), 2.0f, QRect(0, -6, 123, 123)},
-      {"landscape picture", QRect(0, 0, 100, 100), QSize(400, 200), 1.0f, QRect(0, 25, 100, 50)},
-  };
-  for (const FitCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(FitImageRect(c.item, c.image, c.pixelAspect), c.expected);
-  }
-}
 
 TEST(PngButton, LoadsTheLogoWithAlpha) {
   CPNGButton button(230);
@@ -160,8 +135,11 @@ TEST(ResizableDialog, MinimumSizeIsTwoThirdsAndScalesStopAtOneHalf) {
   MainWindowFixture f;
   f.dlg->show();
   const QSize initial = f.dlg->InitialClientSize();
-  EXPECT_EQ(f.dlg->minimumSize(), QSize(initial.width() * 2 / 3, initial.height() * 2 / 3));
+  // Two thirds of the whole window, frame included, not of its client area.
+  const QSize window = f.dlg->frameGeometry().size();
+  ASSERT_NE(window, initial) << "the platform draws no frame, so client and window cannot be told apart";
   f.dlg->resize(10, 10);
+  EXPECT_EQ(f.dlg->frameGeometry().size(), QSize(window.width() * 2 / 3, window.height() * 2 / 3));
   EXPECT_EQ(f.dlg->size(), f.dlg->minimumSize());
   // Sized by other means below one half: the scale is raised to 0.5.
   f.dlg->setMinimumSize(0, 0);
@@ -226,6 +204,22 @@ TEST(ResizableTab, UserTabChoiceShowsThatPage) {
   EXPECT_TRUE(tab->Pages()[1].page->isVisible());
   EXPECT_FALSE(tab->Pages()[0].page->isVisible());
   EXPECT_EQ(tab->Pages()[1].page->geometry(), tab->DisplayArea());
+}
+
+TEST(ResizableTab, UserTabChoiceStaysWhenAnotherPageIsShownOrHidden) {
+  MainWindowFixture f;
+  f.dlg->show();
+  CResizableTabCtrl* tab = f.dlg->Tab();
+  tab->Bar()->setCurrentIndex(1);  // as a click on the tab does
+  tab->ShowPage(3, true);
+  EXPECT_EQ(tab->Bar()->currentIndex(), 1);
+  EXPECT_EQ(tab->CurrentPage(), tab->Pages()[1].page);
+  // A tab before the current one goes: the current position stays, now the page after it.
+  tab->ShowPage(0, false);
+  EXPECT_EQ(tab->Bar()->currentIndex(), 1);
+  EXPECT_EQ(tab->CurrentPage(), tab->Pages()[3].page);
+  EXPECT_TRUE(tab->Pages()[3].page->isVisible());
+  EXPECT_FALSE(tab->Pages()[1].page->isVisible());
 }
 
 }  // namespace

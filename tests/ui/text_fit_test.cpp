@@ -144,7 +144,9 @@ TEST(TextFit, EveryTextFitsAndStaysReadableFromTheSmallestWindowUp) {
     QTest::keyClick(f.dlg.get(), Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(f.dlg->CommandEntryMode());
     const QSize initial = f.dlg->size();
-    for (double scale : {2.0 / 3.0, 0.75, 0.85, 1.0, 1.25, 1.5, 2.0}) {
+    // 0 stands for the window's own minimum, which counts the frame and so can be less than two
+    // thirds of the client area.
+    for (double scale : {0.0, 2.0 / 3.0, 0.75, 0.85, 1.0, 1.25, 1.5, 2.0}) {
       const QSize size(static_cast<int>(initial.width() * scale + 0.5), static_cast<int>(initial.height() * scale + 0.5));
       f.dlg->resize(size.expandedTo(f.dlg->minimumSize()));
       SCOPED_TRACE(QStringLiteral("%1 at %2x%3").arg(sensorId).arg(f.dlg->width()).arg(f.dlg->height()).toStdString());

@@ -1,0 +1,305 @@
+// The main window's flow without a toolkit: a recording view and a scripted state machine stand
+// in for the window and CSensor, so every path both GUIs run is checked once here.
+#include "ui/behaviour/main_window_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "foundation/error_codes.h"
+#include "foundation/text_codec.h"
+#include "sensor_control/settings.h"
+#include "sensor_data/catalogue.h"
+#include "tests/support/fake_sensor_backend.h"
+#include "ui/behaviour/notice_rules.h"
+
+namespace zentrel {
+namespace {
+
+using test::FakeSensor;
+
+class RecordingView : public IMainWindowView {
+public:
+  void SetText(int id, const std::string& text) override { texts[id] = text; }
+  std::string Text(int id) const override {
+    auto it = texts.find(id);
+    return it == texts.end() ? std::string() : it->second;
+  }
+  void SetVisible(int id, bool v) override { visible[id] = v; }
+  void SetEnabled(int id, bool e) override { enabled[id] = e; }
+  void SetTooltip(int id, const std::string& text) override { tooltips[id] = text; }
+  void SetLevelHighlighted(bool h) override { levelHighlighted = h; }
+  void ShowConnectionChoice(const ConnectionChoice& c) override { connection = c; }
+  void ShowActionItem(int item, const MenuItemState& s) override { items[item] = s; }
+  void ShowPage(MainPage page, bool shown) override { pages[page] = shown; }
+  void SelectPage(MainPage page) override { selected = page; }
+  void UpdatePages(uint32_t bits) override { pageBits.push_back(bits); }
+  bool Ask(const std::string& question) override {
+    asked.push_back(question);
+    return answer;
+  }
+  void Inform(const std::string& text) override { informed.push_back(text); }
+  void InformWithAction(const std::string& text, const std::string& actionText, std::function<void()> a) override {
+    informed.push_back(text);
+    actionButton = actionText;
+    action = std::move(a);
+  }
+  std::string AskSaveFileName(const std::string& proposedName, std::string& shownPath) override {
+    proposed = proposedName;
+    shownPath = "shown:" + savePath;
+    return savePath;
+  }
+  bool RunSmallDialog(int item) override {
+    dialogs.push_back(item);
+    return dialogAccepted;
+  }
+  void ShowLogWindow() override { ++logWindows; }
+  void OpenLogFromDisk() override { ++openedFromDisk; }
+  void CloseWindow() override { ++closed; }
+
+  std::map<int, std::string> texts, tooltips;
+  std::map<int, bool> visible, enabled;
+  std::map<int, MenuItemState> items;
+  std::map<MainPage, bool> pages;
+  MainPage selected = kPageFuel;
+  std::vector<uint32_t> pageBits;
+  ConnectionChoice connection{};
+  bool levelHighlighted = false;
+  bool answer = true;
+  bool dialogAccepted = true;
+  std::vector<std::string> asked, informed;
+  std::string actionButton;
+  std::function<void()> action;
+  std::string savePath, proposed;
+  std::vector<int> dialogs;
+  int logWindows = 0, openedFromDisk = 0, closed = 0;
+};
+
+class ControllerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    settings.trackerId = 12345;
+    settings.trackerPassword = "pass1";
+    settings.sensorId = "E123456";
+    settings.sensorType = 1;
+    settings.mode = kModeServer;
+  }
+  void StartWindow() { controller.Start(); }
+  // A reading of the previous sensor, as the state machine leaves it after a reset.
+  void LeaveStaleReading() { sensor.SetValue(LevelValue(), "1792"); }
+  static uint32_t LevelValue() {
+    for (const ValueDisplay& d : ValueDisplaysFor(1))
+      if (d.id == kIdLevel) return d.value;
+    return 0;
+  }
+
+  FakeSensor sensor;
+  Settings settings;
+  RecordingView view;
+  std::string trackerPort;
+  MainWindowController controller{sensor, settings, view, [this] { return trackerPort; }};
+};
+
+TEST_F(ControllerTest, StartFillsTheEntriesFromTheSettingsAndAsksForThem) {
+  StartWindow();
+  EXPECT_EQ(view.Text(kIdTrackerId), "12345");
+  EXPECT_EQ(view.Text(kIdSensorId), "E123456");
+  EXPECT_EQ(view.Text(kIdStatus), kPromptEntries);
+  EXPECT_FALSE(controller.UsbMode());
+  EXPECT_EQ(view.connection.label, "WEB");
+  EXPECT_TRUE(view.visible[kIdConnect]);
+  EXPECT_FALSE(view.items[kActSendCommand].present);
+}
+
+TEST_F(ControllerTest, RefusedEntriesGiveAHintAndStartNothing) {
+  struct Case {
+    const char* trackerId;
+    const char* sensorId;
+  } cases[] = {{"", "E123456"}, {"12a", "E123456"}, {"12345", "X1"}, {"12345", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.trackerId) + " / " + c.sensorId);
+    StartWindow();
+    view.SetText(kIdTrackerId, c.trackerId);
+    view.SetText(kIdSensorId, c.sensorId);
+    controller.OnConnect();
+    EXPECT_TRUE(sensor.calls.empty());
+    EXPECT_NE(view.Text(kIdStatus), kPromptEntries);
+    EXPECT_FALSE(view.Text(kIdStatus).empty());
+  }
+}
+
+TEST_F(ControllerTest, ConnectOverTheServerTakesTheEntriesAndClearsTheLastSensorsReadings) {
+  StartWindow();
+  LeaveStaleReading();
+  view.SetText(kIdTrackerId, "777");
+  view.SetText(kIdSensorId, "EU654321");
+  view.SetText(kIdSensorPassword, "42");
+  controller.OnConnect();
+  ASSERT_EQ(sensor.calls, std::vector<std::string>{"Start"});
+  EXPECT_EQ(settings.trackerId, 777);
+  EXPECT_EQ(settings.sensorId, "EU654321");
+  EXPECT_EQ(settings.sensorPassword, 42);
+  EXPECT_EQ(sensor.target, settings.connectionTarget);
+  EXPECT_EQ(sensor.params.Value(LevelValue())->text, "");
+  // A tilt sensor shows the tilt page.
+  EXPECT_EQ(view.selected, kPageTilt);
+}
+
+TEST_F(ControllerTest, UsbModeConnectsToTheTrackersPort) {
+  trackerPort = "/dev/ttyACM3";
+  settings.mode = kModeSerial;
+  StartWindow();
+  ASSERT_TRUE(controller.UsbMode());
+  view.SetText(kIdTrackerId, "");  // not needed on the serial path
+  controller.OnConnect();
+  EXPECT_EQ(sensor.target, "/dev/ttyACM3");
+  EXPECT_EQ(settings.mode, kModeSerial);
+}
+
+TEST_F(ControllerTest, DisconnectAndCloseAskWhileALinkIsActive) {
+  StartWindow();
+  sensor.state = kStateReady;
+  view.answer = false;
+  controller.OnDisconnect();
+  controller.OnCloseRequest();
+  EXPECT_EQ(view.asked.size(), 2u);
+  EXPECT_TRUE(sensor.calls.empty());
+  EXPECT_EQ(view.closed, 0);
+  EXPECT_EQ(sensor.shutdowns, 0);
+
+  view.answer = true;
+  controller.OnCloseRequest();
+  EXPECT_EQ(view.closed, 1);
+  EXPECT_EQ(sensor.shutdowns, 1);
+  // Nothing reaches a closed window.
+  sensor.status = "late";
+  controller.OnNotice(kNoticeStatus);
+  EXPECT_NE(view.Text(kIdStatus), "late");
+}
+
+TEST_F(ControllerTest, CloseInIdleAsksNothing) {
+  StartWindow();
+  controller.OnCloseRequest();
+  EXPECT_TRUE(view.asked.empty());
+  EXPECT_EQ(view.closed, 1);
+}
+
+TEST_F(ControllerTest, NoticesShowTheStateMachinesTextsInUtf8) {
+  StartWindow();
+  sensor.status = Utf8ToCp1251("Датчик готов");
+  sensor.command = Utf8ToCp1251("ЧТЕНИЕ");
+  sensor.answer = "OK";
+  controller.OnNotice(kNoticeStatus | kNoticeCommand | kNoticeAnswer);
+  EXPECT_EQ(view.Text(kIdStatus), "Датчик готов");
+  EXPECT_EQ(view.Text(kIdLastCommand), "ЧТЕНИЕ");
+  EXPECT_EQ(view.Text(kIdLastAnswer), "OK");
+  ASSERT_FALSE(view.pageBits.empty());
+}
+
+TEST_F(ControllerTest, ANewPasswordReachesTheFieldAndTheSettings) {
+  StartWindow();
+  sensor.params.newPassword = 4321;
+  controller.OnNotice(kNoticePassword);
+  EXPECT_EQ(view.Text(kIdSensorPassword), "4321");
+  EXPECT_EQ(settings.sensorPassword, 4321);
+}
+
+TEST_F(ControllerTest, ALogWithEntriesOffersItsWindowFromTheMessage) {
+  StartWindow();
+  sensor.params.logValidity = kLogValid;
+  sensor.params.log.blocks = 2;
+  sensor.params.log.entries.resize(3);
+  controller.OnNotice(kNoticeLog);
+  ASSERT_EQ(view.informed.size(), 1u);
+  EXPECT_EQ(view.actionButton, kViewLogButton);
+  ASSERT_TRUE(view.action);
+  view.action();
+  EXPECT_EQ(view.logWindows, 1);
+  // Chosen after the window closed, the action does nothing.
+  controller.Shutdown();
+  view.action();
+  EXPECT_EQ(view.logWindows, 1);
+}
+
+TEST_F(ControllerTest, ASaveThatFailsIsReportedWithThePathTheUserChose) {
+  StartWindow();
+  sensor.state = kStateReady;
+  sensor.params.logValidity = kLogValid;
+  sensor.params.log.entries.resize(1);
+  view.savePath = "/nonexistent/dir/log.txt";
+  class RefusingSensor : public FakeSensor {
+  public:
+    int SaveLogEntries(const std::string&) override { return -1; }
+  } refusing;
+  refusing.state = kStateReady;
+  refusing.params.logValidity = kLogValid;
+  refusing.params.log.entries.resize(1);
+  MainWindowController c(refusing, settings, view, [] { return std::string(); });
+  c.Start();
+  c.OnActionsMenu(kActSaveLog);
+  ASSERT_EQ(view.informed.size(), 1u);
+  EXPECT_EQ(view.informed[0], SaveFailedMessage("shown:/nonexistent/dir/log.txt"));
+
+  // Cancelled: nothing is written and nothing said.
+  view.informed.clear();
+  view.savePath.clear();
+  controller.OnActionsMenu(kActSaveLog);
+  EXPECT_TRUE(sensor.calls.empty());
+  EXPECT_TRUE(view.informed.empty());
+}
+
+TEST_F(ControllerTest, ASettingsFileThatCouldNotBeWrittenIsReported) {
+  StartWindow();
+  sensor.settingsSaveFailed = true;
+  controller.OnNotice(kNoticeStatus);
+  EXPECT_EQ(view.informed.size(), 1u);
+  controller.OnNotice(kNoticeStatus);
+  EXPECT_EQ(view.informed.size(), 1u);
+}
+
+TEST_F(ControllerTest, CtrlShiftF6TogglesCommandEntryMode) {
+  StartWindow();
+  sensor.state = kStateReady;
+  EXPECT_TRUE(controller.OnKey(kKeyF6Pressed, true, true));
+  EXPECT_TRUE(controller.CommandEntryMode());
+  for (int id : kCommandControls) EXPECT_TRUE(view.visible[id]) << id;
+  EXPECT_TRUE(view.pages[kPageAll]);
+  EXPECT_TRUE(view.items[kActSendCommand].present);
+  // F6 alone is taken but changes nothing.
+  EXPECT_TRUE(controller.OnKey(kKeyF6Pressed, false, false));
+  EXPECT_TRUE(controller.CommandEntryMode());
+  controller.OnKey(kKeyF6Pressed, true, true);
+  EXPECT_FALSE(view.items[kActSendCommand].present);
+}
+
+TEST_F(ControllerTest, ThePortReasonShowsWhileWaitingAndGivesWayToCommandEntry) {
+  StartWindow();
+  settings.connectionTarget = "/dev/ttyACM0";
+  sensor.state = kStateWaitLink;
+  sensor.connectError = kErrInvalidParameter;
+  controller.OnSecondTimer();
+  EXPECT_TRUE(view.visible[kIdPortReason]);
+  EXPECT_NE(view.Text(kIdPortReason).find("/dev/ttyACM0"), std::string::npos);
+  EXPECT_EQ(view.tooltips[kIdStatus], view.Text(kIdPortReason));
+  controller.OnKey(kKeyF6Pressed, true, true);
+  EXPECT_FALSE(view.visible[kIdPortReason]);
+
+  sensor.state = kStateIdle;
+  controller.OnSecondTimer();
+  EXPECT_TRUE(view.Text(kIdPortReason).empty());
+}
+
+TEST_F(ControllerTest, SmallDialogsRunOnlyWhereTheRulesAllow) {
+  StartWindow();
+  controller.OnActionsMenu(kActChangePassword);  // idle: not allowed
+  EXPECT_TRUE(view.dialogs.empty());
+  sensor.state = kStateReady;
+  sensor.trackerKind = 3;
+  sensor.softwareVersion = 96;  // a tracker that relays the log
+  controller.OnActionsMenu(kActChangePassword);
+  controller.OnActionsMenu(kActRequestLog);
+  EXPECT_EQ(view.dialogs, (std::vector<int>{kActChangePassword, kActRequestLog}));
+}
+
+}  // namespace
+}  // namespace zentrel

@@ -1,0 +1,217 @@
+#include "ui/win32/main_dialog.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "foundation/text_codec.h"
+#include "foundation/wide_text.h"
+#include "sensor_control/settings.h"
+#include "tests/support/fake_sensor_backend.h"
+#include "tests/ui_win32/window_fixture.h"
+#include "ui/behaviour/main_window_rules.h"
+#include "ui/win32/message_pump.h"
+
+namespace zentrel::win32::test {
+namespace {
+
+constexpr int kReadParameters = 1098;  // fuel page: asks nothing, sends at once
+
+// The main window over a scripted state machine, driven through the program's own message
+// delivery, as a user's keys and the state machine's notices reach it.
+class MainDialogTest : public WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    if (IsSkipped()) return;
+    settings_.sensorType = sensorType_;
+  }
+  void Open() {
+    dialog_ = std::make_unique<MainDialog>(sensor_, settings_, [] { return std::string(); });
+    hwnd_ = dialog_->Create();
+    ASSERT_NE(hwnd_, nullptr);
+  }
+  void TearDown() override {
+    if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+    dialog_.reset();
+    ResetKeys();
+    WindowTest::TearDown();
+  }
+  // The state machine posts a notice; the thread's loop delivers it.
+  void Notify(uint32_t bits) {
+    ASSERT_TRUE(TMessageLoop::Current().PostMessage(sensor_.ownerWindow, sensor_.ownerMessage, bits, 0));
+    Pump();
+  }
+  void Key(HWND target, UINT vk) {
+    MSG msg{target, WM_KEYDOWN, vk, 1, static_cast<DWORD>(GetMessageTime()), {}};
+    DeliverMessage(dialog_.get(), msg);
+    msg.message = WM_KEYUP;
+    msg.lParam = static_cast<LPARAM>(0xC0000001);
+    DeliverMessage(dialog_.get(), msg);
+    Pump();
+  }
+  static void HoldKeys(std::initializer_list<int> keys) {
+    BYTE state[256] = {};
+    for (int k : keys) state[k] = 0x80;
+    SetKeyboardState(state);
+  }
+  static void ResetKeys() {
+    BYTE state[256] = {};
+    SetKeyboardState(state);
+  }
+  HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
+  HWND PageItem(int id) const { return GetDlgItem(dialog_->Tabs().CurrentPage()->Hwnd(), id); }
+  bool Shown(int id) const { return HasStyle(Item(id), WS_VISIBLE); }
+  int TabCount() const { return TabCtrl_GetItemCount(Item(kIdTab)); }
+  void BecomeReady() {
+    sensor_.state = kStateReady;
+    Notify(kNoticeStatus);
+  }
+
+  int sensorType_ = 1;
+  zentrel::test::FakeSensor sensor_;
+  Settings settings_;
+  std::unique_ptr<MainDialog> dialog_;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(MainDialogTest, OpensAsTheTemplatesWindowWithTheFirstState) {
+  Open();
+  const std::wstring caption = WindowTextW(hwnd_);
+  EXPECT_EQ(caption.rfind(WideFromUtf8(kMainTemplate.caption), 0), 0u);
+  EXPECT_EQ(caption.substr(caption.size() - 6), L" 1.5.1");
+  EXPECT_EQ(sensor_.initialised, 1);
+  EXPECT_NE(sensor_.ownerWindow, 0u);
+  EXPECT_EQ(WindowTextUtf8(Item(kIdStatus)), kPromptEntries);
+  // Set while the window was still hidden: the command row and the link buttons are away.
+  for (int id : kCommandControls)
+    EXPECT_FALSE(Shown(id)) << id;
+  EXPECT_TRUE(Shown(kIdConnect));
+  EXPECT_FALSE(Shown(kIdDisconnect));
+  EXPECT_FALSE(Shown(kIdActionsMenu));
+  EXPECT_EQ(TabCount(), 2);
+}
+
+TEST_F(MainDialogTest, NoticesReachTheWindowThroughTheThreadsQueue) {
+  Open();
+  sensor_.status = Utf8ToCp1251("Поиск датчика...");
+  sensor_.state = kStateScanSensor;
+  Notify(kNoticeStatus);
+  EXPECT_EQ(WindowTextUtf8(Item(kIdStatus)), "Поиск датчика...");
+  EXPECT_TRUE(Shown(kIdDisconnect));
+  EXPECT_FALSE(Shown(kIdConnect));
+}
+
+// Focus moved the way the keyboard moves it, so the button becomes the one Enter would press.
+TEST_F(MainDialogTest, EnterPressesNoButton) {
+  Open();
+  ShowWindow(hwnd_, SW_SHOWNA);
+  SetActiveWindow(hwnd_);
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(kIdConnect)), TRUE);
+  ASSERT_EQ(GetFocus(), Item(kIdConnect));
+  Key(Item(kIdConnect), VK_RETURN);
+  EXPECT_EQ(WindowTextUtf8(Item(kIdStatus)), kPromptEntries);  // a connect would ask for an entry
+
+  BecomeReady();
+  HWND button = PageItem(kReadParameters);
+  ASSERT_TRUE(IsWindowEnabled(button));
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+  ASSERT_EQ(GetFocus(), button);
+  Key(button, VK_RETURN);
+  EXPECT_TRUE(sensor_.calls.empty()) << sensor_.LastCall();
+  // The same button pressed by the user does send.
+  SendMessageW(button, BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(sensor_.calls.size(), 1u);
+}
+
+// The page sits in the window's keyboard order where the tab control is: after the connect
+// button, before the controls under the pages.
+TEST_F(MainDialogTest, TabGoesFromTheEntriesThroughConnectIntoThePage) {
+  Open();
+  ShowWindow(hwnd_, SW_SHOWNA);
+  SetActiveWindow(hwnd_);
+  HWND page = dialog_->Tabs().CurrentPage()->Hwnd();
+  SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(kIdSensorPassword)), TRUE);
+  Key(GetFocus(), VK_TAB);
+  EXPECT_EQ(GetFocus(), Item(kIdConnect));
+  Key(GetFocus(), VK_TAB);
+  EXPECT_EQ(GetParent(GetFocus()), page);
+  HoldKeys({VK_SHIFT});
+  Key(GetFocus(), VK_TAB);
+  EXPECT_EQ(GetFocus(), Item(kIdConnect));
+}
+
+TEST_F(MainDialogTest, AButtonThatGreysOutWithTheFocusPassesItOn) {
+  Open();
+  ShowWindow(hwnd_, SW_SHOWNA);
+  SetActiveWindow(hwnd_);
+  BecomeReady();
+  HWND button = PageItem(kReadParameters);
+  SetFocus(button);
+  ASSERT_EQ(GetFocus(), button);
+  sensor_.state = kStateSendSensorCommand;
+  Notify(kNoticeStatus);
+  EXPECT_FALSE(IsWindowEnabled(button));
+  EXPECT_NE(GetFocus(), button);
+  EXPECT_NE(GetFocus(), nullptr);
+}
+
+TEST_F(MainDialogTest, CtrlShiftF6ShowsTheCommandRowAndThePageOfAllValues) {
+  Open();
+  HoldKeys({VK_CONTROL, VK_SHIFT});
+  Key(Item(kIdTrackerId), VK_F6);
+  for (int id : kCommandControls)
+    EXPECT_TRUE(Shown(id)) << id;
+  EXPECT_EQ(TabCount(), 3);
+  // F6 alone changes nothing.
+  ResetKeys();
+  Key(Item(kIdTrackerId), VK_F6);
+  EXPECT_TRUE(Shown(kIdLastCommand));
+  HoldKeys({VK_CONTROL, VK_SHIFT});
+  Key(Item(kIdTrackerId), VK_F6);
+  EXPECT_FALSE(Shown(kIdLastCommand));
+  EXPECT_EQ(TabCount(), 2);
+}
+
+TEST_F(MainDialogTest, GoingAwayWithItsWindowOpenShutsTheStateMachineDown) {
+  Open();
+  dialog_.reset();
+  EXPECT_FALSE(IsWindow(hwnd_));
+  EXPECT_EQ(sensor_.shutdowns, 1);
+}
+
+TEST_F(MainDialogTest, EscapeClosesAtOnceWhileIdle) {
+  Open();
+  Key(Item(kIdSensorId), VK_ESCAPE);
+  EXPECT_FALSE(IsWindow(hwnd_));
+  EXPECT_EQ(sensor_.shutdowns, 1);
+}
+
+class TiltSensorMainDialogTest : public MainDialogTest {
+protected:
+  TiltSensorMainDialogTest() { sensorType_ = 4; }
+};
+
+TEST_F(TiltSensorMainDialogTest, ShowsOnlyTheTiltPage) {
+  Open();
+  ASSERT_EQ(TabCount(), 1);
+  wchar_t title[64] = {};
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = title;
+  item.cchTextMax = 64;
+  SendMessageW(Item(kIdTab), TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_STREQ(title, L"Параметры ДУН");
+  ASSERT_NE(dialog_->Tabs().CurrentPage(), nullptr);
+  EXPECT_TRUE(HasStyle(dialog_->Tabs().CurrentPage()->Hwnd(), WS_VISIBLE));
+  int shownPages = 0;
+  for (HWND c = GetWindow(hwnd_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    wchar_t cls[16] = {};
+    GetClassNameW(c, cls, 16);
+    if (std::wstring(cls) == L"#32770" && HasStyle(c, WS_VISIBLE)) ++shownPages;
+  }
+  EXPECT_EQ(shownPages, 1);
+}
+
+}  // namespace
+}  // namespace zentrel::win32::test

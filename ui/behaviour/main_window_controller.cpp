@@ -1,0 +1,339 @@
+#include "ui/behaviour/main_window_controller.h"
+
+#include "connections/serial_connection.h"
+#include "foundation/ref_count.h"
+#include "foundation/text_codec.h"
+#include "sensor_control/sensor.h"
+#include "sensor_control/settings.h"
+#include "sensor_data/log_export.h"
+#include "ui/behaviour/entry_checks.h"
+#include "ui/behaviour/notice_rules.h"
+
+namespace zentrel {
+
+namespace {
+
+std::string ValueText(ISensorBackend& sensor, uint32_t index) {
+  const CZentrelValue* v = sensor.Params().Value(index);
+  return v ? Cp1251ToUtf8(v->text) : std::string();
+}
+
+}  // namespace
+
+MainWindowController::MainWindowController(ISensorBackend& sensor, Settings& settings, IMainWindowView& view,
+                                           PortFinder finder)
+    : sensor_(sensor), settings_(settings), view_(view), finder_(std::move(finder)) {}
+
+MainWindowFacts MainWindowController::Facts() const {
+  MainWindowFacts f;
+  f.state = sensor_.State();
+  f.sensorType = settings_.sensorType;
+  f.pollPeriod = sensor_.PollPeriod();
+  f.pollChanged = sensor_.PollChanged();
+  f.logValidity = sensor_.Params().logValidity;
+  f.trackerKind = sensor_.TrackerKind();
+  f.softwareVersion = sensor_.SoftwareVersion();
+  f.commandMode = commandMode_;
+  return f;
+}
+
+void MainWindowController::Start() {
+  RefreshTrackerPort();
+  usbMode_ = StartsInUsbMode(settings_.mode, trackerPort_);
+  UpdateConnectionChoice();
+  UpdateActionsMenu();
+  TransferValues();
+  view_.SetText(kIdStatus, kPromptEntries);
+  view_.SetText(kIdTrackerId, std::to_string(static_cast<uint32_t>(settings_.trackerId)));
+  view_.SetText(kIdTrackerPassword, Cp1251ToUtf8(settings_.trackerPassword));
+  view_.SetText(kIdSensorId, Cp1251ToUtf8(settings_.sensorId));
+  view_.SetText(kIdSensorPassword, SensorPasswordText(static_cast<uint32_t>(settings_.sensorPassword)));
+  view_.SetText(kIdLastCommand, "");
+  view_.SetText(kIdLastAnswer, "");
+  UpdateButtons();
+  ShowCommandControls();
+  ShowPagesForSensorType(settings_.sensorType);
+}
+
+void MainWindowController::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  sensor_.Shutdown();
+}
+
+// ---- connection choice ----------------------------------------------------------------------
+
+void MainWindowController::UpdateConnectionChoice() { view_.ShowConnectionChoice(ConnectionChoiceFor(usbMode_, trackerPort_)); }
+
+bool MainWindowController::RefreshTrackerPort() {
+  std::string port = finder_ ? finder_() : std::string();
+  const bool changed = port != trackerPort_;
+  trackerPort_ = std::move(port);
+  return changed;
+}
+
+void MainWindowController::OnConnectionMenu(int item) {
+  if (!ConnectionMenuAllowed(sensor_.State())) return;
+  if (item != 1 && item != 2) return;
+  usbMode_ = item == 2;
+  UpdateConnectionChoice();
+}
+
+// ---- buttons, menus, pages ------------------------------------------------------------------
+
+void MainWindowController::UpdateButtons() {
+  for (const ControlRule& rule : MainButtonsFor(sensor_.State())) {
+    view_.SetVisible(rule.id, rule.visible);
+    view_.SetEnabled(rule.id, rule.enabled);
+  }
+}
+
+void MainWindowController::UpdateActionsMenu() {
+  const MainWindowFacts facts = Facts();
+  for (int item = kActReadData; item <= kActOpenLog; ++item) view_.ShowActionItem(item, ActionItemState(item, facts));
+}
+
+void MainWindowController::ShowCommandControls() {
+  for (int id : kCommandControls) view_.SetVisible(id, commandMode_);
+  view_.ShowPage(kPageAll, commandMode_);
+  UpdatePortReason();
+}
+
+void MainWindowController::UpdatePortReason() {
+  std::string reason;
+  if (sensor_.State() == kStateWaitLink && sensor_.LastConnectError() != 0) {
+    std::string path;
+    uint32_t baud = 0;
+    CSerialConnection::ParseTarget(settings_.connectionTarget, path, baud);
+    reason = PortReasonText(path, sensor_.LastConnectError());
+  } else if (sensor_.State() == kStateWaitLink && !sensor_.LastServerError().empty()) {
+    reason = "configuration server not reached: " + sensor_.LastServerError();
+  }
+  if (reason != portReason_) {
+    portReason_ = reason;
+    view_.SetTooltip(kIdStatus, reason);
+    view_.SetText(kIdPortReason, reason);
+    view_.SetTooltip(kIdPortReason, reason);
+  }
+  // The command-entry row takes the same place; the tooltip still tells.
+  view_.SetVisible(kIdPortReason, !reason.empty() && !commandMode_);
+}
+
+void MainWindowController::ShowPagesForSensorType(int type) {
+  const PageChoice choice = PagesForSensorType(type);
+  for (MainPage page : choice.shown) view_.ShowPage(page, true);
+  view_.SelectPage(choice.selected);
+  for (MainPage page : choice.hidden) view_.ShowPage(page, false);
+}
+
+bool MainWindowController::OnKey(uint32_t code, bool ctrlHeld, bool shiftHeld) {
+  const KeyOutcome outcome = MainWindowKey(code, ctrlHeld, shiftHeld);
+  if (outcome.toggleCommandMode) {
+    commandMode_ = !commandMode_;
+    ShowCommandControls();
+    UpdateActionsMenu();
+    UpdateButtons();
+  }
+  return outcome.consumed;
+}
+
+void MainWindowController::RefreshAfterAction() {
+  UpdateActionsMenu();
+  UpdateButtons();
+}
+
+// ---- values ---------------------------------------------------------------------------------
+
+void MainWindowController::TransferValues() {
+  for (const ValueDisplay& d : ValueDisplaysFor(settings_.sensorType)) view_.SetText(d.id, ValueText(sensor_, d.value));
+  view_.SetLevelHighlighted(LevelHighlighted(sensor_.PollPeriod(), sensor_.PollChanged()));
+}
+
+void MainWindowController::ClearReadings() {
+  // The state machine's reset at a new link keeps each value's text, and the displays show the
+  // text whether or not it is valid: without this the last sensor's readings would stand beside
+  // the next sensor's ID, and through a whole search for it.
+  for (const TRef<CZentrelValue>& v : sensor_.Params().values) {
+    if (!v) continue;
+    v->Reset();
+    v->text.clear();
+  }
+  TransferValues();
+  view_.UpdatePages(kNoticeValues);
+}
+
+// ---- connect, find, disconnect --------------------------------------------------------------
+
+bool MainWindowController::TakeSensorEntries() {
+  const SensorEntries entries = CheckSensorEntries(view_.Text(kIdSensorId), view_.Text(kIdSensorPassword));
+  if (entries.hint) {
+    view_.SetText(kIdStatus, entries.hint);
+    return false;
+  }
+  settings_.sensorId = entries.id;
+  if (PagesChangeWithType(settings_.sensorType, entries.type)) ShowPagesForSensorType(entries.type);
+  settings_.sensorType = entries.type;
+  sensor_.Params().password = entries.password;
+  settings_.sensorPassword = static_cast<int32_t>(entries.password);
+  return true;
+}
+
+void MainWindowController::OnConnect() {
+  if (sensor_.State() != kStateIdle) return;
+  if (usbMode_) {
+    settings_.mode = kModeSerial;
+    settings_.connectionTarget = trackerPort_;
+  } else {
+    TrackerEntries entries = CheckTrackerEntries(view_.Text(kIdTrackerId), view_.Text(kIdTrackerPassword));
+    if (entries.hint) {
+      view_.SetText(kIdStatus, entries.hint);
+      return;
+    }
+    settings_.mode = kModeServer;
+    settings_.connectionTarget = ConfigServerAddress(settings_);
+    settings_.trackerId = static_cast<int32_t>(entries.id);
+    settings_.trackerPassword = std::move(entries.password);
+  }
+  if (!TakeSensorEntries()) return;
+  ClearReadings();
+  sensor_.SetTarget(settings_.connectionTarget);
+  sensor_.Start();
+  RefreshAfterAction();
+}
+
+void MainWindowController::OnFindSensor() {
+  if (sensor_.State() != kStateSensorNotFound) return;
+  if (!TakeSensorEntries()) return;
+  ClearReadings();
+  sensor_.RetryScan();
+  RefreshAfterAction();
+}
+
+void MainWindowController::OnDisconnect() {
+  const int32_t state = sensor_.State();
+  if (state == kStateIdle) return;
+  if (const char* question = DisconnectQuestion(state); question && !view_.Ask(question)) return;
+  sensor_.Stop();
+  RefreshAfterAction();
+}
+
+void MainWindowController::OnSensorPasswordEdited(const std::string& text) {
+  settings_.sensorPassword = static_cast<int32_t>(DigitsToNumber(text));
+}
+
+// ---- actions menu ---------------------------------------------------------------------------
+
+void MainWindowController::OnActionsMenu(int item) {
+  if (!ActionAllowed(item, Facts())) return;
+  switch (item) {
+    case kActReadData:
+      sensor_.SendParameterCommand(CmdGetData, false);
+      break;
+    case kActStartPolling:
+      sensor_.StartPolling();
+      break;
+    case kActCalibrationMode:
+      sensor_.SendParameterCommand(CmdGetLog, false);
+      break;
+    case kActCheckPassword:
+      sensor_.SendParameterCommand(CmdCheckPassword, false);
+      break;
+    case kActChangePassword:
+    case kActRequestLog:
+    case kActSendCommand:
+      if (!view_.RunSmallDialog(item)) return;
+      break;
+    case kActSaveLog:
+      SaveLog(false);
+      break;
+    case kActSaveRawLog:
+      SaveLog(true);
+      break;
+    case kActViewLog:
+      view_.ShowLogWindow();
+      break;
+    case kActOpenLog:
+      view_.OpenLogFromDisk();
+      break;
+    default:
+      return;
+  }
+  if (ActionRefreshesWindow(item)) RefreshAfterAction();
+}
+
+void MainWindowController::SaveLog(bool raw) {
+  const SensorParameters& p = sensor_.Params();
+  const std::string name =
+      ProposedLogFileName(p.log, static_cast<uint32_t>(sensor_.StationId()), settings_.sensorId, raw);
+  std::string shownPath;
+  const std::string path = view_.AskSaveFileName(name, shownPath);
+  if (path.empty()) return;
+  // A file that cannot be written is reported: the user must not leave thinking it was saved.
+  const int result = raw ? sensor_.SaveRawLog(path) : sensor_.SaveLogEntries(path);
+  if (result != 1) view_.Inform(SaveFailedMessage(shownPath));
+}
+
+// ---- notices --------------------------------------------------------------------------------
+
+void MainWindowController::OnNotice(uint32_t bits) {
+  if (shutDown_) return;
+  if (sensor_.TakeSettingsSaveFailure())
+    view_.Inform(SettingsSaveFailedMessage(ShownPath(SettingsFilePath(settings_.programFolder))));
+  const NoticeRefresh refresh = MainWindowRefresh(bits);
+  if (refresh.statusText) view_.SetText(kIdStatus, Cp1251ToUtf8(sensor_.StatusText()));
+  if (refresh.commandText) view_.SetText(kIdLastCommand, Cp1251ToUtf8(sensor_.CommandText()));
+  if (refresh.answerText) view_.SetText(kIdLastAnswer, Cp1251ToUtf8(sensor_.AnswerText()));
+  if (refresh.values) TransferValues();
+  if (refresh.menusAndButtons) {
+    RefreshAfterAction();
+    UpdatePortReason();
+  }
+  view_.UpdatePages(refresh.pageBits);
+  if (refresh.commandResult) ShowResult();
+  if (refresh.passwordField) {
+    const std::string text = SensorPasswordText(sensor_.Params().newPassword);
+    view_.SetText(kIdSensorPassword, text);
+    settings_.sensorPassword = static_cast<int32_t>(DigitsToNumber(text));
+  }
+  if (refresh.logResult) ShowLogResult();
+}
+
+void MainWindowController::ShowResult() {
+  const ResultMessage message = CommandResultMessage(sensor_.ResultKind(), sensor_.ResultCode());
+  if (!message.reported) return;
+  sensor_.ClearResultCode();
+  if (!message.text.empty()) view_.Inform(message.text);
+}
+
+void MainWindowController::ShowLogResult() {
+  const SensorParameters& p = sensor_.Params();
+  const std::string text = LogResultMessage(p.logValidity, p.log.blocks, p.log.entries.size());
+  if (text.empty()) return;
+  if (!LogResultOffersView(p.logValidity)) {
+    view_.Inform(text);
+    return;
+  }
+  // The view runs the action later, while the window still exists.
+  view_.InformWithAction(text, kViewLogButton, [this] {
+    if (!shutDown_) view_.ShowLogWindow();
+  });
+}
+
+// ---- timer and closing ----------------------------------------------------------------------
+
+void MainWindowController::OnSecondTimer() {
+  if (shutDown_) return;
+  TransferValues();
+  if (FollowsTrackerPort(sensor_.State()) && RefreshTrackerPort()) UpdateConnectionChoice();
+  RefreshAfterAction();
+  UpdatePortReason();
+}
+
+void MainWindowController::OnCloseRequest() {
+  if (shutDown_) return;
+  if (const char* question = CloseQuestion(sensor_.State()); question && !view_.Ask(question)) return;
+  Shutdown();
+  view_.CloseWindow();
+}
+
+}  // namespace zentrel

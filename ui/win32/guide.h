@@ -1,0 +1,17 @@
+#pragma once
+// F1: the technician's guide in the browser. The installed copy sits beside the program
+// (guide\index.html) or in the Linux-style tree (..\share\doc\zentrel-tool\guide).
+#include <windows.h>
+
+#include <string>
+
+namespace zentrel::win32 {
+
+// The guide's index page for a program in `programDir` (no trailing separator); empty when none
+// of the places has it.
+std::wstring GuidePath(const std::wstring& programDir);
+std::wstring ProgramDir();
+// Opens the guide, or tells the user why not.
+void OpenGuide(HWND owner);
+
+}  // namespace zentrel::win32

@@ -1,0 +1,52 @@
+#include "ui/win32/list_pages.h"
+
+#include <commctrl.h>
+
+#include "ui/behaviour/notice_rules.h"
+#include "ui/win32/control_state.h"
+
+namespace zentrel::win32 {
+
+namespace {
+
+constexpr int kListId = 1228;
+constexpr int kReadTableId = 1229;
+
+}  // namespace
+
+CustomControl ListPage::CustomControlOf(int id) const {
+  if (id != kListId) return {};
+  return {WC_LISTVIEWW, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP,
+          WS_EX_CLIENTEDGE};
+}
+
+void ListPage::OnInitDialog() {
+  Page::OnInitDialog();
+  list_.Attach(Item(kListId), columns_);
+  list_.Show(Rows());
+  UpdateButtons();
+}
+
+void ListPage::UpdatePage(uint32_t bits) {
+  const PageRefresh refresh = PageRefreshFor(bits);
+  if (refresh.reloadValues) list_.Show(Rows());
+  if (refresh.updateButtons) UpdateButtons();
+}
+
+AllParamsPage::AllParamsPage(ISensorBackend& sensor) : ListPage(kRawTemplate, sensor, kParameterListColumns) {}
+
+ListContent AllParamsPage::Rows() const { return ParameterListRows(sensor_.Params()); }
+
+TablePage::TablePage(ISensorBackend& sensor) : ListPage(kTarTemplate, sensor, kTableColumns) {}
+
+ListContent TablePage::Rows() const { return CalibrationTableRows(sensor_.Params()); }
+
+void TablePage::UpdateButtons() { SetControlEnabled(Item(kReadTableId), PageButtonsEnabled(sensor_.State())); }
+
+bool TablePage::OnCommand(int id, int code, HWND) {
+  if (id != kReadTableId || code != BN_CLICKED) return false;
+  if (PageButtonsEnabled(sensor_.State())) sensor_.SendParameterCommand(CmdGetTable, false);
+  return true;
+}
+
+}  // namespace zentrel::win32

@@ -1,0 +1,66 @@
+#pragma once
+// The log window's chart: a child window that draws the log's value over real time with GDI into
+// an off-screen bitmap (no flicker), and takes the wheel, the rubber band, drags and keys to zoom
+// and pan the time axis. The entry nearest the pointer is marked and reported to the owner.
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ui/behaviour/log_view_model.h"
+
+namespace zentrel::win32 {
+
+class CLogChart {
+public:
+  // `model` must outlive the chart; `onHover` runs whenever the entry under the pointer changes.
+  CLogChart(const CLogViewModel& model, std::function<void()> onHover);
+  CLogChart(const CLogChart&) = delete;
+  CLogChart& operator=(const CLogChart&) = delete;
+
+  // The chart's child window of `parent`; the chart object must outlive it.
+  HWND Create(HWND parent, int id, HFONT font);
+  HWND Handle() const { return hwnd_; }
+
+  TimeSpan Shown() const { return shown_; }
+  void ShowSpan(TimeSpan span);
+  void ShowEverything() { ShowSpan(model_.FullSpan()); }
+  // The entry under the pointer (index into the model's Times()), if any.
+  std::optional<size_t> Hovered() const { return hovered_; }
+  // The plot inside the chart's client area: the rectangle the line is drawn in.
+  RECT PlotRect() const;
+
+  // Writes a picture of the chart as it is now, without the pointer's marker, as PNG.
+  bool SavePng(const std::wstring& path) const;
+
+  // Every message of the chart's window (see window_object.h).
+  LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+private:
+  void Paint(HDC dc, const RECT& client, bool withPointer) const;
+  void PaintAxes(HDC dc, const RECT& plot, const ValueRange& values) const;
+  void PaintLine(HDC dc, const RECT& plot, const ValueRange& values) const;
+  void PaintMarker(HDC dc, const RECT& plot, const ValueRange& values) const;
+  void OnButtonDown(int x, bool pan);
+  void OnMouseMove(int x, int y);
+  void OnButtonUp(int x);
+  void OnKey(WPARAM key);
+  void HoverAt(int x, int y);
+  double TimeAtX(double x) const;
+  double XOfTime(double t, const RECT& plot) const;
+
+  const CLogViewModel& model_;
+  std::function<void()> onHover_;
+  HWND hwnd_ = nullptr;
+  HFONT font_ = nullptr;
+  TimeSpan shown_;
+  std::optional<size_t> hovered_;
+  POINT pointer_{};  // where the pointer was last seen over the chart
+  enum class Drag { None, Band, Pan } drag_ = Drag::None;
+  int dragStartX_ = 0;
+  int dragLastX_ = 0;
+  bool trackingLeave_ = false;
+};
+
+}  // namespace zentrel::win32

@@ -1,0 +1,439 @@
+#include "ui/win32/log_window.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "foundation/wide_text.h"
+#include "ui/behaviour/log_view_model.h"
+#include "ui/behaviour/notice_rules.h"
+#include "ui/win32/log_chart.h"
+#include "ui/win32/prompts.h"
+#include "ui/win32/window_text.h"
+#include "ui/win32/window_object.h"
+
+namespace zentrel::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"ZentrelLogWindow";
+
+enum ControlId : int {
+  kIdSummary = 100,
+  kIdChart,
+  kIdReadout,
+  kIdTable,
+  kIdShowAll,
+  kIdOpen,
+  kIdSaveEntries,
+  kIdSaveRaw,
+  kIdSaveCsv,
+  kIdSavePng,
+};
+
+struct ButtonSpec {
+  int id;
+  const wchar_t* text;
+};
+// Left: the view and other logs; right: the four ways to save this one.
+constexpr ButtonSpec kLeftButtons[] = {{kIdShowAll, L"Весь лог"}, {kIdOpen, L"Открыть лог..."}};
+constexpr ButtonSpec kRightButtons[] = {{kIdSaveEntries, L"Сохранить данные лога..."},
+                                        {kIdSaveRaw, L"Сохранить сырые данные..."},
+                                        {kIdSaveCsv, L"Сохранить CSV..."},
+                                        {kIdSavePng, L"Сохранить график PNG..."}};
+constexpr size_t kLongestPath = 32767;
+constexpr int kMargin = 8;
+constexpr int kGap = 6;
+// The chart is never narrower or lower than this; the window's smallest size follows.
+constexpr int kSmallestChartWidth = 300;
+constexpr int kSmallestChartHeight = 200;
+
+HFONT MessageFont() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+    return CreateFontIndirectW(&metrics.lfMessageFont);
+  return nullptr;
+}
+
+// A file-dialog filter: pairs of name and pattern, each ended by a zero, the list by another.
+std::wstring Filter(std::initializer_list<const wchar_t*> parts) {
+  std::wstring filter;
+  for (const wchar_t* part : parts) filter.append(part).push_back(L'\0');
+  return filter;
+}
+
+std::wstring SaveFilter(LogFileKind kind) {
+  switch (kind) {
+    case LogFileKind::Csv: return Filter({L"CSV (*.csv)", L"*.csv"});
+    case LogFileKind::Png: return Filter({L"PNG (*.png)", L"*.png"});
+    default: return Filter({L"Текстовые файлы (*.txt)", L"*.txt"});
+  }
+}
+
+enum class FileDialog { Open, Save };
+
+// The system's file dialog, starting in the documents folder; the chosen path, empty when
+// cancelled. A save dialog asks before replacing a file.
+std::wstring AskFileName(HWND owner, FileDialog kind, const std::wstring& filter, const std::wstring& proposed) {
+  std::wstring name = proposed;
+  // Room for long paths: a name that does not fit would make the dialog fail like a cancel.
+  name.resize(std::max<size_t>(name.size(), kLongestPath) + 1, L'\0');
+  const std::wstring folder = DocumentsFolder();
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = name.data();
+  ofn.nMaxFile = static_cast<DWORD>(name.size());
+  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+  if (kind == FileDialog::Save) {
+    ofn.Flags |= OFN_OVERWRITEPROMPT;
+    if (!GetSaveFileNameW(&ofn)) return {};
+  } else {
+    ofn.Flags |= OFN_FILEMUSTEXIST;
+    if (!GetOpenFileNameW(&ofn)) return {};
+  }
+  return name.c_str();
+}
+
+void Warn(HWND owner, const std::string& text) {
+  const std::wstring caption = owner ? WindowTextW(GetAncestor(owner, GA_ROOT)) : std::wstring(L"ZentrelTool");
+  MessageBoxW(owner, MessageBoxText(text).c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+class CLogWindow {
+public:
+  explicit CLogWindow(LogViewData data)
+      : data_(std::move(data)), model_(data_), chart_(model_, [this] { ShowReadout(); }) {}
+  ~CLogWindow() {
+    if (font_) DeleteObject(font_);
+  }
+
+  HWND Create(HWND owner);
+  bool Query(LogWindowView& view) const;
+  // Set when the window takes the object over (at WM_NCCREATE); it frees it at WM_NCDESTROY.
+  void ReportOwnership(bool* taken) { ownershipTaken_ = taken; }
+  bool SaveAs(LogFileKind kind, const std::wstring& path);
+
+  static CLogWindow* Of(HWND hwnd) {
+    wchar_t name[64] = {};
+    if (!hwnd || !GetClassNameW(hwnd, name, 64) || std::wstring_view(name) != kWindowClass) return nullptr;
+    return reinterpret_cast<CLogWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  }
+
+  LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+private:
+  void CreateControls();
+  void CreateTable();
+  HWND AddControl(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD exStyle = 0);
+  void Layout();
+  int ButtonWidth(HWND button) const;
+  // The smallest window that shows the table whole, the buttons side by side and a usable chart.
+  POINT SmallestSize() const;
+  void OnCommand(int id);
+  void Save(LogFileKind kind);
+  void ShowReadout();
+  void FillCell(NMLVDISPINFOW& info);
+
+  LogViewData data_;
+  CLogViewModel model_;
+  CLogChart chart_;
+  HWND hwnd_ = nullptr;
+  HFONT font_ = nullptr;
+  HWND summary_ = nullptr;
+  HWND readout_ = nullptr;
+  HWND table_ = nullptr;
+  HWND focus_ = nullptr;  // the control that had the keyboard when the window was left
+  int tableWidth_ = 300;
+  int lineHeight_ = 16;
+  std::vector<HWND> leftButtons_;
+  std::vector<HWND> rightButtons_;
+  std::wstring cellText_;  // the list view keeps only a pointer to the text it is given
+  bool* ownershipTaken_ = nullptr;
+};
+
+HWND CLogWindow::Create(HWND owner) {
+  static const ATOM registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ObjectWindowProc<CLogWindow>;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    wc.lpszClassName = kWindowClass;
+    return RegisterClassExW(&wc);
+  }();
+  if (!registered) return nullptr;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  const std::wstring title = WideFromUtf8(model_.Title());
+  // A control parent: Tab and the arrow keys move between the controls, as in a dialog.
+  return CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                         CW_USEDEFAULT, 1100, 600, owner, nullptr, GetModuleHandleW(nullptr), this);
+}
+
+HWND CLogWindow::AddControl(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD exStyle) {
+  HWND control = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, hwnd_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  return control;
+}
+
+void CLogWindow::CreateControls() {
+  font_ = MessageFont();
+  HDC dc = GetDC(hwnd_);
+  HGDIOBJ old = SelectObject(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  lineHeight_ = tm.tmHeight;
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
+
+  summary_ = AddControl(L"STATIC", WideFromUtf8(model_.Summary()), SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kIdSummary);
+  chart_.Create(hwnd_, kIdChart, font_);
+  readout_ = AddControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, kIdReadout);
+  CreateTable();
+  for (const ButtonSpec& b : kLeftButtons) leftButtons_.push_back(AddControl(L"BUTTON", b.text, BS_PUSHBUTTON | WS_TABSTOP, b.id));
+  for (const ButtonSpec& b : kRightButtons) rightButtons_.push_back(AddControl(L"BUTTON", b.text, BS_PUSHBUTTON | WS_TABSTOP, b.id));
+  EnableWindow(GetDlgItem(hwnd_, kIdSaveRaw), model_.HasRaw());
+}
+
+void CLogWindow::CreateTable() {
+  table_ = AddControl(WC_LISTVIEWW, L"", LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP, kIdTable,
+                      WS_EX_CLIENTEDGE);
+  ListView_SetExtendedListViewStyle(table_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_GRIDLINES);
+  // The widest text of each column: the row number, a time, the largest numbers.
+  uint32_t largestTime = 0, largestValue = 0;
+  for (const LogEntry& e : data_.log.entries) largestTime = std::max(largestTime, e.time), largestValue = std::max(largestValue, e.value);
+  const std::wstring widest[] = {std::to_wstring(model_.RowCount()), WideFromUtf8(model_.CellText(0, 0)),
+                                 std::to_wstring(largestTime), std::to_wstring(largestValue)};
+  const std::wstring titles[] = {L"№", WideFromUtf8(CLogViewModel::ColumnTitle(0)),
+                                 WideFromUtf8(CLogViewModel::ColumnTitle(1)), WideFromUtf8(CLogViewModel::ColumnTitle(2))};
+  tableWidth_ = GetSystemMetrics(SM_CXVSCROLL) + 2 * GetSystemMetrics(SM_CXEDGE) + 4;
+  for (int column = 0; column < 4; ++column) {
+    const int width = std::max(ListView_GetStringWidth(table_, widest[column].c_str()),
+                               ListView_GetStringWidth(table_, titles[column].c_str())) + 2 * lineHeight_;
+    LVCOLUMNW c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    c.fmt = column == 1 ? LVCFMT_LEFT : LVCFMT_RIGHT;
+    c.cx = width;
+    c.pszText = const_cast<wchar_t*>(titles[column].c_str());
+    ListView_InsertColumn(table_, column, &c);
+    tableWidth_ += width;
+  }
+  // The first column of a list view cannot be right-aligned when inserted; set it after.
+  LVCOLUMNW first{};
+  first.mask = LVCF_FMT;
+  first.fmt = LVCFMT_RIGHT;
+  ListView_SetColumn(table_, 0, &first);
+  ListView_SetItemCountEx(table_, static_cast<int>(model_.RowCount()), LVSICF_NOINVALIDATEALL);
+}
+
+void CLogWindow::FillCell(NMLVDISPINFOW& info) {
+  if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0) return;
+  const auto row = static_cast<size_t>(info.item.iItem);
+  cellText_ = info.item.iSubItem == 0 ? std::to_wstring(row + 1) : WideFromUtf8(model_.CellText(row, info.item.iSubItem - 1));
+  info.item.pszText = const_cast<wchar_t*>(cellText_.c_str());
+}
+
+int CLogWindow::ButtonWidth(HWND button) const {
+  wchar_t text[128] = {};
+  GetWindowTextW(button, text, 128);
+  HDC dc = GetDC(button);
+  HGDIOBJ old = SelectObject(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+  SelectObject(dc, old);
+  ReleaseDC(button, dc);
+  return size.cx + lineHeight_ + 8;
+}
+
+POINT CLogWindow::SmallestSize() const {
+  int buttons = -kGap;
+  for (const std::vector<HWND>* row : {&leftButtons_, &rightButtons_})
+    for (HWND b : *row) buttons += ButtonWidth(b) + kGap;
+  RECT frame{0, 0, std::max(buttons + 3 * kGap, kSmallestChartWidth + kGap + tableWidth_) + 2 * kMargin,
+             2 * kMargin + 3 * lineHeight_ + 2 * kGap + 16 + kSmallestChartHeight};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void CLogWindow::Layout() {
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  const int width = client.right - 2 * kMargin;
+  const int buttonHeight = lineHeight_ + 12;
+  MoveWindow(summary_, kMargin, kMargin, width, lineHeight_ + 2, TRUE);
+  const int top = kMargin + lineHeight_ + 2 + kGap;
+  const int buttonsTop = client.bottom - kMargin - buttonHeight;
+  const int middleHeight = std::max(0, buttonsTop - kGap - top);
+  // The table keeps the width its columns need; the chart takes the rest.
+  const int tableWidth = std::min(tableWidth_, std::max(0, width - kGap - kSmallestChartWidth));
+  const int chartWidth = std::max(0, width - tableWidth - kGap);
+  const int readoutHeight = lineHeight_ + 4;
+  MoveWindow(chart_.Handle(), kMargin, top, chartWidth, std::max(0, middleHeight - readoutHeight - 2), TRUE);
+  MoveWindow(readout_, kMargin, top + middleHeight - readoutHeight, chartWidth, readoutHeight, TRUE);
+  MoveWindow(table_, kMargin + chartWidth + kGap, top, tableWidth, middleHeight, TRUE);
+  int x = kMargin;
+  for (HWND b : leftButtons_) {
+    const int w = ButtonWidth(b);
+    MoveWindow(b, x, buttonsTop, w, buttonHeight, TRUE);
+    x += w + kGap;
+  }
+  x = client.right - kMargin;
+  for (auto it = rightButtons_.rbegin(); it != rightButtons_.rend(); ++it) {
+    const int w = ButtonWidth(*it);
+    x -= w;
+    MoveWindow(*it, x, buttonsTop, w, buttonHeight, TRUE);
+    x -= kGap;
+  }
+}
+
+void CLogWindow::ShowReadout() {
+  const std::optional<size_t> entry = chart_.Hovered();
+  SetWindowTextW(readout_, entry ? WideFromUtf8(model_.Readout(*entry)).c_str() : L"");
+}
+
+bool CLogWindow::Query(LogWindowView& view) const {
+  view.visibleStart = chart_.Shown().start;
+  view.visibleEnd = chart_.Shown().end;
+  view.tableRows = static_cast<size_t>(ListView_GetItemCount(table_));
+  view.lineSegments = model_.Runs().size();
+  view.chart = chart_.Handle();
+  view.table = table_;
+  GetClientRect(chart_.Handle(), &view.chartRect);
+  MapWindowPoints(chart_.Handle(), hwnd_, reinterpret_cast<POINT*>(&view.chartRect), 2);
+  view.plotRect = chart_.PlotRect();
+  wchar_t text[256] = {};
+  GetWindowTextW(readout_, text, 256);
+  view.readout = text;
+  return true;
+}
+
+bool CLogWindow::SaveAs(LogFileKind kind, const std::wstring& path) {
+  if (kind == LogFileKind::Png) return chart_.SavePng(path);
+  return WriteLogFile(data_, kind, Utf8FromWide(path));
+}
+
+void CLogWindow::Save(LogFileKind kind) {
+  if (kind == LogFileKind::Raw && !model_.HasRaw()) return;
+  const std::wstring path = AskFileName(hwnd_, FileDialog::Save, SaveFilter(kind), WideFromUtf8(model_.ProposedName(kind)));
+  if (path.empty()) return;
+  if (kind == LogFileKind::Png) ShowReadout();
+  if (!SaveAs(kind, path)) Warn(hwnd_, SaveFailedMessage(Utf8FromWide(path)));
+}
+
+void CLogWindow::OnCommand(int id) {
+  switch (id) {
+    case kIdShowAll: chart_.ShowEverything(); break;
+    case kIdOpen: {
+      HWND owner = GetWindow(hwnd_, GW_OWNER);
+      OpenLogFromDisk(owner ? owner : hwnd_);
+      break;
+    }
+    case kIdSaveEntries: Save(LogFileKind::Entries); break;
+    case kIdSaveRaw: Save(LogFileKind::Raw); break;
+    case kIdSaveCsv: Save(LogFileKind::Csv); break;
+    case kIdSavePng: Save(LogFileKind::Png); break;
+    default: break;
+  }
+}
+
+LRESULT CLogWindow::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCCREATE:
+      hwnd_ = hwnd;
+      if (ownershipTaken_) *ownershipTaken_ = true;
+      ownershipTaken_ = nullptr;
+      break;
+    case WM_NCDESTROY: {
+      const LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
+      delete this;  // the window owns its log
+      return result;
+    }
+    case WM_CREATE:
+      CreateControls();
+      Layout();
+      return 0;
+    case WM_SIZE: Layout(); return 0;
+    // The keyboard goes back to the control that had it, at first the chart, so the keys work
+    // without a click.
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) focus_ = focus;
+      }
+      break;
+    case WM_SETFOCUS:
+      SetFocus(focus_ && IsWindow(focus_) && IsWindowEnabled(focus_) ? focus_ : chart_.Handle());
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      info->ptMinTrackSize = SmallestSize();
+      return 0;
+    }
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
+      return 0;
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (header->hwndFrom == table_ && header->code == LVN_GETDISPINFOW) FillCell(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
+      return 0;
+    }
+    case WM_CLOSE: DestroyWindow(hwnd_); return 0;
+    default: break;
+  }
+  return DefWindowProcW(hwnd_, msg, wParam, lParam);
+}
+
+HWND Show(HWND owner, LogViewData data) {
+  auto window = std::make_unique<CLogWindow>(std::move(data));
+  bool taken = false;
+  window->ReportOwnership(&taken);
+  HWND hwnd = window->Create(owner);
+  if (taken) window.release();  // freed at WM_NCDESTROY, even when the creation failed later
+  if (!hwnd) return nullptr;
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  UpdateWindow(hwnd);
+  return hwnd;
+}
+
+}  // namespace
+
+HWND ShowLogWindow(HWND owner, LogViewData data) { return Show(owner, std::move(data)); }
+
+HWND OpenLogFile(HWND owner, const std::wstring& path) {
+  LogViewData data;
+  std::string error;
+  if (!LoadLogFile(Utf8FromWide(path), data, error)) {
+    Warn(owner, error);
+    return nullptr;
+  }
+  return Show(owner, std::move(data));
+}
+
+HWND OpenLogFromDisk(HWND owner) {
+  const std::wstring path =
+      AskFileName(owner, FileDialog::Open, Filter({L"Текстовые файлы (*.txt)", L"*.txt", L"Все файлы (*.*)", L"*.*"}), L"");
+  return path.empty() ? nullptr : OpenLogFile(owner, path);
+}
+
+bool QueryLogWindow(HWND window, LogWindowView& view) {
+  const CLogWindow* log = CLogWindow::Of(window);
+  return log && log->Query(view);
+}
+
+bool SaveLogWindowAs(HWND window, LogFileKind kind, const std::wstring& path) {
+  CLogWindow* log = CLogWindow::Of(window);
+  return log && log->SaveAs(kind, path);
+}
+
+}  // namespace zentrel::win32

@@ -1,0 +1,42 @@
+#pragma once
+// The log window on Windows: a downloaded or reopened sensor log as a table of its entries and a
+// line chart of the value over real time (wheel and rubber band zoom, arrow keys and Ctrl or
+// middle drag pan, Home or Esc shows everything, a read-out of the entry under the pointer), saved
+// as the measurements file, the raw file, CSV or a PNG picture of the chart. Each window is
+// top-level, owned by `owner`, and frees itself when closed.
+#include <windows.h>
+
+#include <string>
+
+#include "ui/behaviour/log_view_data.h"
+
+namespace zentrel::win32 {
+
+// A downloaded log; the window keeps its own copy. Null only when the window could not be made.
+HWND ShowLogWindow(HWND owner, LogViewData data);
+// Asks for a saved log file (starting in the documents folder) and shows it; null when the user
+// cancelled or the file could not be shown (the user is told why).
+HWND OpenLogFromDisk(HWND owner);
+// Shows the saved log at `path`; null when it could not be shown (the user is told why).
+HWND OpenLogFile(HWND owner, const std::wstring& path);
+
+// What a log window shows now, for checks and automation.
+struct LogWindowView {
+  double visibleStart = 0;  // the time axis, seconds since the time base
+  double visibleEnd = 0;
+  size_t tableRows = 0;
+  size_t lineSegments = 0;  // pieces of the line between gaps
+  HWND chart = nullptr;     // the chart's own window: wheel, mouse and keys go there
+  HWND table = nullptr;
+  RECT chartRect{};         // client area of the chart, in the log window's client coordinates
+  RECT plotRect{};          // where the line is drawn, in the chart's client coordinates
+  std::wstring readout;     // the entry under the pointer; empty when none
+};
+// False when `window` is not a log window.
+bool QueryLogWindow(HWND window, LogWindowView& view);
+
+// Writes the shown log (or the chart's picture) to `path` without asking; false when it could
+// not be written (the user is not told: the caller asked without a dialog).
+bool SaveLogWindowAs(HWND window, LogFileKind kind, const std::wstring& path);
+
+}  // namespace zentrel::win32
