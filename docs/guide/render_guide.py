@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Renders the technician's guide from Markdown into one HTML page beside its pictures.
 
-usage: render_guide.py SOURCE.md SCREENSHOT_DIR OUTPUT_DIR
+usage: render_guide.py [--platform linux|windows] SOURCE.md SCREENSHOT_DIR OUTPUT_DIR
 
 Writes OUTPUT_DIR/index.html and copies the screenshots the guide shows into OUTPUT_DIR/images.
 A picture the guide names that the screenshot run did not make fails the build, so a renamed
 window cannot leave a hole in the guide.
+
+One source serves both systems: the lines after a "<!-- windows -->" (or "<!-- linux -->") line
+up to the next such mark are for that system only, and "<!-- both -->" returns to the common
+text (--platform linux when not given).
 """
 import html
 import re
@@ -26,8 +30,29 @@ code { background: #f3f3f3; padding: 0 0.2em; }
 """
 
 
-def main(source, shots, out):
-    text = Path(source).read_text(encoding="utf-8")
+PLATFORMS = ("linux", "windows")
+PLATFORM_MARK = re.compile(r"^<!-- (linux|windows|both) -->\s*$")
+
+
+def for_platform(text, platform, source):
+    """The source's lines for one system, without the marks."""
+    kept, current = [], "both"
+    for number, line in enumerate(text.splitlines(keepends=True), 1):
+        mark = PLATFORM_MARK.match(line)
+        if not mark:
+            if current in ("both", platform):
+                kept.append(line)
+        elif mark.group(1) == current:  # a mark forgotten or doubled: some text went to the wrong system
+            sys.exit(f"render_guide: {source}:{number}: {line.strip()} again, with no other mark between")
+        else:
+            current = mark.group(1)
+    if current != "both":
+        sys.exit(f"render_guide: {source}: the passage for {current} is not closed with <!-- both -->")
+    return "".join(kept)
+
+
+def main(source, shots, out, platform="linux"):
+    text = for_platform(Path(source).read_text(encoding="utf-8"), platform, source)
     body = markdown.markdown(text, extensions=["tables", TocExtension(slugify=slugify_unicode)])
     title = re.search(r"^# (.+)$", text, re.MULTILINE).group(1)
 
@@ -48,6 +73,10 @@ def main(source, shots, out):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    args = sys.argv[1:]
+    platform = "linux"
+    if args[:1] == ["--platform"] and len(args) > 1:
+        platform, args = args[1], args[2:]
+    if len(args) != 3 or platform not in PLATFORMS:
         sys.exit(__doc__.strip().splitlines()[2])
-    main(*sys.argv[1:])
+    main(*args, platform)
