@@ -96,21 +96,21 @@ void CMainParamDlg::LoadFromValues() {
 }
 
 void CMainParamDlg::PutControls() {
-  SetRadio(this, 1220, 1221, entries_.algorithm);
-  SetRadio(this, 1222, 1223, entries_.range);
-  SetRadio(this, 1224, 1225, entries_.thermal);
-  SetNumber(this, 1226, entries_.smoothing);
-  SetNumber(this, 1227, entries_.empty);
-  SetNumber(this, 1228, entries_.full);
+  SetRadio(this, kIdAlgorithmRadio, kIdAlgorithmRadio + 1, entries_.algorithm);
+  SetRadio(this, kIdRangeRadio, kIdRangeRadio + 1, entries_.range);
+  SetRadio(this, kIdThermalRadio, kIdThermalRadio + 1, entries_.thermal);
+  SetNumber(this, kIdSmoothing, entries_.smoothing);
+  SetNumber(this, kIdEmptyTank, entries_.empty);
+  SetNumber(this, kIdFullTank, entries_.full);
 }
 
 bool CMainParamDlg::TakeControls() {
   FuelPageEntries e;
-  if (!ReadNumber(this, 1226, e.smoothing) || !ReadNumber(this, 1227, e.empty) || !ReadNumber(this, 1228, e.full))
+  if (!ReadNumber(this, kIdSmoothing, e.smoothing) || !ReadNumber(this, kIdEmptyTank, e.empty) || !ReadNumber(this, kIdFullTank, e.full))
     return false;
-  e.algorithm = RadioIndex(this, 1220, 1221);
-  e.range = RadioIndex(this, 1222, 1223);
-  e.thermal = RadioIndex(this, 1224, 1225);
+  e.algorithm = RadioIndex(this, kIdAlgorithmRadio, kIdAlgorithmRadio + 1);
+  e.range = RadioIndex(this, kIdRangeRadio, kIdRangeRadio + 1);
+  e.thermal = RadioIndex(this, kIdThermalRadio, kIdThermalRadio + 1);
   entries_ = e;
   return true;
 }
@@ -150,17 +150,17 @@ void CDuParamDlg::LoadFromValues() {
 }
 
 void CDuParamDlg::PutControls() {
-  SetNumber(this, 1244, entries_.mode);
-  SetNumber(this, 1227, entries_.lower);
-  SetNumber(this, 1228, entries_.upper);
-  SetNumber(this, 1245, entries_.onTime);
-  SetNumber(this, 1036, entries_.offTime);
+  SetNumber(this, kIdTiltMode, entries_.mode);
+  SetNumber(this, kIdLowerLevel, entries_.lower);
+  SetNumber(this, kIdUpperLevel, entries_.upper);
+  SetNumber(this, kIdOnTime, entries_.onTime);
+  SetNumber(this, kIdOffTime, entries_.offTime);
 }
 
 bool CDuParamDlg::TakeControls() {
   TiltPageEntries e;
-  if (!ReadNumber(this, 1244, e.mode) || !ReadNumber(this, 1227, e.lower) || !ReadNumber(this, 1228, e.upper) ||
-      !ReadNumber(this, 1245, e.onTime) || !ReadNumber(this, 1036, e.offTime))
+  if (!ReadNumber(this, kIdTiltMode, e.mode) || !ReadNumber(this, kIdLowerLevel, e.lower) || !ReadNumber(this, kIdUpperLevel, e.upper) ||
+      !ReadNumber(this, kIdOnTime, e.onTime) || !ReadNumber(this, kIdOffTime, e.offTime))
     return false;
   entries_ = e;
   return true;

@@ -27,21 +27,21 @@ CPwdDlg::CPwdDlg(ISensorBackend* sensor, QWidget* parent) : CTemplateDialog(kPwd
 }
 
 bool CPwdDlg::OnInitDialog() {
-  ItemAs<QLineEdit>(1239)->setText(old_);
-  ItemAs<QLineEdit>(1240)->setText(new_);
-  ItemAs<QCheckBox>(1241)->setChecked(factory_);
+  ItemAs<QLineEdit>(kIdOldPassword)->setText(old_);
+  ItemAs<QLineEdit>(kIdNewPassword)->setText(new_);
+  ItemAs<QCheckBox>(kIdFactoryPassword)->setChecked(factory_);
   WireOkCancel(this);
-  connect(ItemAs<QLineEdit>(1239), &QLineEdit::textChanged, this, [this] { OnChange(); });
-  connect(ItemAs<QLineEdit>(1240), &QLineEdit::textChanged, this, [this] { OnChange(); });
-  connect(ItemAs<QCheckBox>(1241), &QCheckBox::clicked, this, [this] { OnChange(); });
+  connect(ItemAs<QLineEdit>(kIdOldPassword), &QLineEdit::textChanged, this, [this] { OnChange(); });
+  connect(ItemAs<QLineEdit>(kIdNewPassword), &QLineEdit::textChanged, this, [this] { OnChange(); });
+  connect(ItemAs<QCheckBox>(kIdFactoryPassword), &QCheckBox::clicked, this, [this] { OnChange(); });
   OnChange();
   return true;
 }
 
 void CPwdDlg::TakeControls() {
-  old_ = ItemAs<QLineEdit>(1239)->text();
-  new_ = ItemAs<QLineEdit>(1240)->text();
-  factory_ = ItemAs<QCheckBox>(1241)->isChecked();
+  old_ = ItemAs<QLineEdit>(kIdOldPassword)->text();
+  new_ = ItemAs<QLineEdit>(kIdNewPassword)->text();
+  factory_ = ItemAs<QCheckBox>(kIdFactoryPassword)->isChecked();
 }
 
 void CPwdDlg::OnChange() {
@@ -68,19 +68,19 @@ CLogReqDlg::CLogReqDlg(ISensorBackend* sensor, QWidget* parent)
 }
 
 bool CLogReqDlg::OnInitDialog() {
-  ItemAs<QRadioButton>(unit_ == kLogUnitDays ? 1249 : 1248)->setChecked(true);
-  ItemAs<QLineEdit>(1250)->setText(count_);
+  ItemAs<QRadioButton>(unit_ == kLogUnitDays ? kIdDaysRadio : kIdHoursRadio)->setChecked(true);
+  ItemAs<QLineEdit>(kIdBlockCount)->setText(count_);
   WireOkCancel(this);
-  connect(ItemAs<QRadioButton>(1248), &QRadioButton::clicked, this, [this] { OnChange(); });
-  connect(ItemAs<QRadioButton>(1249), &QRadioButton::clicked, this, [this] { OnChange(); });
-  connect(ItemAs<QLineEdit>(1250), &QLineEdit::textChanged, this, [this] { OnChange(); });
+  connect(ItemAs<QRadioButton>(kIdHoursRadio), &QRadioButton::clicked, this, [this] { OnChange(); });
+  connect(ItemAs<QRadioButton>(kIdDaysRadio), &QRadioButton::clicked, this, [this] { OnChange(); });
+  connect(ItemAs<QLineEdit>(kIdBlockCount), &QLineEdit::textChanged, this, [this] { OnChange(); });
   OnChange();
   return true;
 }
 
 void CLogReqDlg::TakeControls() {
-  unit_ = ItemAs<QRadioButton>(1249)->isChecked() ? kLogUnitDays : kLogUnitHours;
-  count_ = ItemAs<QLineEdit>(1250)->text();
+  unit_ = ItemAs<QRadioButton>(kIdDaysRadio)->isChecked() ? kLogUnitDays : kLogUnitHours;
+  count_ = ItemAs<QLineEdit>(kIdBlockCount)->text();
 }
 
 void CLogReqDlg::OnChange() {
@@ -103,20 +103,20 @@ CSetupDlg::CSetupDlg(ISensorBackend* sensor, QWidget* parent) : CTemplateDialog(
 }
 
 bool CSetupDlg::OnInitDialog() {
-  ItemAs<QLineEdit>(1212)->setText(text_);
+  ItemAs<QLineEdit>(kIdCommandText)->setText(text_);
   WireOkCancel(this);
-  connect(ItemAs<QLineEdit>(1212), &QLineEdit::textChanged, this, [this] { OnChange(); });
+  connect(ItemAs<QLineEdit>(kIdCommandText), &QLineEdit::textChanged, this, [this] { OnChange(); });
   OnChange();
   return true;
 }
 
 void CSetupDlg::OnChange() {
-  text_ = ItemAs<QLineEdit>(1212)->text();
+  text_ = ItemAs<QLineEdit>(kIdCommandText)->text();
   Item(kIdOk)->setEnabled(CommandAcceptable(ToUtf8(text_)));
 }
 
 void CSetupDlg::accept() {
-  text_ = ItemAs<QLineEdit>(1212)->text();
+  text_ = ItemAs<QLineEdit>(kIdCommandText)->text();
   if (!CommandAcceptable(ToUtf8(text_)) || sensor_->State() != kStateReady) return;
   sensor_->SendUserCommand(Utf8ToCp1251(text_.toStdString()));
   QDialog::accept();

@@ -84,6 +84,31 @@ enum MainDialogId : int {
   kIdPortReason = 1250,  // why the tracker's port could not be opened, under the status line
 };
 
+// Entries of the parameter pages and the small dialogs, as both renderers address them. A radio
+// pair's second button has the id after its first.
+enum PageEntryId : int {
+  kIdAlgorithmRadio = 1220,
+  kIdRangeRadio = 1222,
+  kIdThermalRadio = 1224,
+  kIdSmoothing = 1226,
+  kIdEmptyTank = 1227,
+  kIdFullTank = 1228,
+  kIdTiltMode = 1244,
+  kIdLowerLevel = 1227,
+  kIdUpperLevel = 1228,
+  kIdOnTime = 1245,
+  kIdOffTime = 1036,
+};
+enum SmallDialogEntryId : int {
+  kIdOldPassword = 1239,
+  kIdNewPassword = 1240,
+  kIdFactoryPassword = 1241,
+  kIdHoursRadio = 1248,
+  kIdDaysRadio = 1249,
+  kIdBlockCount = 1250,
+  kIdCommandText = 1212,
+};
+
 // Buttons every small dialog shares.
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;

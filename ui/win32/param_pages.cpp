@@ -58,24 +58,6 @@ void ParamPage::SetNumber(int id, int value) { SetWindowTextIfChanged(Item(id), 
 
 // ---- fuel level sensor ----------------------------------------------------------------------
 
-namespace {
-
-// Radio pairs of the fuel page: the second button's id follows the first's.
-constexpr int kAlgorithmRadio = 1220;
-constexpr int kRangeRadio = 1222;
-constexpr int kThermalRadio = 1224;
-constexpr int kSmoothingEdit = 1226;
-constexpr int kEmptyEdit = 1227;
-constexpr int kFullEdit = 1228;
-
-constexpr int kModeEdit = 1244;
-constexpr int kLowerEdit = 1227;
-constexpr int kUpperEdit = 1228;
-constexpr int kOnTimeEdit = 1245;
-constexpr int kOffTimeEdit = 1036;
-
-}  // namespace
-
 FuelPage::FuelPage(ISensorBackend& sensor, Prompts& prompts)
     : ParamPage(kMainParamTemplate, sensor, prompts, kFuelPageButtons) {}
 
@@ -93,21 +75,21 @@ void FuelPage::SetRadio(int firstId, int index) {
 
 void FuelPage::LoadFromValues() {
   const FuelPageEntries e = LoadFuelPage(sensor_.Params());
-  SetRadio(kAlgorithmRadio, e.algorithm);
-  SetRadio(kRangeRadio, e.range);
-  SetRadio(kThermalRadio, e.thermal);
-  SetNumber(kSmoothingEdit, e.smoothing);
-  SetNumber(kEmptyEdit, e.empty);
-  SetNumber(kFullEdit, e.full);
+  SetRadio(kIdAlgorithmRadio, e.algorithm);
+  SetRadio(kIdRangeRadio, e.range);
+  SetRadio(kIdThermalRadio, e.thermal);
+  SetNumber(kIdSmoothing, e.smoothing);
+  SetNumber(kIdEmptyTank, e.empty);
+  SetNumber(kIdFullTank, e.full);
 }
 
 bool FuelPage::StoreToValues() {
   FuelPageEntries e;
-  if (!ReadNumber(kSmoothingEdit, e.smoothing) || !ReadNumber(kEmptyEdit, e.empty) || !ReadNumber(kFullEdit, e.full))
+  if (!ReadNumber(kIdSmoothing, e.smoothing) || !ReadNumber(kIdEmptyTank, e.empty) || !ReadNumber(kIdFullTank, e.full))
     return false;
-  e.algorithm = RadioIndex(kAlgorithmRadio);
-  e.range = RadioIndex(kRangeRadio);
-  e.thermal = RadioIndex(kThermalRadio);
+  e.algorithm = RadioIndex(kIdAlgorithmRadio);
+  e.range = RadioIndex(kIdRangeRadio);
+  e.thermal = RadioIndex(kIdThermalRadio);
   StoreFuelPage(e, sensor_.Params());
   return true;
 }
@@ -119,17 +101,17 @@ TiltPage::TiltPage(ISensorBackend& sensor, Prompts& prompts)
 
 void TiltPage::LoadFromValues() {
   const TiltPageEntries e = LoadTiltPage(sensor_.Params());
-  SetNumber(kModeEdit, e.mode);
-  SetNumber(kLowerEdit, e.lower);
-  SetNumber(kUpperEdit, e.upper);
-  SetNumber(kOnTimeEdit, e.onTime);
-  SetNumber(kOffTimeEdit, e.offTime);
+  SetNumber(kIdTiltMode, e.mode);
+  SetNumber(kIdLowerLevel, e.lower);
+  SetNumber(kIdUpperLevel, e.upper);
+  SetNumber(kIdOnTime, e.onTime);
+  SetNumber(kIdOffTime, e.offTime);
 }
 
 bool TiltPage::StoreToValues() {
   TiltPageEntries e;
-  if (!ReadNumber(kModeEdit, e.mode) || !ReadNumber(kLowerEdit, e.lower) || !ReadNumber(kUpperEdit, e.upper) ||
-      !ReadNumber(kOnTimeEdit, e.onTime) || !ReadNumber(kOffTimeEdit, e.offTime))
+  if (!ReadNumber(kIdTiltMode, e.mode) || !ReadNumber(kIdLowerLevel, e.lower) || !ReadNumber(kIdUpperLevel, e.upper) ||
+      !ReadNumber(kIdOnTime, e.onTime) || !ReadNumber(kIdOffTime, e.offTime))
     return false;
   StoreTiltPage(e, sensor_.Params());
   return true;

@@ -5,18 +5,6 @@
 
 namespace zentrel::win32 {
 
-namespace {
-
-constexpr int kOldPassword = 1239;
-constexpr int kNewPassword = 1240;
-constexpr int kFactoryPassword = 1241;
-constexpr int kHours = 1248;
-constexpr int kDays = 1249;
-constexpr int kBlockCount = 1250;
-constexpr int kCommandText = 1212;
-
-}  // namespace
-
 void SmallDialog::OnInitDialog() {
   PutControls();
   UpdateOk();
@@ -42,14 +30,14 @@ bool SmallDialog::OnCommand(int id, int code, HWND) {
 // ---- password -------------------------------------------------------------------------------
 
 bool PasswordDialog::Acceptable() const {
-  return PasswordEntriesAcceptable(Text(kOldPassword), Text(kNewPassword), Checked(kFactoryPassword));
+  return PasswordEntriesAcceptable(Text(kIdOldPassword), Text(kIdNewPassword), Checked(kIdFactoryPassword));
 }
 
 bool PasswordDialog::Accept() {
   SensorParameters& p = sensor_.Params();
-  p.oldPassword = DigitsToNumber(Text(kOldPassword));
-  p.newPassword = DigitsToNumber(Text(kNewPassword));
-  p.factory = Checked(kFactoryPassword);
+  p.oldPassword = DigitsToNumber(Text(kIdOldPassword));
+  p.newPassword = DigitsToNumber(Text(kIdNewPassword));
+  p.factory = Checked(kIdFactoryPassword);
   sensor_.SendParameterCommand(CmdChangePassword, false);
   return true;
 }
@@ -57,16 +45,16 @@ bool PasswordDialog::Accept() {
 // ---- log request ----------------------------------------------------------------------------
 
 void LogRequestDialog::PutControls() {
-  CheckRadioButton(Hwnd(), kHours, kDays, kHours);
-  SetWindowTextIfChanged(Item(kBlockCount), L"1");
+  CheckRadioButton(Hwnd(), kIdHoursRadio, kIdDaysRadio, kIdHoursRadio);
+  SetWindowTextIfChanged(Item(kIdBlockCount), L"1");
 }
 
-int LogRequestDialog::Unit() const { return Checked(kDays) ? kLogUnitDays : kLogUnitHours; }
+int LogRequestDialog::Unit() const { return Checked(kIdDaysRadio) ? kLogUnitDays : kLogUnitHours; }
 
-bool LogRequestDialog::Acceptable() const { return LogRequestAcceptable(Text(kBlockCount), Unit()); }
+bool LogRequestDialog::Acceptable() const { return LogRequestAcceptable(Text(kIdBlockCount), Unit()); }
 
 bool LogRequestDialog::Accept() {
-  const std::optional<uint64_t> blocks = LogRequestBlocks(Text(kBlockCount), Unit());
+  const std::optional<uint64_t> blocks = LogRequestBlocks(Text(kIdBlockCount), Unit());
   if (!blocks) return false;
   sensor_.StartLogRead(static_cast<uint32_t>(*blocks));
   return true;
@@ -74,10 +62,10 @@ bool LogRequestDialog::Accept() {
 
 // ---- command --------------------------------------------------------------------------------
 
-bool CommandDialog::Acceptable() const { return CommandAcceptable(Text(kCommandText)); }
+bool CommandDialog::Acceptable() const { return CommandAcceptable(Text(kIdCommandText)); }
 
 bool CommandDialog::Accept() {
-  sensor_.SendUserCommand(Utf8ToCp1251(Text(kCommandText)));
+  sensor_.SendUserCommand(Utf8ToCp1251(Text(kIdCommandText)));
   return true;
 }
 
