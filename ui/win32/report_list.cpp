@@ -29,7 +29,9 @@ void ReportList::FitColumns() {
   if (!list_) return;
   RECT client{};
   GetClientRect(list_, &client);
-  const int usable = client.right - GetSystemMetrics(SM_CXVSCROLL);
+  // The room kept for the scroll bar is the bar itself once it shows.
+  const bool barShown = (GetWindowLongW(list_, GWL_STYLE) & WS_VSCROLL) != 0;
+  const int usable = client.right - (barShown ? 0 : GetSystemMetrics(SM_CXVSCROLL));
   const std::vector<int> widths = ColumnWidthsWithFirstAtLeast(usable, columns_->weights, FirstColumnTextWidth());
   for (int i = 0; i < static_cast<int>(widths.size()); ++i) ListView_SetColumnWidth(list_, i, widths[i]);
 }
