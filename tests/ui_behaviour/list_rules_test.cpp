@@ -19,6 +19,24 @@ TEST(ListColumns, WidthsByWeightWithTheRestToTheFirst) {
   EXPECT_STREQ(kTableColumns.titles[2], "Литры");
 }
 
+TEST(ListColumns, FirstColumnWidenedToItsTextWhileRoomAllows) {
+  struct Case {
+    int usable, firstMinimum;
+    std::vector<int> widths;
+  };
+  const Case cases[] = {
+      {121, 5, {11, 55, 55}},   // its share is enough: widths by weight
+      {121, 11, {11, 55, 55}},  // exactly enough
+      {121, 25, {25, 51, 45}},  // the others share what is left by weight
+      {121, 26, {26, 50, 45}},  // their remainder goes to the first of them
+      {40, 30, {20, 10, 10}},   // never more than half
+      {0, 25, {0, 0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ColumnWidthsWithFirstAtLeast(c.usable, kTableColumns.weights, c.firstMinimum), c.widths)
+        << c.usable << " px, first at least " << c.firstMinimum;
+}
+
 TEST(ParameterList, EmptyBeforeAnyAnswer) {
   SensorParameters p;
   p.BuildValueList();

@@ -35,6 +35,27 @@ TEST_F(ReportListTest, ColumnsShareTheWidthLeavingRoomForTheScrollBar) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(ListView_GetColumnWidth(list_.Hwnd(), i), widths[i]);
 }
 
+// A narrow list, as the table is at the smallest window: its share by weight would cut the row
+// numbers, so the first column takes what they need from the others.
+TEST_F(ReportListTest, NarrowListKeepsTheRowNumbersWhole) {
+  HWND hwnd = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 150, 120, parent_,
+                              nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  ReportList narrow;
+  narrow.Attach(hwnd, kTableColumns);
+  narrow.Show(Numbered(kTablePoints, "a", kTablePoints));
+  Pump();
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  ASSERT_TRUE(HasStyle(hwnd, WS_VSCROLL));
+  const int number = static_cast<int>(SendMessageW(hwnd, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"50")));
+  ASSERT_LT(ColumnWidths(client.right, kTableColumns.weights)[0], number + 2 * GetSystemMetrics(SM_CXEDGE));
+  EXPECT_GE(ListView_GetColumnWidth(hwnd, 0), number + 2 * GetSystemMetrics(SM_CXEDGE));
+  // The scroll bar shows in the room kept for it: the columns fill the rest exactly.
+  EXPECT_EQ(ListView_GetColumnWidth(hwnd, 0) + ListView_GetColumnWidth(hwnd, 1) + ListView_GetColumnWidth(hwnd, 2),
+            client.right);
+}
+
 TEST_F(ReportListTest, RowsAreOverwrittenInPlaceAndTheScrollPositionKept) {
   list_.Show(Numbered(kTablePoints, "a", kTablePoints));
   ASSERT_EQ(list_.Rows(), kTablePoints);

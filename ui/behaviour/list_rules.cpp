@@ -1,5 +1,7 @@
 #include "ui/behaviour/list_rules.h"
 
+#include <algorithm>
+
 #include "foundation/text_codec.h"
 #include "sensor_data/catalogue.h"
 #include "sensor_data/sensor_parameters.h"
@@ -33,6 +35,17 @@ std::vector<int> ColumnWidths(int usableWidth, std::span<const int> weights) {
   if (total <= 0 || usableWidth <= 0) return out;
   const int unit = usableWidth / total, rest = usableWidth % total;
   for (size_t i = 0; i < weights.size(); ++i) out[i] = unit * weights[i] + (i == 0 ? rest : 0);
+  return out;
+}
+
+std::vector<int> ColumnWidthsWithFirstAtLeast(int usableWidth, std::span<const int> weights, int firstMinimum) {
+  std::vector<int> out = ColumnWidths(usableWidth, weights);
+  if (out.size() < 2 || out[0] >= firstMinimum) return out;
+  const int first = std::min(firstMinimum, usableWidth / 2);
+  if (first <= out[0]) return out;
+  const std::vector<int> others = ColumnWidths(usableWidth - first, weights.subspan(1));
+  out[0] = first;
+  std::copy(others.begin(), others.end(), out.begin() + 1);
   return out;
 }
 

@@ -22,6 +22,9 @@ extern const ListColumns kTableColumns;
 // Widths of the columns for a usable width: each column its share by weight, the remainder to
 // the first; all 0 when there is no room.
 std::vector<int> ColumnWidths(int usableWidth, std::span<const int> weights);
+// The same, but the first column gets at least `firstMinimum` (the widest text it must show),
+// up to half the usable width; the other columns share the rest by their weights.
+std::vector<int> ColumnWidthsWithFirstAtLeast(int usableWidth, std::span<const int> weights, int firstMinimum);
 
 struct ListRow {
   std::array<std::string, 3> cells;  // UTF-8

@@ -9,6 +9,7 @@ namespace zentrel::win32 {
 namespace {
 
 constexpr DWORD kStaticCommon = SS_NOPREFIX | SS_NOTIFY;  // SS_NOTIFY: tooltips see the mouse
+constexpr DWORD kEntryEdge = WS_EX_STATICEDGE;
 
 class TemplateWriter {
 public:
@@ -43,10 +44,13 @@ ControlStyle StyleOfControl(CtlKind kind, bool enterPressesNothing) {
     case CtlKind::FramedLabel: return {L"STATIC", kStaticCommon | SS_CENTER | SS_CENTERIMAGE | SS_SUNKEN, 0};
     // Status texts run to two sentences: they wrap rather than lose their ends.
     case CtlKind::StatusLine: return {L"STATIC", kStaticCommon | SS_CENTER, 0};
-    case CtlKind::Edit: return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
-    case CtlKind::EditPassword: return {L"EDIT", ES_AUTOHSCROLL | ES_PASSWORD | WS_TABSTOP, WS_EX_CLIENTEDGE};
-    case CtlKind::EditDigits: return {L"EDIT", ES_AUTOHSCROLL | ES_NUMBER | WS_TABSTOP, WS_EX_CLIENTEDGE};
-    case CtlKind::EditReadOnlyCentre: return {L"EDIT", ES_READONLY | ES_CENTER, WS_EX_CLIENTEDGE};
+    // A one-pixel edge, not the client edge's two: at the smallest window an entry has no room
+    // for a line of the readable font inside the thicker one. (An entry turns WS_BORDER into
+    // the client edge itself, so the thin edge is the static one.)
+    case CtlKind::Edit: return {L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, kEntryEdge};
+    case CtlKind::EditPassword: return {L"EDIT", ES_AUTOHSCROLL | ES_PASSWORD | WS_TABSTOP, kEntryEdge};
+    case CtlKind::EditDigits: return {L"EDIT", ES_AUTOHSCROLL | ES_NUMBER | WS_TABSTOP, kEntryEdge};
+    case CtlKind::EditReadOnlyCentre: return {L"EDIT", ES_READONLY | ES_CENTER, kEntryEdge};
     case CtlKind::PushButton:
     case CtlKind::MenuButton: return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
     case CtlKind::DefaultButton:

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/wide_text.h"
@@ -28,9 +29,24 @@ void ReportList::FitColumns() {
   if (!list_) return;
   RECT client{};
   GetClientRect(list_, &client);
-  const int usable = client.right - GetSystemMetrics(SM_CXVSCROLL);
-  const std::vector<int> widths = ColumnWidths(usable, columns_->weights);
+  // The room kept for the scroll bar is the bar itself once it shows.
+  const bool barShown = (GetWindowLongW(list_, GWL_STYLE) & WS_VSCROLL) != 0;
+  const int usable = client.right - (barShown ? 0 : GetSystemMetrics(SM_CXVSCROLL));
+  const std::vector<int> widths = ColumnWidthsWithFirstAtLeast(usable, columns_->weights, FirstColumnTextWidth());
   for (int i = 0; i < static_cast<int>(widths.size()); ++i) ListView_SetColumnWidth(list_, i, widths[i]);
+}
+
+int ReportList::FirstColumnTextWidth() const {
+  // Its title, and its cells; a list not filled yet still keeps room for two digits.
+  int widest = TextWidth(WideFromUtf8(columns_->titles[0]));
+  widest = std::max(widest, TextWidth(L"50"));
+  for (int row = 0; row < Rows(); ++row) widest = std::max(widest, TextWidth(WideFromUtf8(Cell(row, 0))));
+  // The list view's own space either side of a cell's text.
+  return widest + 4 * GetSystemMetrics(SM_CXEDGE) + 4;
+}
+
+int ReportList::TextWidth(const std::wstring& text) const {
+  return static_cast<int>(SendMessageW(list_, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 int ReportList::Rows() const { return list_ ? ListView_GetItemCount(list_) : 0; }
@@ -70,6 +86,7 @@ void ReportList::Show(const ListContent& content) {
     for (int column = 0; column < static_cast<int>(r.cells.size()); ++column) SetCell(row, column, r.cells[column]);
     ++row;
   }
+  FitColumns();  // the first column's widest cell may have changed
   SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list_, nullptr, FALSE);
 }

@@ -23,6 +23,9 @@ public:
 
 private:
   void SetCell(int row, int column, const std::string& text);
+  // What the first column needs to show its title and every cell whole.
+  int FirstColumnTextWidth() const;
+  int TextWidth(const std::wstring& text) const;
 
   HWND list_ = nullptr;
   const ListColumns* columns_ = nullptr;
