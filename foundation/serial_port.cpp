@@ -59,6 +59,21 @@ bool TCommunication::Refuse(uint32_t error, const char* text) {
   return false;
 }
 
+// A cancel with nothing in progress has nothing to do; otherwise the purge ends the transfer.
+bool TCommunication::ARead_Cancel() {
+  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_Cancel KO(denied)");
+  if (!read_.event) return true;
+  LogTrace(*this, "ARead_Cancel");
+  return PurgeComm(kPurgeRxAbort);
+}
+
+bool TCommunication::AWrite_Cancel() {
+  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_Cancel KO(denied)");
+  if (!write_.event) return true;
+  LogTrace(*this, "AWrite_Cancel");
+  return PurgeComm(kPurgeTxClear | kPurgeTxAbort);
+}
+
 bool TCommunication::Claim(Operation& op, const TCommRequest& request, TEvent* event,
                            const char* activeText) {
   if (op.event) return Refuse(kErrAlreadyActive, activeText);

@@ -170,6 +170,11 @@ private:
     void Clear() { *this = Operation(); }
   };
 
+  // This platform's codes for an operation the access mode does not allow and for a port that
+  // is not open; one definition per platform.
+  static const uint32_t kDeniedError;
+  static const uint32_t kNotOpenError;
+
   bool FinishCreate();
   bool Refuse(uint32_t error, const char* text);
   bool Claim(Operation& op, const TCommRequest& request, TEvent* event, const char* activeText);

@@ -16,6 +16,9 @@
 #include "foundation/thread.h"
 
 namespace zentrel {
+
+const uint32_t TCommunication::kDeniedError = EACCES;
+const uint32_t TCommunication::kNotOpenError = EBADF;
 namespace {
 
 // The same monotonic clock the transfers' start times come from.
@@ -176,8 +179,8 @@ void TCommunication::PumpWrite() {
 }
 
 bool TCommunication::ARead_Begin(const TCommRequest& request, TEvent* event) {
-  if (!(accessMode_ & kCommRead)) return Refuse(EACCES, "ARead_Begin KO(denied)");
-  if (!open_) return Refuse(EBADF, "ARead_Begin KO(not open)");
+  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_Begin KO(denied)");
+  if (!open_) return Refuse(kNotOpenError, "ARead_Begin KO(not open)");
   if (!Claim(read_, request, event, "ARead_Begin KO(active)")) return false;
   LogTrace(*this, "ARead_Begin");
   PumpRead(false);
@@ -196,7 +199,7 @@ bool TCommunication::ARead_Begin(const TCommRequest& request, TEvent* event) {
 }
 
 bool TCommunication::ARead_End(TCommResult& result) {
-  if (!(accessMode_ & kCommRead)) return Refuse(EACCES, "ARead_End KO(denied)");
+  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_End KO(denied)");
   if (!read_.event) {
     SetError(kErrNotActive);
     LogTrace(*this, "ARead_End KO(not active)");
@@ -218,16 +221,9 @@ bool TCommunication::ARead_End(TCommResult& result) {
   return true;
 }
 
-bool TCommunication::ARead_Cancel() {
-  if (!(accessMode_ & kCommRead)) return Refuse(EACCES, "ARead_Cancel KO(denied)");
-  if (!read_.event) return true;
-  LogTrace(*this, "ARead_Cancel");
-  return PurgeComm(kPurgeRxAbort);
-}
-
 bool TCommunication::AWrite_Begin(const TCommRequest& request, TEvent* event) {
-  if (!(accessMode_ & kCommWrite)) return Refuse(EACCES, "AWrite_Begin KO(denied)");
-  if (!open_) return Refuse(EBADF, "AWrite_Begin KO(not open)");
+  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_Begin KO(denied)");
+  if (!open_) return Refuse(kNotOpenError, "AWrite_Begin KO(not open)");
   if (!Claim(write_, request, event, "AWrite_Begin KO(active)")) return false;
   LogTrace(*this, "AWrite_Begin");
   PumpWrite();
@@ -245,7 +241,7 @@ bool TCommunication::AWrite_Begin(const TCommRequest& request, TEvent* event) {
 }
 
 bool TCommunication::AWrite_End(TCommResult& result) {
-  if (!(accessMode_ & kCommWrite)) return Refuse(EACCES, "AWrite_End KO(denied)");
+  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_End KO(denied)");
   if (!write_.event) {
     SetError(kErrNotActive);
     LogTrace(*this, "AWrite_End KO(not active)");
@@ -264,13 +260,6 @@ bool TCommunication::AWrite_End(TCommResult& result) {
   }
   write_.Clear();
   return true;
-}
-
-bool TCommunication::AWrite_Cancel() {
-  if (!(accessMode_ & kCommWrite)) return Refuse(EACCES, "AWrite_Cancel KO(denied)");
-  if (!write_.event) return true;
-  LogTrace(*this, "AWrite_Cancel");
-  return PurgeComm(kPurgeTxClear | kPurgeTxAbort);
 }
 
 void TCommunication::GetPendingWait(int& fd, short& events, int& timeoutMs) const {

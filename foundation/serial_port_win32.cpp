@@ -9,6 +9,9 @@
 
 namespace zentrel {
 
+const uint32_t TCommunication::kDeniedError = ERROR_ACCESS_DENIED;
+const uint32_t TCommunication::kNotOpenError = ERROR_INVALID_HANDLE;
+
 const uint32_t kCommPendingError = ERROR_IO_INCOMPLETE;
 
 struct TCommunication::Native {
@@ -81,8 +84,8 @@ Outcome OutcomeOf(BOOL ok, DWORD error) {
 }  // namespace
 
 bool TCommunication::ARead_Begin(const TCommRequest& request, TEvent* event) {
-  if (!(accessMode_ & kCommRead)) return Refuse(ERROR_ACCESS_DENIED, "ARead_Begin KO(denied)");
-  if (!open_) return Refuse(ERROR_INVALID_HANDLE, "ARead_Begin KO(not open)");
+  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_Begin KO(denied)");
+  if (!open_) return Refuse(kNotOpenError, "ARead_Begin KO(not open)");
   if (!Claim(read_, request, event, "ARead_Begin KO(active)")) return false;
   LogTrace(*this, "ARead_Begin");
   native_->read = OVERLAPPED{};
@@ -108,7 +111,7 @@ bool TCommunication::ARead_Begin(const TCommRequest& request, TEvent* event) {
 }
 
 bool TCommunication::ARead_End(TCommResult& result) {
-  if (!(accessMode_ & kCommRead)) return Refuse(ERROR_ACCESS_DENIED, "ARead_End KO(denied)");
+  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_End KO(denied)");
   if (!read_.event) {
     SetError(kErrNotActive);
     LogTrace(*this, "ARead_End KO(not active)");
@@ -134,16 +137,9 @@ bool TCommunication::ARead_End(TCommResult& result) {
   return true;
 }
 
-bool TCommunication::ARead_Cancel() {
-  if (!(accessMode_ & kCommRead)) return Refuse(ERROR_ACCESS_DENIED, "ARead_Cancel KO(denied)");
-  if (!read_.event) return true;
-  LogTrace(*this, "ARead_Cancel");
-  return PurgeComm(kPurgeRxAbort);
-}
-
 bool TCommunication::AWrite_Begin(const TCommRequest& request, TEvent* event) {
-  if (!(accessMode_ & kCommWrite)) return Refuse(ERROR_ACCESS_DENIED, "AWrite_Begin KO(denied)");
-  if (!open_) return Refuse(ERROR_INVALID_HANDLE, "AWrite_Begin KO(not open)");
+  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_Begin KO(denied)");
+  if (!open_) return Refuse(kNotOpenError, "AWrite_Begin KO(not open)");
   if (!Claim(write_, request, event, "AWrite_Begin KO(active)")) return false;
   LogTrace(*this, "AWrite_Begin");
   native_->write = OVERLAPPED{};
@@ -169,7 +165,7 @@ bool TCommunication::AWrite_Begin(const TCommRequest& request, TEvent* event) {
 }
 
 bool TCommunication::AWrite_End(TCommResult& result) {
-  if (!(accessMode_ & kCommWrite)) return Refuse(ERROR_ACCESS_DENIED, "AWrite_End KO(denied)");
+  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_End KO(denied)");
   if (!write_.event) {
     SetError(kErrNotActive);
     LogTrace(*this, "AWrite_End KO(not active)");
@@ -191,13 +187,6 @@ bool TCommunication::AWrite_End(TCommResult& result) {
   }
   write_.Clear();
   return true;
-}
-
-bool TCommunication::AWrite_Cancel() {
-  if (!(accessMode_ & kCommWrite)) return Refuse(ERROR_ACCESS_DENIED, "AWrite_Cancel KO(denied)");
-  if (!write_.event) return true;
-  LogTrace(*this, "AWrite_Cancel");
-  return PurgeComm(kPurgeTxClear | kPurgeTxAbort);
 }
 
 void TCommunication::GetPendingWait(int& fd, short& events, int& timeoutMs) const {
