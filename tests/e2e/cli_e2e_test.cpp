@@ -323,11 +323,11 @@ TEST(CliUsage, BadArgumentsExitWithUsage) {
            {"--tracker-password", "12,34", "read"}, {"--tracker-password", " 1234", "read"},
            {"--tracker-password", std::string(201, '7'), "read"}}) {
     args.insert(args.begin(), ZENTREL_CLI_PATH);
-    RunResult r = RunProcess(args, {.timeoutSeconds = 10});
+    RunResult r = RunProcess(args, WithTimeout(10));
     EXPECT_EQ(r.exitCode, 64) << args[1];
     EXPECT_FALSE(r.err.empty());
   }
-  RunResult help = RunProcess({ZENTREL_CLI_PATH, "--help"}, {.timeoutSeconds = 10});
+  RunResult help = RunProcess({ZENTREL_CLI_PATH, "--help"}, WithTimeout(10));
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("EXIT STATUS"), std::string::npos);
 }
@@ -337,7 +337,7 @@ TEST(CliDemo, SettingsThatCannotBeSavedAreReported) {
   std::string dir = mkdtemp(pattern);
   const std::string notAFolder = dir + "/file";
   std::ofstream(notAFolder) << "x";
-  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", notAFolder, "read"}, {.timeoutSeconds = 120});
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", notAFolder, "read"}, WithTimeout(120));
   EXPECT_EQ(r.exitCode, 0) << r.err;  // the run itself goes on
   EXPECT_NE(r.err.find("zentrel-cli: the settings could not be saved to " + notAFolder), std::string::npos) << r.err;
   std::error_code ec;
@@ -394,7 +394,7 @@ TEST(CliDemo, NumbersHaveAPointUnderTheRussianLocale) {
   char pattern[] = "/tmp/zentrel-demo-test-XXXXXX";
   std::string dir = mkdtemp(pattern);
   RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", dir, "--timeout", "90.5", "read", "--json"},
-                           {.timeoutSeconds = 120, .env = {"LC_ALL=ru_RU.UTF-8", "LANG=ru_RU.UTF-8"}});
+                           WithTimeout(120, {"LC_ALL=ru_RU.UTF-8", "LANG=ru_RU.UTF-8"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(std::regex_search(r.out, std::regex("\"name\":\"VB\",\"type\":2,\"text\":\"[0-9]\\.[0-9]{2}\",\"value\":[0-9]\\.[0-9]+,")))
       << r.out;
@@ -402,7 +402,7 @@ TEST(CliDemo, NumbersHaveAPointUnderTheRussianLocale) {
   const std::string csv = dir + "/log.csv";
   r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", dir, "log", "--hours", "2", "--csv", csv,
                   "--csv-format", "ru"},
-                 {.timeoutSeconds = 120, .env = {"LC_ALL=ru_RU.UTF-8", "LANG=ru_RU.UTF-8"}});
+                 WithTimeout(120, {"LC_ALL=ru_RU.UTF-8", "LANG=ru_RU.UTF-8"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string text = ReadFile(csv);
   EXPECT_EQ(text.rfind("Время (UTC);"_w1251, 0), 0u) << text.substr(0, 80);
@@ -415,7 +415,7 @@ TEST(CliDemo, NumbersHaveAPointUnderTheRussianLocale) {
 TEST(CliDemo, ReadWorksWithoutHardware) {
   char pattern[] = "/tmp/zentrel-demo-test-XXXXXX";
   std::string dir = mkdtemp(pattern);
-  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", dir, "read"}, {.timeoutSeconds = 120});
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", dir, "read"}, WithTimeout(120));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("UT "), std::string::npos);
   std::error_code ec;

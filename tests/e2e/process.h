@@ -44,6 +44,13 @@ struct ProcessOptions {
   int pace = kTestPace;  // ZENTREL_TEST_PACE for the child; 1: real time
 };
 
+inline ProcessOptions WithTimeout(int seconds, std::vector<std::string> env = {}) {
+  ProcessOptions options;
+  options.timeoutSeconds = seconds;
+  options.env = std::move(env);
+  return options;
+}
+
 // The child's environment: this process's, with the options' variables over it. Built before the
 // fork, since the child of a threaded test may not allocate.
 inline std::vector<std::string> ChildEnvironment(const ProcessOptions& options) {
