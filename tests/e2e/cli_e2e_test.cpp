@@ -194,7 +194,9 @@ TEST_P(CliE2e, LogDownloadWritesBothFiles) {
 
 TEST_P(CliE2e, SilentTrackerEndsWithTheReason) {
   StartSim({"--silent"});
-  RunResult r = Cli({"read"});
+  ProcessOptions options;
+  options.pace = 50;  // nothing to wait for but the time-outs
+  RunResult r = Cli({"read"}, options);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("Нет ответа трекера."), std::string::npos) << r.err;
 }
