@@ -502,7 +502,7 @@ protected:
     RunRequest request{a, example.env, {}, "1234\n"};
     request.env.insert(request.env.begin(), kPaced);
     const bool demo = std::find(a.begin(), a.end(), "--demo") != a.end();
-    request.args.insert(request.args.begin(), {"--timeout", demo ? "60" : "5"});
+    request.args.insert(request.args.begin(), {"--timeout", demo ? "60" : "1"});
     return RunCli(request);
   }
 };
