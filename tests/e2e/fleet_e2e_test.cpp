@@ -160,15 +160,16 @@ protected:
     chmod(path.c_str(), 0600);
     return path;
   }
-  // A fleet run in the background, as a scheduler starts one; its output goes to files.
+  // A fleet run in the background, as a scheduler starts one; its output goes to files. Its jobs
+  // are paced as RunProcess paces a run.
   static pid_t StartFleet(const std::vector<std::string>& args, const std::string& logs) {
+    std::vector<std::string> a = args, env = ChildEnvironment({});
+    auto argv = Argv(a), envp = Argv(env);
     pid_t pid = fork();
     if (pid == 0) {
       freopen((logs + ".out").c_str(), "w", stdout);
       freopen((logs + ".err").c_str(), "w", stderr);
-      std::vector<std::string> a = args;
-      auto argv = Argv(a);
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     return pid;
@@ -283,16 +284,8 @@ TEST_F(FleetE2e, ASessionLogsOutOfTheServerAtItsEnd) {
 
 TEST_F(FleetE2e, AStoppedRunResumesToTheSameSummary) {
   const std::string out = dir_ + "/stopped";
-  const std::string outFile = dir_ + "/stopped.out", errFile = dir_ + "/stopped.err";
-  std::vector<std::string> args = FleetArgs(out, {}, 6);
-  pid_t pid = fork();
-  if (pid == 0) {
-    freopen(outFile.c_str(), "w", stdout);
-    freopen(errFile.c_str(), "w", stderr);
-    auto argv = Argv(args);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const std::string errFile = dir_ + "/stopped.err";
+  const pid_t pid = StartFleet(FleetArgs(out, {}, 6), out);
   ASSERT_GT(pid, 0);
   // Stopped as a scheduler stops it, once some jobs are done and others still run.
   for (int i = 0; i < 1200 && CountDone(out) < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
