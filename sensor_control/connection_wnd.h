@@ -35,7 +35,6 @@ public:
   // end-to-end tests against a simulator that answers at once. Set before the first timer; 1 is
   // real time.
   void SetPace(uint32_t pace) { pace_ = pace > 0 ? pace : 1; }
-  uint32_t Pace() const { return pace_; }
   TMessageLoop& Loop() const { return *loop_; }
 
   // Where the state machine posts its progress notices.
