@@ -60,5 +60,42 @@ TEST(FileWin32Test, AtomicReplaceUnderCyrillicNameLeavesNoTemporaryFile) {
   EXPECT_EQ(files, 1);
 }
 
+// How the communication log opens its file: never through a second name of another file.
+TEST(FileWin32Test, NoFollowOpenRefusesALinkAndEmptiesOnlyItsOwnFile) {
+  enum class Before { Nothing, OwnFile, HardLinkToVictim };
+  struct Case {
+    const char* name;
+    Before before;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"no file yet", Before::Nothing, true},
+      {"a file of its own from before", Before::OwnFile, true},
+      {"a hard link to another file", Before::HardLinkToVictim, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string path = dir.Path() + "журнал.txt", victim = dir.Path() + "victim.txt";
+    ASSERT_TRUE(WriteFileAtomically(victim, "keep me", 0600));
+    if (c.before == Before::OwnFile) ASSERT_TRUE(WriteFileAtomically(path, "old log", 0600));
+    if (c.before == Before::HardLinkToVictim) {
+      ASSERT_TRUE(CreateHardLinkW(WideFromUtf8(path).c_str(), WideFromUtf8(victim).c_str(), nullptr));
+    }
+    TFileObject file(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    EXPECT_EQ(file.Open(), c.opens);
+    if (c.opens) {
+      size_t count = 3;
+      ASSERT_TRUE(file.Write(count, "new"));
+      ASSERT_TRUE(file.Close());
+      EXPECT_EQ(ReadBack(path), "new");
+    } else {
+      EXPECT_EQ(file.Error(), static_cast<uint32_t>(ELOOP));
+    }
+    EXPECT_EQ(ReadBack(victim), "keep me");
+  }
+}
+
 }  // namespace
 }  // namespace zentrel
