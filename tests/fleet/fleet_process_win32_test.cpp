@@ -64,18 +64,20 @@ TEST_F(FleetProcessWin32, AChildThatDoesNotTakeItsInputFailsThatStartOnly) {
 }
 
 TEST_F(FleetProcessWin32, APlantedHardLinkIsReplacedNotWrittenThrough) {
-  const std::string victim = dir_.Path() + "victim.txt";
-  ASSERT_TRUE(WriteFileAtomically(victim, "keep me", 0600));
-  for (const char* name : {"out.part", "err.part"}) {
-    ASSERT_TRUE(CreateHardLinkW(WideFromUtf8(dir_.Path() + name).c_str(), WideFromUtf8(victim).c_str(), nullptr))
+  for (const char* planted : {"out.part", "err.part"}) {
+    SCOPED_TRACE(planted);
+    const std::string victim = dir_.Path() + "victim.txt";
+    ASSERT_TRUE(WriteFileAtomically(victim, "keep me", 0600));
+    ASSERT_TRUE(CreateHardLinkW(WideFromUtf8(dir_.Path() + planted).c_str(), WideFromUtf8(victim).c_str(), nullptr))
         << GetLastError();
+    ChildId id = 0;
+    std::string error;
+    ASSERT_TRUE(StartChild(Launch("echo job output"), id, error)) << error;
+    EXPECT_EQ(WaitForExit(id), 0);
+    EXPECT_EQ(ReadAll(victim), "keep me");
+    EXPECT_EQ(ReadAll(dir_.Path() + "out.part").substr(0, 10), "job output");
+    for (const char* name : {"victim.txt", "out.part", "err.part"}) DeleteFileW(WideFromUtf8(dir_.Path() + name).c_str());
   }
-  ChildId id = 0;
-  std::string error;
-  ASSERT_TRUE(StartChild(Launch("echo job output"), id, error)) << error;
-  EXPECT_EQ(WaitForExit(id), 0);
-  EXPECT_EQ(ReadAll(victim), "keep me");
-  EXPECT_EQ(ReadAll(dir_.Path() + "out.part").substr(0, 10), "job output");
 }
 
 }  // namespace
