@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "foundation/file_link.h"
 #include "foundation/file_platform.h"
 #include "foundation/own_file_win32.h"
 #include "foundation/wide_text.h"
@@ -68,9 +69,11 @@ DWORD AccessOf(int flags) {
   }
 }
 
-// The C runtime's _wopen follows every link; this opens the name itself and refuses a link.
+// The C runtime's _wopen follows every link; this opens the name itself and refuses a link, and
+// a file to be made anew replaces what stood at the name.
 int OpenWithoutFollowing(const std::string& path, int flags) {
-  HANDLE file = OpenOwnFile(path, AccessOf(flags), DispositionOf(flags));
+  const bool anew = (flags & O_CREAT) && (flags & O_TRUNC);
+  HANDLE file = anew ? CreateFreshFile(path, AccessOf(flags)) : OpenOwnFile(path, AccessOf(flags), DispositionOf(flags));
   if (file == INVALID_HANDLE_VALUE) {
     errno = ErrnoOf(GetLastError());
     return -1;
@@ -149,6 +152,11 @@ std::string MakeTemporaryFolder(const std::string& prefix) {
 
 bool PathExists(const std::string& path) {
   return !path.empty() && GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {

@@ -1,5 +1,8 @@
 #include "foundation/own_file_win32.h"
 
+#include <atomic>
+#include <string>
+
 #include "foundation/wide_text.h"
 
 namespace zentrel {
@@ -25,7 +28,7 @@ HANDLE OpenOwnFile(const std::string& path, DWORD access, DWORD disposition, SEC
                    DWORD attributes) {
   const bool empty = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), access | (empty ? GENERIC_WRITE : 0),
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, security, OpeningDisposition(disposition),
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security, OpeningDisposition(disposition),
                             attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return file;
   DWORD error = ERROR_SUCCESS;
@@ -40,8 +43,22 @@ HANDLE OpenOwnFile(const std::string& path, DWORD access, DWORD disposition, SEC
 }
 
 HANDLE CreateFreshFile(const std::string& path, DWORD access, SECURITY_ATTRIBUTES* security) {
-  DeleteFileW(WideFromUtf8(path).c_str());
-  return OpenOwnFile(path, access, CREATE_NEW, security);
+  // Not by deleting what is there first: deleting a name opens it, and Wine opens a Unix symbolic
+  // link as the file it leads to. A name of our own, made exclusively, is moved over it instead;
+  // the move replaces whatever stood at the name, a link itself included.
+  static std::atomic<unsigned> counter{0};
+  const std::string temporary = path + ".new." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(counter++);
+  HANDLE file = OpenOwnFile(temporary, access, CREATE_NEW, security);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  const std::wstring wideTemporary = WideFromUtf8(temporary);
+  if (!MoveFileExW(wideTemporary.c_str(), WideFromUtf8(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    DeleteFileW(wideTemporary.c_str());
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
 }
 
 }  // namespace zentrel

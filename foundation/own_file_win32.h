@@ -15,8 +15,8 @@ namespace zentrel {
 HANDLE OpenOwnFile(const std::string& path, DWORD access, DWORD disposition, SECURITY_ATTRIBUTES* security = nullptr,
                    DWORD attributes = FILE_ATTRIBUTE_NORMAL);
 
-// A new file of our own at `path`: whatever stands at the name is deleted first (a link goes, not
-// the file it leads to), then the file is created exclusively.
+// A new, empty file of our own at `path`: made exclusively under a name of its own, then moved
+// over whatever stood at `path` (a link is replaced, never followed). A folder there fails it.
 HANDLE CreateFreshFile(const std::string& path, DWORD access, SECURITY_ATTRIBUTES* security = nullptr);
 
 }  // namespace zentrel

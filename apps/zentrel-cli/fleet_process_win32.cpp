@@ -75,7 +75,9 @@ bool StartChild(const ChildLaunch& launch, ChildId& id, std::string& error) {
   HANDLE inRead = nullptr, inWrite = nullptr;
   if (!CreatePipe(&inRead, &inWrite, &sa, 0)) return error = LastError("CreatePipe"), false;
   SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-  HANDLE out = OpenForChild(launch.stdoutPath), err = OpenForChild(launch.stderrPath);
+  HANDLE out = OpenForChild(launch.stdoutPath);
+  HANDLE err = out == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE : OpenForChild(launch.stderrPath);
+  const DWORD openError = out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   std::string commandLine;
   for (const auto& a : launch.argv) commandLine += (commandLine.empty() ? "" : " ") + Quoted(a);
   std::wstring wideCommandLine = WideFromUtf8(commandLine);
@@ -92,8 +94,9 @@ bool StartChild(const ChildLaunch& launch, ChildId& id, std::string& error) {
                                       TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, WideFromUtf8(launch.workDir).c_str(), &si,
                                       &pi);
   if (!started) {
-    error = out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE ? LastError("creating the job's output files")
-                                                                        : LastError("CreateProcess");
+    error = openError != ERROR_SUCCESS
+                ? "cannot create the job's output files (error " + std::to_string(openError) + ")"
+                : LastError("CreateProcess");
   }
   for (HANDLE h : {inRead, out, err}) {
     if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
