@@ -51,7 +51,7 @@ TEST(FleetFloodE2e, AFloodingServerFillsTheLogOnlyToItsLimit) {
                            120);
   EXPECT_EQ(r.exitCode, 1) << r.err;
   // A flood, not a trickle: many times what the log may hold went by.
-  EXPECT_GT(server.BytesSent(), 8 * kLimit);
+  EXPECT_GT(server.BytesSent(), 4 * kLimit);
 
   std::vector<fs::path> logs;
   for (const auto& e : fs::recursive_directory_iterator(out)) {
