@@ -73,7 +73,8 @@ DWORD AccessOf(int flags) {
 // a file to be made anew replaces what stood at the name.
 int OpenWithoutFollowing(const std::string& path, int flags) {
   const bool anew = (flags & O_CREAT) && (flags & O_TRUNC);
-  HANDLE file = anew ? CreateFreshFile(path, AccessOf(flags)) : OpenOwnFile(path, AccessOf(flags), DispositionOf(flags));
+  HANDLE file = anew ? CreateFreshFile(path, AccessOf(flags))
+                     : OpenOwnFile(path, AccessOf(flags), DispositionOf(flags));
   if (file == INVALID_HANDLE_VALUE) {
     errno = ErrnoOf(GetLastError());
     return -1;

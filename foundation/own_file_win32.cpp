@@ -28,8 +28,8 @@ HANDLE OpenOwnFile(const std::string& path, DWORD access, DWORD disposition, SEC
                    DWORD attributes) {
   const bool empty = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), access | (empty ? GENERIC_WRITE : 0),
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security, OpeningDisposition(disposition),
-                            attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security,
+                            OpeningDisposition(disposition), attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return file;
   DWORD error = ERROR_SUCCESS;
   if (!IsPlainFileOfOneName(file)) error = ERROR_CANT_ACCESS_FILE;
@@ -47,7 +47,8 @@ HANDLE CreateFreshFile(const std::string& path, DWORD access, SECURITY_ATTRIBUTE
   // link as the file it leads to. A name of our own, made exclusively, is moved over it instead;
   // the move replaces whatever stood at the name, a link itself included.
   static std::atomic<unsigned> counter{0};
-  const std::string temporary = path + ".new." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(counter++);
+  const std::string temporary =
+      path + ".new." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(counter++);
   HANDLE file = OpenOwnFile(temporary, access, CREATE_NEW, security);
   if (file == INVALID_HANDLE_VALUE) return file;
   const std::wstring wideTemporary = WideFromUtf8(temporary);

@@ -36,7 +36,7 @@ std::string Quoted(const std::string& arg) {
   return out + "\"";
 }
 
-// The output folder may be shared: a link planted at the name is removed, never written through.
+// The output folder may be shared: a link planted at the name is replaced, never written through.
 HANDLE OpenForChild(const std::string& path) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   return CreateFreshFile(path, GENERIC_WRITE, &inherited);
@@ -77,7 +77,8 @@ bool StartChild(const ChildLaunch& launch, ChildId& id, std::string& error) {
   SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
   HANDLE out = OpenForChild(launch.stdoutPath);
   HANDLE err = out == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE : OpenForChild(launch.stderrPath);
-  const DWORD openError = out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  const DWORD openError =
+      out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   std::string commandLine;
   for (const auto& a : launch.argv) commandLine += (commandLine.empty() ? "" : " ") + Quoted(a);
   std::wstring wideCommandLine = WideFromUtf8(commandLine);

@@ -1,5 +1,5 @@
 // Starting a fleet's children on Windows: a child that cannot take its input costs that job, and
-// a link planted where a child's output goes is removed, never written through.
+// a link planted where a child's output goes is replaced, never written through.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -76,7 +76,9 @@ TEST_F(FleetProcessWin32, APlantedHardLinkIsReplacedNotWrittenThrough) {
     EXPECT_EQ(WaitForExit(id), 0);
     EXPECT_EQ(ReadAll(victim), "keep me");
     EXPECT_EQ(ReadAll(dir_.Path() + "out.part").substr(0, 10), "job output");
-    for (const char* name : {"victim.txt", "out.part", "err.part"}) DeleteFileW(WideFromUtf8(dir_.Path() + name).c_str());
+    for (const char* name : {"victim.txt", "out.part", "err.part"}) {
+      DeleteFileW(WideFromUtf8(dir_.Path() + name).c_str());
+    }
   }
 }
 

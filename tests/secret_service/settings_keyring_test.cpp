@@ -76,7 +76,8 @@ TEST_F(KeyringSettings, ANewSaveDropsTheItemsOfTheOldFile) {
 }
 
 TEST_F(KeyringSettings, ATokenTheKeyringDoesNotHoldLeavesTheDefaults) {
-  const std::string cases[] = {"keyring:00000000000000000000000000000000", "keyring:not-a-token", "keyring:", "AQAAANCMnd8B"};
+  const std::string cases[] = {"keyring:00000000000000000000000000000000", "keyring:not-a-token", "keyring:",
+                               "AQAAANCMnd8B"};
   for (const std::string& sealed : cases) {
     SCOPED_TRACE(sealed);
     std::ofstream(path, std::ios::binary | std::ios::trunc)
