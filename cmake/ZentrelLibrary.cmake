@@ -48,7 +48,8 @@ function(zentrel_tests name)
   else()
     # Names from the cases' name generators, never the printed parameter: the same in every
     # build, so CTest keeps timings and --rerun-failed finds the test again.
-    set(properties TIMEOUT 300)
+    # The user's own keyring stays out of the tests; the settings tests choose their service.
+    set(properties TIMEOUT 300 ENVIRONMENT ZENTREL_SECRET_SERVICE=off)
     if(ARG_LABELS)
       list(APPEND properties LABELS "${ARG_LABELS}")
     endif()
