@@ -94,10 +94,13 @@ VolumeSeries MedianFiltered(const VolumeSeries& series, int window) {
   std::vector<double> values;
   for (auto [a, b] : ReadingRuns(series)) {
     for (size_t i = a; i < b; ++i) {
-      // Symmetric around the reading, so a step stays where it was; narrower at the run's ends.
-      const size_t h = std::min({half, i - a, b - 1 - i});
+      // Symmetric around the reading, so a step stays where it was. Near a run's end the window
+      // leans inwards rather than shrinking: the first reading after a gap is as likely a spike.
+      size_t lo = i - std::min(half, i - a), hi = i + std::min(half, b - 1 - i);
+      if (i - lo < half) hi = std::min(b - 1, lo + 2 * half);
+      if (hi - i < half) lo = std::max(a, hi >= 2 * half ? hi - 2 * half : a);
       values.clear();
-      for (size_t k = i - h; k <= i + h; ++k) values.push_back(series.samples[k].volume);
+      for (size_t k = lo; k <= hi; ++k) values.push_back(series.samples[k].volume);
       out.samples[i].volume = Median(values);
     }
   }
@@ -113,12 +116,23 @@ FuelEvent MeasureMove(const std::vector<VolumeSample>& s, size_t a, size_t b, si
                       const FuelReportParameters& p) {
   const double steady = SteadyStep(p);
   const double dir = s[j].volume > s[i].volume ? 1 : -1;
+  // A step belongs to the move only at an eighth of its pace or more: a drive beside a drain (or a
+  // slow rise beside a refuel) goes on for an hour at a few litres a step and is no part of it.
+  double pace = 0;  // the move's fastest step
+  for (size_t k = i; k < j; ++k) pace = std::max(pace, dir * (s[k + 1].volume - s[k].volume));
+  const double moving = std::max(steady, pace / 8);
   size_t first = i;
-  while (first < j && dir * (s[first + 1].volume - s[first].volume) <= steady) ++first;
+  while (first < j && dir * (s[first + 1].volume - s[first].volume) <= moving) ++first;
   size_t last = j;
-  while (last + 1 < b && dir * (s[last + 1].volume - s[last].volume) > steady) ++last;
+  while (last + 1 < b && dir * (s[last + 1].volume - s[last].volume) > moving) ++last;
+  // The level settles unless it goes on the same way (the drive after a drain), or back well past
+  // where the move began (a refuel right after a drain; slosh comes back to about where it was):
+  // then it is read before that.
   size_t settled = last;
-  while (settled + 1 < b && s[settled].time - s[last].time < p.settleSeconds) ++settled;
+  while (settled + 1 < b && s[settled].time - s[last].time < p.settleSeconds &&
+         dir * (s[settled + 1].volume - s[settled].volume) <= steady &&
+         dir * (s[settled + 1].volume - s[first].volume) > -p.minVolume / 2)
+    ++settled;
   FuelEvent e;
   e.kind = dir > 0 ? FuelEventKind::Refuel : FuelEventKind::Drain;
   e.first = first;
@@ -129,10 +143,19 @@ FuelEvent MeasureMove(const std::vector<VolumeSample>& s, size_t a, size_t b, si
   e.before = s[first].volume;
   e.after = s[settled].volume;
   const bool gapBefore = a > 0, gapAfter = b < s.size();
-  e.uncertain = s[settled].time - s[last].time < p.settleSeconds ||
+  const bool endOfRun = settled + 1 == b;
+  e.uncertain = (endOfRun && s[settled].time - s[last].time < p.settleSeconds) ||
                 (gapBefore && s[first].time - s[a].time < p.joinSeconds) ||
                 (gapAfter && s[b - 1].time - s[settled].time < p.joinSeconds);
   return e;
+}
+
+// The first reading after a rejected move's peak that is back within the minimum volume of where
+// it began (the settled reading is, or it would not have been rejected).
+size_t CameBack(const std::vector<VolumeSample>& s, const FuelEvent& e, const FuelReportParameters& p) {
+  for (size_t k = e.last + 1; k < e.settled; ++k)
+    if (std::abs(s[k].volume - e.before) < p.minVolume) return k;
+  return e.settled;
 }
 
 }  // namespace
@@ -154,8 +177,8 @@ std::vector<FuelEvent> FindEvents(const VolumeSeries& filtered, const FuelReport
         events.push_back(e);
         i = e.last + 1;
       } else {
-        // Slosh: the level came back. Its way back is no event either.
-        i = std::max(e.settled, i + 1);
+        // Slosh: the level came back. Its way back is no event either, but what follows may be one.
+        i = std::max(CameBack(s, e, p), i + 1);
       }
     }
   }

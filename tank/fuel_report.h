@@ -19,7 +19,9 @@ constexpr int kMaxWindow = 31;
 struct FuelReportParameters {
   int window = 7;                  // median over this many entries (odd, kMinWindow..kMaxWindow)
   double minVolume = 10;           // smallest refuel or drain; in sensor units when there is no table
-  uint32_t maxRiseSeconds = 600;   // the minimum volume must be reached within this time
+  // The minimum volume must be reached within this time. Six minutes: a pump or a hose does it in
+  // two or three entries, while a drive would need over 100 L/h to.
+  uint32_t maxRiseSeconds = 360;
   uint32_t joinSeconds = 1200;     // events of one kind closer than this are one
   uint32_t settleSeconds = 600;    // the volume after an event is read this long after it ended
 };
