@@ -33,12 +33,6 @@ bool Unbroken(const std::vector<VolumeSample>& s, size_t from, size_t to) {
   return true;
 }
 
-double Median(std::vector<double>& values) {
-  const size_t mid = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
-  return values[mid];
-}
-
 }  // namespace
 
 double DefaultMinVolume(bool litres) { return litres ? 10 : 100; }
@@ -65,9 +59,13 @@ VolumeSeries Volumes(const SensorLog& log, const CalibrationTable& table) {
     }
     series.samples.push_back(s);
   }
-  // The log holds the newest block first.
-  std::stable_sort(series.samples.begin(), series.samples.end(),
-                   [](const VolumeSample& a, const VolumeSample& b) { return a.time < b.time; });
+  // The log holds the newest entry first: turned round it is in order, unless it was pieced together.
+  const auto earlier = [](const VolumeSample& a, const VolumeSample& b) { return a.time < b.time; };
+  std::reverse(series.samples.begin(), series.samples.end());
+  if (!std::is_sorted(series.samples.begin(), series.samples.end(), earlier)) {
+    std::reverse(series.samples.begin(), series.samples.end());
+    std::stable_sort(series.samples.begin(), series.samples.end(), earlier);
+  }
   return series;
 }
 
@@ -91,17 +89,21 @@ std::vector<std::pair<size_t, size_t>> ReadingRuns(const VolumeSeries& series) {
 VolumeSeries MedianFiltered(const VolumeSeries& series, int window) {
   VolumeSeries out = series;
   const size_t half = static_cast<size_t>(std::max(window, 1) / 2);
-  std::vector<double> values;
+  const auto& in = series.samples;
+  std::vector<double> sorted;  // the window's readings in order, slid along the run
   for (auto [a, b] : ReadingRuns(series)) {
+    sorted.clear();
+    size_t inLo = a, inHi = a;  // the readings in `sorted`: [inLo, inHi)
     for (size_t i = a; i < b; ++i) {
       // Symmetric around the reading, so a step stays where it was. Near a run's end the window
       // leans inwards rather than shrinking: the first reading after a gap is as likely a spike.
       size_t lo = i - std::min(half, i - a), hi = i + std::min(half, b - 1 - i);
       if (i - lo < half) hi = std::min(b - 1, lo + 2 * half);
       if (hi - i < half) lo = std::max(a, hi >= 2 * half ? hi - 2 * half : a);
-      values.clear();
-      for (size_t k = lo; k <= hi; ++k) values.push_back(series.samples[k].volume);
-      out.samples[i].volume = Median(values);
+      // Both ends only move forward, so each reading goes in and out once.
+      for (; inHi <= hi; ++inHi) sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), in[inHi].volume), in[inHi].volume);
+      for (; inLo < lo; ++inLo) sorted.erase(std::lower_bound(sorted.begin(), sorted.end(), in[inLo].volume));
+      out.samples[i].volume = sorted[sorted.size() / 2];
     }
   }
   return out;
