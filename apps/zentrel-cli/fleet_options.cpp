@@ -207,6 +207,11 @@ const char* FleetUsageText() {
     Running again with the same DIR skips the jobs already done with the same operation and
     arguments (--force runs them again).
 
+    log ... --report FILE.csv [--table FILE.csv|sensor] writes each job's fuel report into its
+    folder and adds refuels, drains and consumed to the summary. A column "table" in JOBS.csv
+    gives a vehicle its own table: a file beside JOBS.csv (or in a folder under it), or sensor;
+    an empty cell leaves --table.
+
     --parallel N        sessions at once (default 16)
     --attempts K        tries for a job whose link failed (default 3)
     --retry-delay S     back-off before the second try, doubled for each further one (default 30)
