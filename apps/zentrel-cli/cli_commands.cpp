@@ -15,6 +15,7 @@
 #include "sensor_control/settings.h"
 #include "sensor_data/log_csv.h"
 #include "sensor_data/log_export.h"
+#include "tank/number_text.h"
 
 namespace zentrel::cli {
 namespace {
@@ -359,9 +360,8 @@ int Log(const Options& o, CliSession& session) {
     PrintOut(line);
     for (const auto& [kind, path] : written) PrintOut(kind + ": " + path + "\n");
     if (fuel) {
-      std::snprintf(line, sizeof line, "fuel: %zu refuels, %zu drains, %.1f consumed\n", fuel->refuels, fuel->drains,
-                    fuel->consumed);
-      PrintOut(line);
+      PrintOut("fuel: " + std::to_string(fuel->refuels) + " refuels, " + std::to_string(fuel->drains) + " drains, " +
+               tank::NumberText(fuel->consumed, 1) + " consumed\n");
     }
   }
   if (failed) return kExitRefused;
