@@ -120,6 +120,7 @@ struct Flow {
   double seconds = 0;
   double litres = 0;  // signed
   size_t truth = 0;   // its entry in the truth
+  bool told = false;  // it began within the story, so the truth has it
 };
 
 }  // namespace
@@ -211,7 +212,7 @@ void CSimLogStory::Simulate(const LogStorySpec& spec, double litres, std::mt1993
   auto addFlow = [&](StoryEventKind kind, uint32_t start, double amount) {
     const double perMinute = kind == StoryEventKind::Refuel ? kRefuelLitresPerMinute : kDrainLitresPerMinute;
     flows.push_back({kind, start, std::max(60.0, amount / perMinute * 60), kind == StoryEventKind::Refuel ? amount : -amount,
-                     0});
+                     0, false});
   };
   for (const StoryEvent& e : spec.events) addFlow(e.kind, TimeOf(e.at), e.litres);
   std::stable_sort(flows.begin(), flows.end(), [](const Flow& a, const Flow& b) { return a.start < b.start; });
@@ -244,6 +245,7 @@ void CSimLogStory::Simulate(const LogStorySpec& spec, double litres, std::mt1993
       const double from = std::max<double>(t, f.start), to = std::min<double>(t + kStepSeconds, f.start + f.seconds);
       if (to <= from) continue;
       if (from == f.start) {
+        f.told = true;
         f.truth = truth_.size();
         truth_.push_back({f.kind, f.start, f.start + static_cast<uint32_t>(std::ceil(f.seconds)), litres + change, 0});
       }
@@ -252,8 +254,7 @@ void CSimLogStory::Simulate(const LogStorySpec& spec, double litres, std::mt1993
     const double next = std::clamp(litres + change, 0.0, volume_);
     for (const Flow& f : flows) {
       // The fuel that really went in or out: a full tank takes no more, an empty one gives none.
-      if (f.start < t + kStepSeconds && f.start + f.seconds <= t + kStepSeconds && f.start + f.seconds > t)
-        truth_[f.truth].after = next;
+      if (f.told && f.start + f.seconds <= t + kStepSeconds && f.start + f.seconds > t) truth_[f.truth].after = next;
     }
     litres = next;
   }

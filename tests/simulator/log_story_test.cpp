@@ -57,10 +57,12 @@ TEST(LogStorySensor, LogHoldsTheStory) {
   TMessageLoop loop{&clock};
   SimSensorOptions o;
   o.logBlocks = 72;
-  o.utcSeconds = 532915200;  // 2026-11-21 00:00 UTC
+  o.utcSeconds = 532915200 + 5 * 3600;  // 2026-11-21 05:00 UTC: the log begins at 05:00 of day 1
   LogStorySpec story;
   std::string error;
-  ASSERT_TRUE(ParseLogStory("refuel@2/12:00=100,gap@2/03:00=120,7000@3/06:00=30", story, error)) << error;
+  // The first refuel was under way as the log began: it is no part of the truth.
+  ASSERT_TRUE(ParseLogStory("refuel@1/04:59=100,refuel@2/12:00=100,gap@2/03:00=120,7000@3/06:00=30", story, error))
+      << error;
   o.story = story;
   CSimSensor sensor(o, loop);
   SensorLog log;
