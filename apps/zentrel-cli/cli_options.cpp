@@ -477,7 +477,8 @@ OUTPUT
 
     poll prints one object a read: poll (its number), level (text), value, changed.
     log prints tracker, validity (0 not read, 1 not valid, 2 refused, 3 partly valid, 4 valid),
-    blocks, entries and files (the files written, by kind: measurements, raw, csv).
+    blocks, entries and files (the files written, by kind: measurements, raw, csv, report);
+    with --report also fuel: refuels, drains (how many) and consumed.
     ports prints "ports": path, tracker (true for 0483:5740), vendor_id, product_id,
     manufacturer, product, serial.
 
