@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "foundation/file.h"
@@ -30,7 +31,9 @@ TEST_P(JobTableCases, ResolvesOrRefuses) {
   EXPECT_EQ(!t.error.empty(), c.refused) << t.error;
   if (c.refused) return;
   const bool path = !c.argument.empty() && c.argument != "sensor";
-  EXPECT_EQ(t.argument, path ? folder + "/" + c.argument : c.argument);
+  // In the platform's own form: "C:\srv\fleet\..." under Windows.
+  const auto expected = (std::filesystem::absolute(FsPath(folder)) / FsPath(c.argument)).lexically_normal();
+  EXPECT_EQ(t.argument, path ? Utf8Path(expected) : c.argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(
