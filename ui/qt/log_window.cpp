@@ -440,7 +440,9 @@ QPixmap CLogWindow::Picture() {
 CLogWindow* CLogWindow::OpenAnother() { return OpenLogFromDisk(parentWidget() ? parentWidget() : this); }
 
 CLogWindow* OpenLogFromDisk(QWidget* parent) {
-  const QString path = UserPrompts().AskOpenFileName(parent, DocumentsFolder(), QString::fromUtf8(kTextFileFilter));
+  const std::string kept = OpenLogStartFolder();
+  const QString folder = kept.empty() ? DocumentsFolder() : QFile::decodeName(kept.c_str());
+  const QString path = UserPrompts().AskOpenFileName(parent, folder, QString::fromUtf8(kTextFileFilter));
   if (path.isEmpty()) return nullptr;
   LogViewData data;
   std::string error;
