@@ -288,6 +288,9 @@ struct LogCase {
   bool realistic;
 };
 
+// A failure names the case, not its bytes.
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
 class SensorLogDownload : public SensorCommands, public ::testing::WithParamInterface<LogCase> {};
 
 TEST_P(SensorLogDownload, EndsWithTheValidity) {
