@@ -68,7 +68,7 @@ TEST_F(FuelDownloadE2e, ReportOfTheDownloadMatchesTheStory) {
   const RunResult r = RunProcess({ZENTREL_CLI_PATH, "--data-dir", dir_ + "/data", "--port", port, "--sensor", "E123456",
                                   "log", "--days", "10", "--output", dir_ + "/m.txt", "--table", "sensor", "--report",
                                   dir_ + "/r.csv"},
-                                 120);
+                                 WithTimeout(120));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("report: " + dir_ + "/r.csv"), std::string::npos) << r.out;
   const std::vector<Row> truth = Events(ReadAll(dir_ + "/truth.csv"), 5);
@@ -102,7 +102,7 @@ TEST_F(FuelDownloadE2e, FleetSummaryHasEachJobsSums) {
   const RunResult r = RunProcess({ZENTREL_CLI_PATH, "--data-dir", dir_ + "/data", "--server", server, "fleet", jobs,
                                   "--out", dir_ + "/out", "--online-wait", "5", "log", "--days", "4", "--table", "sensor",
                                   "--report", "fuel.csv"},
-                                 180);
+                                 WithTimeout(180));
   EXPECT_EQ(r.exitCode, 1) << r.err;  // one bad row
   std::vector<cli::JobResult> rows;
   std::vector<std::string> extra;
