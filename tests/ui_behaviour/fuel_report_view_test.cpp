@@ -262,7 +262,7 @@ TEST(FuelReportView, TheReportIsSavedAsCsvBesideItsPicture) {
   EXPECT_EQ(CFuelReportView::PicturePathFor("/tmp/a_fuel.csv"), "/tmp/a_fuel.png");
   EXPECT_EQ(CFuelReportView::PicturePathFor("C:\\r\\REPORT.CSV"), "C:\\r\\REPORT.png");
   EXPECT_EQ(CFuelReportView::PicturePathFor("report"), "report.png");
-  EXPECT_NE(f.view.PictureCaption(f.log.FullSpan()).find("Заправок: 1"), std::string::npos);
+  EXPECT_EQ(f.view.PictureCaption(f.log.FullSpan()), f.log.PictureCaption(f.log.FullSpan()) + "\n" + f.view.Totals());
 }
 
 }  // namespace

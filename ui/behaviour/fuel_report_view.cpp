@@ -270,7 +270,7 @@ bool CFuelReportView::WriteReportCsv(const std::string& path) const {
 }
 
 std::string CFuelReportView::PictureCaption(TimeSpan shown) const {
-  return log_.PictureCaption(shown) + ". " + Totals();
+  return log_.PictureCaption(shown) + "\n" + Totals();
 }
 
 }  // namespace zentrel

@@ -102,7 +102,7 @@ public:
   static std::string PicturePathFor(const std::string& csvPath);
   // Writes the CSV (atomically); false when it failed.
   bool WriteReportCsv(const std::string& path) const;
-  // The line over the chart's picture: the log's caption and the totals.
+  // The lines over the chart's picture: the log's caption, then the totals.
   std::string PictureCaption(TimeSpan shown) const;
 
 private:

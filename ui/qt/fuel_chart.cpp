@@ -12,11 +12,11 @@ namespace zentrel {
 
 namespace {
 
-const QColor kVolumeColour(0, 120, 90);
+const QColor kVolumeColour(32, 96, 176);
 const QColor kRefuelColour(0, 160, 0);
 const QColor kDrainColour(210, 0, 0);
 const QColor kLevelColour(32, 96, 176);
-const QColor kLevelBehindColour(150, 175, 215);  // the level under the litres: there, but not in the way
+const QColor kLevelBehindColour(175, 175, 175);  // the level under the litres: there, but not in the way
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 

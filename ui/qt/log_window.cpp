@@ -437,12 +437,13 @@ bool CLogWindow::Save(LogFileKind kind) {
   return ok;
 }
 
-// The chart as shown, under a line naming the sensor and the span, so a picture says what it is.
+// The chart as shown, under a caption naming the sensor and the span (one line each of the
+// caption's), so a picture says what it is.
 QPixmap CLogWindow::Picture(const QString& caption) {
   ShowReadoutAt(QPointF(-1, -1));  // the pointer's marker is not part of the picture
   const QPixmap chart = view_->grab();
   const QFontMetrics metrics(font());
-  const int captionHeight = metrics.height() + 8;
+  const int captionHeight = static_cast<int>(caption.count(QLatin1Char('\n')) + 1) * metrics.height() + 8;
   QPixmap picture(chart.width(), chart.height() + captionHeight);
   picture.fill(Qt::white);
   QPainter painter(&picture);
