@@ -1,6 +1,8 @@
 // The Windows log window's fuel report: litres on the chart with the level on the other side,
 // the events list zooming the chart, the table-source choice, a parameter typed in, and the
 // report saved as CSV with the chart's picture beside it.
+#include <windows.h>
+
 #include <commctrl.h>
 #include <gtest/gtest.h>
 

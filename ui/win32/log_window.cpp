@@ -56,9 +56,8 @@ constexpr int kGap = 6;
 // The chart is never narrower or lower than this; the window's smallest size follows.
 constexpr int kSmallestChartWidth = 300;
 constexpr int kSmallestChartHeight = 200;
-// The fuel report's list shows at least this many rows; the panel takes this share of the height.
-constexpr int kSmallestFuelRows = 3;
-constexpr double kFuelShare = 0.38;
+// The fuel report's list shows this many rows; the chart takes the rest of the height.
+constexpr int kFuelRows = 6;
 
 HFONT MessageFont() {
   NONCLIENTMETRICSW metrics{};
@@ -176,7 +175,8 @@ private:
   void ShowEvent(size_t row) { chart_.ShowSpan(fuel_.EventSpan(row)); }
   std::wstring AskTableFile();
   void SaveFuelReport();
-  int SmallestFuelHeight() const { return fuelPanel_.FixedHeight() + (kSmallestFuelRows + 2) * (lineHeight_ + 4); }
+  // The list's rows and its header, with the panel's own rows.
+  int FuelHeight() const { return fuelPanel_.FixedHeight() + (kFuelRows + 2) * (lineHeight_ + 4); }
 
   LogViewData data_;
   CLogViewModel model_;
@@ -303,7 +303,7 @@ POINT CLogWindow::SmallestSize() const {
     for (HWND b : *row) buttons += ButtonWidth(b) + kGap;
   const int widest = std::max({buttons + 3 * kGap, kSmallestChartWidth + kGap + tableWidth_, fuelPanel_.SmallestWidth()});
   RECT frame{0, 0, widest + 2 * kMargin,
-             2 * kMargin + 3 * lineHeight_ + 3 * kGap + 16 + kSmallestChartHeight + SmallestFuelHeight()};
+             2 * kMargin + 3 * lineHeight_ + 3 * kGap + 16 + kSmallestChartHeight + FuelHeight()};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
   return {frame.right - frame.left, frame.bottom - frame.top};
@@ -317,10 +317,9 @@ void CLogWindow::Layout() {
   MoveWindow(summary_, kMargin, kMargin, width, lineHeight_ + 2, TRUE);
   const int top = kMargin + lineHeight_ + 2 + kGap;
   const int buttonsTop = client.bottom - kMargin - buttonHeight;
-  // The fuel report below the chart and the table, its share of the height, never too low.
-  const int bothHeight = std::max(0, buttonsTop - kGap - top);
-  const int fuelHeight = std::max(SmallestFuelHeight(), static_cast<int>(bothHeight * kFuelShare));
-  const int middleHeight = std::max(0, bothHeight - fuelHeight - kGap);
+  // The fuel report below the chart and the table, always as high.
+  const int fuelHeight = FuelHeight();
+  const int middleHeight = std::max(0, buttonsTop - kGap - top - fuelHeight - kGap);
   fuelPanel_.Layout({kMargin, top + middleHeight + kGap, kMargin + width, buttonsTop - kGap});
   // The table keeps the width its columns need; the chart takes the rest.
   const int tableWidth = std::min(tableWidth_, std::max(0, width - kGap - kSmallestChartWidth));
