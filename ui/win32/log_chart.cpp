@@ -204,9 +204,10 @@ void CLogChart::Paint(HDC dc, const RECT& client, bool withPointer) const {
   } else {
     PaintAxes(dc, plot, values, L"Значение");
   }
+  // The events' strokes under the lines, so the readings stay readable over them.
+  PaintEventMarks(dc, plot, volumes);
   PaintLine(dc, plot, values);
   PaintVolume(dc, plot, volumes);
-  PaintEventMarks(dc, plot, volumes);
   PaintRowMark(dc, plot, values);
   if (withPointer) {
     PaintMarker(dc, plot, values);
