@@ -7,44 +7,41 @@
 namespace zentrel::tank {
 namespace {
 
-constexpr double kSecondsPerDay = 86400;
-
 std::string Row(const std::string& kind, uint32_t start, uint32_t end, const std::string& before,
-                const std::string& after, double change, const std::string& uncertain) {
+                const std::string& after, double change, const std::string& uncertain, bool litres) {
   return kind + "," + IsoUtc(start) + "," + IsoUtc(end) + "," + before + "," + after + "," + NumberText(change, 1) +
-         "," + uncertain + "\n";
-}
-
-std::string TotalRow(const FuelReport& r, FuelEventKind kind, const std::string& name) {
-  size_t count = 0;
-  double sum = 0;
-  for (const FuelEvent& e : r.events) {
-    if (e.kind != kind) continue;
-    ++count;
-    sum += e.Change();
-  }
-  return Row(name, r.first, r.last, std::to_string(count), "", sum, "");
+         "," + uncertain + "," + (litres ? "l" : "units") + "\n";
 }
 
 }  // namespace
 
 double ConsumedPerDay(const FuelReport& report) {
+  constexpr double kSecondsPerDay = 86400;
   const double days = std::max(1.0, (report.last - report.first) / kSecondsPerDay);
   return report.consumption.total / days;
 }
 
-std::string FuelReportCsv(const FuelReport& r) {
-  const std::string unit = r.litres ? "_l" : "_units";
-  std::string csv = "kind,start_utc,end_utc,before" + unit + ",after" + unit + ",change" + unit + ",uncertain\n";
-  for (const FuelEvent& e : r.events) {
-    csv += Row(e.kind == FuelEventKind::Refuel ? "refuel" : "drain", e.start, e.end, NumberText(e.before, 1),
-               NumberText(e.after, 1), e.Change(), e.uncertain ? "yes" : "no");
+FuelTotals TotalsOf(const FuelReport& report) {
+  FuelTotals t;
+  for (const FuelEvent& e : report.events) {
+    if (e.kind == FuelEventKind::Refuel) ++t.refuels, t.refuelled += e.Change();
+    else ++t.drains, t.drained -= e.Change();
   }
-  csv += TotalRow(r, FuelEventKind::Refuel, "refuels");
-  csv += TotalRow(r, FuelEventKind::Drain, "drains");
-  csv += Row("consumed", r.first, r.last, "", "", r.consumption.total, "");
-  csv += Row("consumed_per_day", r.first, r.last, "", "", ConsumedPerDay(r), "");
-  return csv;
+  t.consumed = report.consumption.total;
+  return t;
+}
+
+std::string FuelReportCsv(const FuelReport& report) {
+  std::string out = "kind,start,end,before,after,change,uncertain,unit\n";
+  for (const FuelEvent& e : report.events) {
+    out += Row(e.kind == FuelEventKind::Refuel ? "refuel" : "drain", e.start, e.end, NumberText(e.before, 1),
+               NumberText(e.after, 1), e.Change(), e.uncertain ? "yes" : "no", report.litres);
+  }
+  const FuelTotals t = TotalsOf(report);
+  out += Row("refuels", report.first, report.last, "", "", t.refuelled, "", report.litres);
+  out += Row("drains", report.first, report.last, "", "", -t.drained, "", report.litres);
+  out += Row("consumed", report.first, report.last, "", "", t.consumed, "", report.litres);
+  return out;
 }
 
 }  // namespace zentrel::tank

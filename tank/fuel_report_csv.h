@@ -1,19 +1,25 @@
 #pragma once
-// The fuel report as a CSV file others read: one row per event, then the totals. Times are
-// ISO 8601 UTC and numbers have a decimal point whatever the locale, as in the log's own CSV.
+// The fuel report as a CSV file: one row per refuel or drain, then the totals, with a decimal
+// point whatever the locale; what the CLI and the fleet runs write and a spreadsheet opens.
 #include <string>
 
 #include "tank/fuel_report.h"
 
 namespace zentrel::tank {
 
+// Totals of a report: what a summary of many reports adds up.
+struct FuelTotals {
+  size_t refuels = 0, drains = 0;
+  double refuelled = 0, drained = 0;  // litres (or units) in and out, both positive
+  double consumed = 0;
+};
+FuelTotals TotalsOf(const FuelReport& report);
+
 // Litres (or units) used per day over the log's span; a log shorter than a day counts as one.
 double ConsumedPerDay(const FuelReport& report);
 
-// Header "kind,start_utc,end_utc,before_l,after_l,change_l,uncertain" ("_units" without a table);
-// each event "refuel"/"drain" with "yes"/"no"; then the rows "refuels" and "drains" (their count
-// in `before`, the sum of their changes in `change`), "consumed" and "consumed_per_day" (the
-// amount in `change`), each over the log's first and last time.
+// kind,start,end,before,after,change,uncertain,unit — events (kind refuel or drain), then the rows
+// "refuels", "drains" and "consumed" spanning the whole log, their change the sum.
 std::string FuelReportCsv(const FuelReport& report);
 
 }  // namespace zentrel::tank

@@ -1,56 +1,63 @@
+// The fuel report's CSV: a row per event, then the sums; a decimal point whatever the locale.
 #include "tank/fuel_report_csv.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "tests/support/russian_locale.h"
 
 namespace zentrel::tank {
 namespace {
 
-constexpr uint32_t kDay = 86400;
-constexpr uint32_t kStart = 473385600;  // 2025-01-01 00:00:00 UTC
+constexpr uint32_t kDay = 532915200 - 86400;  // 2026-11-20 00:00:00 UTC
 
-FuelEvent Event(FuelEventKind kind, uint32_t start, uint32_t end, double before, double after, bool uncertain) {
+FuelEvent Event(FuelEventKind kind, uint32_t start, double before, double after, bool uncertain) {
   FuelEvent e;
   e.kind = kind;
-  e.start = start;
-  e.end = end;
+  e.start = kDay + start;
+  e.end = kDay + start + 240;
   e.before = before;
   e.after = after;
   e.uncertain = uncertain;
   return e;
 }
 
-TEST(FuelReportCsv, OneRowPerEventThenTheTotals) {
+TEST(FuelReportCsv, EventsThenTheSums) {
+  ZENTREL_UNDER_RUSSIAN_LOCALE(russian);
   FuelReport r;
   r.litres = true;
-  r.first = kStart;
-  r.last = kStart + 2 * kDay;
-  r.consumption.total = 61.25;
-  r.events = {Event(FuelEventKind::Refuel, kStart + 3600, kStart + 3960, 100, 305.5, false),
-              Event(FuelEventKind::Drain, kStart + kDay, kStart + kDay + 600, 250, 210, true),
-              Event(FuelEventKind::Refuel, kStart + kDay + 7200, kStart + kDay + 7440, 200, 250, false)};
+  r.first = kDay;
+  r.last = kDay + 86400 - 120;
+  r.events = {Event(FuelEventKind::Refuel, 3600, 120.25, 320.5, false),
+              Event(FuelEventKind::Drain, 7200, 300, 260.4, true),
+              Event(FuelEventKind::Refuel, 36000, 100, 150, false)};
+  r.consumption.total = 84.56;
   EXPECT_EQ(FuelReportCsv(r),
-            "kind,start_utc,end_utc,before_l,after_l,change_l,uncertain\n"
-            "refuel,2025-01-01T01:00:00Z,2025-01-01T01:06:00Z,100,305.5,205.5,no\n"
-            "drain,2025-01-02T00:00:00Z,2025-01-02T00:10:00Z,250,210,-40,yes\n"
-            "refuel,2025-01-02T02:00:00Z,2025-01-02T02:04:00Z,200,250,50,no\n"
-            "refuels,2025-01-01T00:00:00Z,2025-01-03T00:00:00Z,2,,255.5,\n"
-            "drains,2025-01-01T00:00:00Z,2025-01-03T00:00:00Z,1,,-40,\n"
-            "consumed,2025-01-01T00:00:00Z,2025-01-03T00:00:00Z,,,61.3,\n"
-            "consumed_per_day,2025-01-01T00:00:00Z,2025-01-03T00:00:00Z,,,30.6,\n");
+            "kind,start,end,before,after,change,uncertain,unit\n"
+            "refuel,2026-11-20T01:00:00Z,2026-11-20T01:04:00Z,120.3,320.5,200.3,no,l\n"
+            "drain,2026-11-20T02:00:00Z,2026-11-20T02:04:00Z,300,260.4,-39.6,yes,l\n"
+            "refuel,2026-11-20T10:00:00Z,2026-11-20T10:04:00Z,100,150,50,no,l\n"
+            "refuels,2026-11-20T00:00:00Z,2026-11-20T23:58:00Z,,,250.3,,l\n"
+            "drains,2026-11-20T00:00:00Z,2026-11-20T23:58:00Z,,,-39.6,,l\n"
+            "consumed,2026-11-20T00:00:00Z,2026-11-20T23:58:00Z,,,84.6,,l\n");
+  const FuelTotals t = TotalsOf(r);
+  EXPECT_EQ(t.refuels, 2u);
+  EXPECT_EQ(t.drains, 1u);
+  EXPECT_NEAR(t.drained, 39.6, 1e-9);
 }
 
-TEST(FuelReportCsv, SensorUnitsNamedInTheHeaderAndNoEventsStillHaveTotals) {
+TEST(FuelReportCsv, WithoutATableTheUnitIsSaid) {
   FuelReport r;
-  r.first = kStart;
-  r.last = kStart + 3600;
+  EXPECT_NE(FuelReportCsv(r).find(",units\n"), std::string::npos);
+}
+
+TEST(FuelReportCsv, ConsumptionPerDayCountsALogShorterThanADayAsOne) {
+  FuelReport r;
   r.consumption.total = 40;
-  const std::string csv = FuelReportCsv(r);
-  EXPECT_EQ(csv.substr(0, csv.find('\n')), "kind,start_utc,end_utc,before_units,after_units,change_units,uncertain");
-  EXPECT_NE(csv.find("\nrefuels,2025-01-01T00:00:00Z,2025-01-01T01:00:00Z,0,,0,\n"), std::string::npos) << csv;
-  // An hour's log counts as one day, not as 24 of them.
-  EXPECT_NE(csv.find("\nconsumed_per_day,2025-01-01T00:00:00Z,2025-01-01T01:00:00Z,,,40,\n"), std::string::npos) << csv;
+  r.first = kDay;
+  r.last = kDay + 3600;  // an hour: not 24 times its consumption
+  EXPECT_DOUBLE_EQ(ConsumedPerDay(r), 40);
+  r.last = kDay + 4 * 86400;
+  EXPECT_DOUBLE_EQ(ConsumedPerDay(r), 10);
 }
 
 }  // namespace

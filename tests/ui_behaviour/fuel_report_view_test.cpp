@@ -256,7 +256,7 @@ TEST(FuelReportView, TheReportIsSavedAsCsvBesideItsPicture) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, f.view.ReportCsv());
   EXPECT_NE(text.find("\nrefuel,"), std::string::npos) << text;
-  EXPECT_NE(text.find(",100,300,200,no\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(",100,300,200,no,l\n"), std::string::npos) << text;
   EXPECT_FALSE(f.view.WriteReportCsv(dir.Path() + "no-such-folder/report.csv"));
 
   EXPECT_EQ(CFuelReportView::PicturePathFor("/tmp/a_fuel.csv"), "/tmp/a_fuel.png");

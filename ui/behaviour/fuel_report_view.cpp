@@ -123,6 +123,8 @@ std::string CFuelReportView::VolumeTitle() const { return Litres() ? "Объём
 
 FuelParameterField CFuelReportView::Field(int parameter) const {
   const std::string minDefault = tank::LitresText(tank::DefaultMinVolume(Litres())) + " " + Unit();
+  const tank::FuelReportParameters defaults;
+  const auto minutes = [](uint32_t seconds) { return std::to_string(seconds / 60) + " мин."; };
   switch (parameter) {
     case MinVolume:
       return {"Мин. объём", Unit(), 0.5, 100000, Litres() ? 1.0 : 10.0, 1,
@@ -130,16 +132,19 @@ FuelParameterField CFuelReportView::Field(int parameter) const {
     case Window:
       return {"Фильтр", "записей", tank::kMinWindow, tank::kMaxWindow, 2, 0,
               "Медианный фильтр по стольким записям лога (нечётное число, запись — 2 минуты): убирает "
-              "плескание и одиночные выбросы. По умолчанию 7."};
+              "плескание и одиночные выбросы. По умолчанию " + std::to_string(defaults.window) + "."};
     case MaxRise:
       return {"Набор за", "мин", 2, 240, 2, 0,
-              "Мин. объём должен набраться не дольше этого времени, иначе это расход. По умолчанию 10 мин."};
+              "Мин. объём должен набраться не дольше этого времени, иначе это расход. По умолчанию " +
+                  minutes(defaults.maxRiseSeconds)};
     case Join:
       return {"Объединять", "мин", 0, 240, 2, 0,
-              "Заправки (сливы), между которыми меньше этого времени, считаются одной. По умолчанию 20 мин."};
+              "Заправки (сливы), между которыми меньше этого времени, считаются одной. По умолчанию " +
+                  minutes(defaults.joinSeconds)};
     default:
       return {"Успокоение", "мин", 0, 120, 2, 0,
-              "Объём после события читается через столько времени после его конца. По умолчанию 10 мин."};
+              "Объём после события читается через столько времени после его конца. По умолчанию " +
+                  minutes(defaults.settleSeconds)};
   }
 }
 
