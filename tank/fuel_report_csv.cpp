@@ -1,5 +1,7 @@
 #include "tank/fuel_report_csv.h"
 
+#include <algorithm>
+
 #include "tank/number_text.h"
 
 namespace zentrel::tank {
@@ -12,6 +14,12 @@ std::string Row(const std::string& kind, uint32_t start, uint32_t end, const std
 }
 
 }  // namespace
+
+double ConsumedPerDay(const FuelReport& report) {
+  constexpr double kSecondsPerDay = 86400;
+  const double days = std::max(1.0, (report.last - report.first) / kSecondsPerDay);
+  return report.consumption.total / days;
+}
 
 FuelTotals TotalsOf(const FuelReport& report) {
   FuelTotals t;

@@ -15,6 +15,9 @@ struct FuelTotals {
 };
 FuelTotals TotalsOf(const FuelReport& report);
 
+// Litres (or units) used per day over the log's span; a log shorter than a day counts as one.
+double ConsumedPerDay(const FuelReport& report);
+
 // kind,start,end,before,after,change,uncertain,unit — events (kind refuel or drain), then the rows
 // "refuels", "drains" and "consumed" spanning the whole log, their change the sum.
 std::string FuelReportCsv(const FuelReport& report);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "foundation/message_loop.h"
 #include "sensor_control/sensor.h"
 #include "sensor_control/settings.h"
+#include "ui/qt/fuel_panel.h"
 #include "ui/qt/list_pages.h"
 #include "ui/qt/log_window.h"
 #include "ui/qt/app.h"
@@ -135,17 +137,23 @@ int main(int argc, char** argv) {
     shots.Save(command, "09_command_dialog");
   }
   {
-    // Thirty days of the log (720 hourly blocks) in the log window.
+    // Thirty days of the log (720 hourly blocks) in the log window, in litres through the
+    // sensor's table read first; then the first refuel clicked in the events list.
     CSessionWindow w("E123456");
     w.demo.Options().sensor.logBlocks = 720;
     w.dlg->ItemAs<QPushButton>(kIdConnect)->click();
     if (!w.RunUntilState(CSensor::Ready)) std::fprintf(stderr, "the simulated sensor did not get ready\n");
+    w.dlg->TablePage()->OnReadTable();
+    w.RunUntilReadyAgain();
     w.dlg->Sensor()->StartLogRead(720);
     w.RunUntilReadyAgain();
     if (w.machine->Data().logValidity != kLogValid) std::fprintf(stderr, "the 30-day log was not accepted\n");
     if (CLogWindow* log = w.dlg->OnViewLog()) {
-      log->resize(1200, 640);
+      log->resize(1200, 820);
       shots.Save(*log, "10_log_window_30_days");
+      if (log->FuelView().EventCount() == 0) std::fprintf(stderr, "no refuel in the 30-day log\n");
+      log->FuelPanel()->Events()->selectRow(0);
+      shots.Save(*log, "14_log_window_fuel_event");
     } else {
       std::fprintf(stderr, "no log window for the 30-day log\n");
     }

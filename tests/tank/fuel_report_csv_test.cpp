@@ -50,5 +50,15 @@ TEST(FuelReportCsv, WithoutATableTheUnitIsSaid) {
   EXPECT_NE(FuelReportCsv(r).find(",units\n"), std::string::npos);
 }
 
+TEST(FuelReportCsv, ConsumptionPerDayCountsALogShorterThanADayAsOne) {
+  FuelReport r;
+  r.consumption.total = 40;
+  r.first = kDay;
+  r.last = kDay + 3600;  // an hour: not 24 times its consumption
+  EXPECT_DOUBLE_EQ(ConsumedPerDay(r), 40);
+  r.last = kDay + 4 * 86400;
+  EXPECT_DOUBLE_EQ(ConsumedPerDay(r), 10);
+}
+
 }  // namespace
 }  // namespace zentrel::tank

@@ -313,7 +313,7 @@ TEST_F(LogWindowWin32, TheSmallestWindowStillShowsEverything) {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
     buttons.push_back(r);
   }
-  ASSERT_EQ(buttons.size(), 6u);
+  ASSERT_EQ(buttons.size(), 7u);  // the view, open, the fuel report and the four saves
   for (size_t i = 0; i < buttons.size(); ++i) {
     EXPECT_GE(buttons[i].left, 0);
     EXPECT_LE(buttons[i].right, client.right);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sensor_data/sensor_log.h"
+#include "tank/calibration_table.h"
 
 namespace zentrel {
 
@@ -16,6 +17,7 @@ struct LogViewData {
   uint32_t stationId = 0; // for the proposed file names
   std::string sensorId;   // Windows-1251
   std::string source;     // UTF-8 path of the file it was read from; empty for a download
+  tank::CalibrationTable sensorTable;  // the sensor's own table when it was read, for the fuel report
 };
 
 // The forms a shown log is saved in: the measurements file, the tracker's raw text, CSV (also in

@@ -33,6 +33,8 @@
 
 #include "sensor_data/catalogue.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/qt/fuel_chart.h"
+#include "ui/qt/fuel_panel.h"
 #include "ui/qt/layout_rect_qt.h"
 #include "ui/qt/prompts.h"
 
@@ -248,11 +250,26 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({700, 420});
 
+  std::vector<QAbstractSeries*> levelSeries(segments_.begin(), segments_.end());
+  levelSeries.push_back(marker_);
+  levelSeries.push_back(rowMark_);
+  fuelChart_ = new CFuelChartLayer(fuelView_, Chart(), timeAxis_, valueAxis_, std::move(levelSeries), this);
+  fuelPanel_ = new CFuelPanel(fuelView_, this);
+  connect(fuelPanel_, &CFuelPanel::ReportChanged, this, [this] { fuelChart_->Update(); });
+  connect(fuelPanel_, &CFuelPanel::EventChosen, this, [this](int row) { ShowEvent(row); });
+  auto* chartAndReport = new QSplitter(Qt::Vertical, this);
+  chartAndReport->addWidget(splitter);
+  chartAndReport->addWidget(fuelPanel_);
+  chartAndReport->setStretchFactor(0, 3);
+  chartAndReport->setStretchFactor(1, 2);
+
   saveEntries_ = new QPushButton(QStringLiteral("Сохранить данные лога..."), this);
   saveRaw_ = new QPushButton(QStringLiteral("Сохранить сырые данные..."), this);
   saveCsv_ = new QPushButton(QStringLiteral("Сохранить CSV..."), this);
   savePng_ = new QPushButton(QStringLiteral("Сохранить график PNG..."), this);
   open_ = new QPushButton(QStringLiteral("Открыть лог..."), this);
+  saveFuel_ = new QPushButton(QStringLiteral("Отчёт о топливе..."), this);
+  connect(saveFuel_, &QPushButton::clicked, this, [this] { SaveFuelReport(); });
   auto* reset = new QPushButton(QStringLiteral("Весь лог"), this);
   saveRaw_->setEnabled(model_.HasRaw());
   if (!model_.HasRaw()) saveRaw_->setToolTip(QStringLiteral("Сырые данные этого лога неизвестны"));
@@ -269,14 +286,14 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {reset, open_}) buttons->addWidget(b);
   buttons->addStretch(1);
-  for (QPushButton* b : {saveEntries_, saveRaw_, saveCsv_, savePng_}) buttons->addWidget(b);
+  for (QPushButton* b : {saveFuel_, saveEntries_, saveRaw_, saveCsv_, savePng_}) buttons->addWidget(b);
   for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(summary_);
-  layout->addWidget(splitter, 1);
+  layout->addWidget(chartAndReport, 1);
   layout->addLayout(buttons);
-  resize(1100, 600);
+  resize(1100, 800);
   PlaceOnOwner();
 }
 
@@ -427,7 +444,7 @@ bool CLogWindow::Save(LogFileKind kind) {
   if (path.isEmpty()) return false;
   bool ok = false;
   if (kind == LogFileKind::Png) {
-    const QPixmap picture = Picture();
+    const QPixmap picture = Picture(Utf8(model_.PictureCaption(view_->ShownSpan())));
     ok = !picture.isNull() && picture.save(path, "PNG");
   } else {
     ok = WriteLogFile(data_, kind, QFile::encodeName(path).toStdString());
@@ -436,21 +453,42 @@ bool CLogWindow::Save(LogFileKind kind) {
   return ok;
 }
 
-// The chart as shown, under a line naming the sensor and the span, so a picture says what it is.
-QPixmap CLogWindow::Picture() {
+// The chart as shown, under a caption naming the sensor and the span (one line each of the
+// caption's), so a picture says what it is.
+QPixmap CLogWindow::Picture(const QString& caption) {
   ShowReadoutAt(QPointF(-1, -1));  // the pointer's marker is not part of the picture
   const QPixmap chart = view_->grab();
   const QFontMetrics metrics(font());
-  const int captionHeight = metrics.height() + 8;
+  const int captionHeight = static_cast<int>(caption.count(QLatin1Char('\n')) + 1) * metrics.height() + 8;
   QPixmap picture(chart.width(), chart.height() + captionHeight);
   picture.fill(Qt::white);
   QPainter painter(&picture);
   painter.setFont(font());
   painter.setPen(Qt::black);
   painter.drawText(QRect(6, 0, chart.width() - 12, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   Utf8(model_.PictureCaption(view_->ShownSpan())));
+                   caption);
   painter.drawPixmap(0, captionHeight, chart);
   return picture;
+}
+
+void CLogWindow::ShowEvent(int row) {
+  if (row < 0 || static_cast<size_t>(row) >= fuelView_.EventCount()) return;
+  view_->ShowSpan(fuelView_.EventSpan(static_cast<size_t>(row)));
+}
+
+bool CLogWindow::SaveFuelReport() {
+  const QString path = UserPrompts().AskSaveFileNameOfKind(this, DocumentsFolder(), Utf8(fuelView_.ProposedReportName()),
+                                                           QStringLiteral("CSV (*.csv)"));
+  if (path.isEmpty()) return false;
+  const std::string csvPath = QFile::encodeName(path).toStdString();
+  const QString picturePath = QFile::decodeName(CFuelReportView::PicturePathFor(csvPath).c_str());
+  bool ok = fuelView_.WriteReportCsv(csvPath);
+  const QPixmap picture = Picture(Utf8(fuelView_.PictureCaption(view_->ShownSpan())));
+  const bool pictureOk = ok && !picture.isNull() && picture.save(picturePath, "PNG");
+  if (!ok || !pictureOk) {
+    UserPrompts().Inform(this, Utf8(SaveFailedMessage(QDir::toNativeSeparators(ok ? picturePath : path).toStdString())));
+  }
+  return ok && pictureOk;
 }
 
 CLogWindow* CLogWindow::OpenAnother() { return OpenLogFromDisk(parentWidget() ? parentWidget() : this); }

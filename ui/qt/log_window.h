@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sensor_data/sensor_log.h"
+#include "ui/behaviour/fuel_report_view.h"
 #include "ui/behaviour/log_view_data.h"
 #include "ui/behaviour/log_view_model.h"
 
@@ -26,6 +27,11 @@ class QPushButton;
 class QScatterSeries;
 class QTableView;
 class QValueAxis;
+
+namespace zentrel {
+class CFuelChartLayer;
+class CFuelPanel;
+}  // namespace zentrel
 
 namespace zentrel {
 
@@ -88,6 +94,11 @@ public:
   QPushButton* SaveCsvButton() const { return saveCsv_; }
   QPushButton* SavePngButton() const { return savePng_; }
   QPushButton* OpenButton() const { return open_; }
+  QPushButton* SaveFuelButton() const { return saveFuel_; }
+  // The fuel report under the chart and on it.
+  const CFuelReportView& FuelView() const { return fuelView_; }
+  CFuelPanel* FuelPanel() const { return fuelPanel_; }
+  CFuelChartLayer* FuelChart() const { return fuelChart_; }
 
   // The read-out for the pointer at a position in chart coordinates; empty outside the plot.
   void ShowReadoutAt(QPointF chartPos);
@@ -98,6 +109,10 @@ public:
   bool SaveRaw();
   bool SaveCsv();
   bool SavePng();
+  // "Отчёт о топливе...": the report as CSV and the chart's picture beside it (same name, .png).
+  bool SaveFuelReport();
+  // Zooms the chart to an event of the fuel report's list.
+  void ShowEvent(int row);
   // Asks for a saved log and shows it in a new window; the new window, or null.
   CLogWindow* OpenAnother();
 
@@ -108,10 +123,14 @@ private:
   bool Save(LogFileKind kind);
   void BuildChart();
   void UpdateTimeLabels();
-  QPixmap Picture();
+  QPixmap Picture(const QString& caption);
 
   LogViewData data_;
   CLogViewModel model_{data_};
+  CFuelReportView fuelView_{model_, data_.sensorTable};
+  CFuelPanel* fuelPanel_ = nullptr;
+  CFuelChartLayer* fuelChart_ = nullptr;
+  QPushButton* saveFuel_ = nullptr;
   CLogChartView* view_ = nullptr;
   QDateTimeAxis* timeAxis_ = nullptr;
   QCategoryAxis* timeLabels_ = nullptr;

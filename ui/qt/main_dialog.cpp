@@ -16,6 +16,7 @@
 #include "connections/port_discovery.h"
 #include "sensor_control/sensor_notice.h"
 #include "sensor_control/settings.h"
+#include "tank/sensor_table.h"
 #include "ui/behaviour/main_window_rules.h"
 #include "ui/behaviour/notice_rules.h"
 #include "ui/qt/guide.h"
@@ -280,6 +281,7 @@ CLogWindow* CPradexDlg::OnViewLog() {
   data.raw = sensor_->TrackerLog();
   data.stationId = static_cast<uint32_t>(sensor_->StationId());
   data.sensorId = AppSettings().sensorId;
+  data.sensorTable = tank::SensorOwnTable(p);
   auto* window = new CLogWindow(std::move(data), this);
   window->show();
   TrackLogWindow(window);

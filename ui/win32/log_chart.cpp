@@ -17,6 +17,10 @@ namespace {
 
 constexpr wchar_t kChartClass[] = L"ZentrelLogChart";
 const COLORREF kLineColour = RGB(32, 96, 176);
+const COLORREF kLevelBehindColour = RGB(175, 175, 175);  // the level under the litres: there, but not in the way
+const COLORREF kVolumeColour = RGB(32, 96, 176);
+const COLORREF kRefuelColour = RGB(0, 160, 0);
+const COLORREF kDrainColour = RGB(210, 0, 0);
 const COLORREF kMarkerColour = RGB(220, 40, 40);
 const COLORREF kRowMarkColour = RGB(230, 120, 0);  // the entry of the row clicked in the table
 const COLORREF kGridColour = RGB(225, 225, 225);
@@ -46,13 +50,15 @@ std::wstring ValueLabel(double value) {
   return text;
 }
 
-// The plot's margins follow the font: room for the value labels and the axis titles.
-RECT PlotIn(HDC dc, const RECT& client) {
+// The plot's margins follow the font: room for the value labels and the axis titles, on both
+// sides when a second axis is there.
+RECT PlotIn(HDC dc, const RECT& client, bool rightAxis) {
   const int h = TextHeight(dc);
+  const int axisWidth = h + 6 + TextWidth(dc, L"000000") + 6;
   RECT plot = client;
-  plot.left += h + 6 + TextWidth(dc, L"000000") + 6;
+  plot.left += axisWidth;
   plot.top += h / 2 + 6;
-  plot.right -= 2 * h;
+  plot.right -= rightAxis ? axisWidth : 2 * h;
   plot.bottom -= 2 * h + 10;
   if (plot.right < plot.left + 1) plot.right = plot.left + 1;
   if (plot.bottom < plot.top + 1) plot.bottom = plot.top + 1;
@@ -161,7 +167,7 @@ RECT CLogChart::PlotRect() const {
   RECT plot;
   {
     CSelected font(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
-    plot = PlotIn(dc, client);
+    plot = PlotIn(dc, client, Litres());
   }
   ReleaseDC(hwnd_, dc);
   return plot;
@@ -182,17 +188,26 @@ void CLogChart::Paint(HDC dc, const RECT& client, bool withPointer) const {
   FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   CSelected font(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
-  const RECT plot = PlotIn(dc, client);
+  const RECT plot = PlotIn(dc, client, Litres());
   const int h = TextHeight(dc);
   const ValueRange values =
       NiceValueRange(model_.ValueMin(), model_.ValueMax(), std::clamp<int>((plot.bottom - plot.top) / (2 * h), 1, 10));
+  const ValueRange volumes = Litres() ? fuel_->VolumeRange() : values;
   if (withPointer && drag_ == Drag::Band) {
     RECT band{std::min(dragStartX_, dragLastX_), plot.top, std::max(dragStartX_, dragLastX_), plot.bottom};
     CGdi brush(CreateSolidBrush(kBandColour));
     FillRect(dc, &band, static_cast<HBRUSH>(brush.Get()));
   }
-  PaintAxes(dc, plot, values);
+  if (Litres()) {
+    PaintAxes(dc, plot, volumes, WideFromUtf8(fuel_->VolumeTitle()));
+    PaintRightAxis(dc, plot, values, L"Уровень, ед.");
+  } else {
+    PaintAxes(dc, plot, values, L"Значение");
+  }
+  // The events' strokes under the lines, so the readings stay readable over them.
+  PaintEventMarks(dc, plot, volumes);
   PaintLine(dc, plot, values);
+  PaintVolume(dc, plot, volumes);
   PaintRowMark(dc, plot, values);
   if (withPointer) {
     PaintMarker(dc, plot, values);
@@ -204,7 +219,7 @@ void CLogChart::Paint(HDC dc, const RECT& client, bool withPointer) const {
   }
 }
 
-void CLogChart::PaintAxes(HDC dc, const RECT& plot, const ValueRange& values) const {
+void CLogChart::PaintAxes(HDC dc, const RECT& plot, const ValueRange& values, const std::wstring& title) const {
   const int h = TextHeight(dc);
   CGdi grid(CreatePen(PS_SOLID, 1, kGridColour));
   CGdi axis(CreatePen(PS_SOLID, 1, kAxisColour));
@@ -235,7 +250,7 @@ void CLogChart::PaintAxes(HDC dc, const RECT& plot, const ValueRange& values) co
     const std::wstring label = WideFromUtf8(tick.label);
     TextOutW(dc, x, plot.bottom + 4, label.c_str(), static_cast<int>(label.size()));
   }
-  // The frame, then the axis titles: "Время (UTC+03:00)" under the labels, "Значение" upright on the left.
+  // The frame, then the axis titles: "Время (UTC+03:00)" under the labels, the value's upright on the left.
   {
     CSelected pen(dc, axis.Get());
     CSelected brush(dc, GetStockObject(NULL_BRUSH));
@@ -248,9 +263,89 @@ void CLogChart::PaintAxes(HDC dc, const RECT& plot, const ValueRange& values) co
   upright.lfEscapement = upright.lfOrientation = 900;
   CGdi turned(CreateFontIndirectW(&upright));
   CSelected turnedFont(dc, turned.Get());
-  const std::wstring value = L"Значение";
-  TextOutW(dc, 2, (plot.top + plot.bottom) / 2, value.c_str(), static_cast<int>(value.size()));
+  TextOutW(dc, 2, (plot.top + plot.bottom) / 2, title.c_str(), static_cast<int>(title.size()));
   SetTextAlign(dc, TA_LEFT | TA_TOP);
+}
+
+void CLogChart::PaintRightAxis(HDC dc, const RECT& plot, const ValueRange& values, const std::wstring& title) const {
+  const int h = TextHeight(dc);
+  SetTextColor(dc, kTextColour);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  const double valueSpan = values.max - values.min;
+  for (double v = values.min; v <= values.max + values.step / 2; v += values.step) {
+    const int y = plot.bottom - static_cast<int>(std::lround((v - values.min) * (plot.bottom - plot.top) / valueSpan));
+    const std::wstring label = ValueLabel(v);
+    TextOutW(dc, plot.right + 6, y - h / 2, label.c_str(), static_cast<int>(label.size()));
+  }
+  // Upright, reading upwards, at the window's right edge: the glyphs' tops face left.
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  LOGFONTW upright{};
+  GetObjectW(font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT), sizeof upright, &upright);
+  upright.lfEscapement = upright.lfOrientation = 900;
+  CGdi turned(CreateFontIndirectW(&upright));
+  CSelected turnedFont(dc, turned.Get());
+  SetTextAlign(dc, TA_CENTER | TA_TOP);
+  TextOutW(dc, client.right - h - 2, (plot.top + plot.bottom) / 2, title.c_str(), static_cast<int>(title.size()));
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+}
+
+void CLogChart::PaintVolume(HDC dc, const RECT& plot, const ValueRange& volumes) const {
+  if (!Litres()) return;  // without a table the volume is the level already drawn
+  const auto& samples = fuel_->Volumes().samples;
+  const double yScale = (plot.bottom - plot.top) / (volumes.max - volumes.min);
+  IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+  CGdi pen(CreatePen(PS_SOLID, 2, kVolumeColour));
+  CSelected selectedPen(dc, pen.Get());
+  std::vector<POINT> points;
+  for (auto [first, last] : fuel_->VolumeRuns()) {
+    points.clear();
+    {
+      CColumnPoints columns(points);
+      for (size_t i = first; i < last; ++i) {
+        if (samples[i].time + kShortestSpan < shown_.start || samples[i].time > shown_.end + kShortestSpan) continue;
+        columns.Add(POINT{static_cast<LONG>(std::lround(XOfTime(samples[i].time, plot))),
+                          static_cast<LONG>(std::lround(plot.bottom - (samples[i].volume - volumes.min) * yScale))});
+      }
+    }
+    if (points.size() == 1) points.push_back(points.front());
+    if (!points.empty()) Polyline(dc, points.data(), static_cast<int>(points.size()));
+  }
+  SelectClipRgn(dc, nullptr);
+}
+
+void CLogChart::PaintEventMarks(HDC dc, const RECT& plot, const ValueRange& range) const {
+  if (!fuel_) return;
+  const double yScale = (plot.bottom - plot.top) / (range.max - range.min);
+  auto at = [&](double t, double v) {
+    return POINT{static_cast<LONG>(std::lround(XOfTime(t, plot))),
+                 static_cast<LONG>(std::lround(plot.bottom - (v - range.min) * yScale))};
+  };
+  IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+  for (const FuelEventMark& m : fuel_->Marks()) {
+    const COLORREF colour = m.kind == tank::FuelEventKind::Refuel ? kRefuelColour : kDrainColour;
+    // An uncertain event is drawn dashed; GDI dashes only pens of width 1, so two of them.
+    CGdi pen(m.uncertain ? CreatePen(PS_DASH, 1, colour) : CreatePen(PS_SOLID, 4, colour));
+    CGdi brush(CreateSolidBrush(colour));
+    CSelected selectedPen(dc, pen.Get());
+    CSelected selectedBrush(dc, brush.Get());
+    const POINT a = at(m.start, m.before), b = at(m.end, m.after);
+    for (int dx = 0; dx < (m.uncertain ? 3 : 1); ++dx) {
+      MoveToEx(dc, a.x + dx, a.y, nullptr);
+      LineTo(dc, b.x + dx, b.y);
+    }
+    for (const POINT& p : {a, b}) Ellipse(dc, p.x - 4, p.y - 4, p.x + 5, p.y + 5);
+  }
+  SelectClipRgn(dc, nullptr);
+}
+
+void CLogChart::SetFuel(const CFuelReportView* fuel) {
+  fuel_ = fuel;
+  Redraw();
+}
+
+void CLogChart::Redraw() {
+  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void CLogChart::PaintLine(HDC dc, const RECT& plot, const ValueRange& values) const {
@@ -261,8 +356,9 @@ void CLogChart::PaintLine(HDC dc, const RECT& plot, const ValueRange& values) co
                  static_cast<LONG>(std::lround(plot.bottom - (model_.EntryByTime(i).value - values.min) * yScale))};
   };
   IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
-  CGdi pen(CreatePen(PS_SOLID, 2, kLineColour));
-  CGdi brush(CreateSolidBrush(kLineColour));
+  const COLORREF colour = Litres() ? kLevelBehindColour : kLineColour;
+  CGdi pen(CreatePen(PS_SOLID, 2, colour));
+  CGdi brush(CreateSolidBrush(colour));
   CSelected selectedPen(dc, pen.Get());
   CSelected selectedBrush(dc, brush.Get());
   std::vector<POINT> points;
@@ -328,29 +424,31 @@ void CLogChart::Mark(std::optional<size_t> entry) {
 
 void CLogChart::ZoomBy(double factor, double anchor) { ShowSpan(ZoomWithin(shown_, factor, anchor, model_.FullSpan())); }
 
-// The chart as shown under a line naming the sensor and the span, so a picture says what it is.
-bool CLogChart::SavePng(const std::wstring& path) const {
+// The chart as shown under the caption naming the sensor and the span, so a picture says what it is.
+bool CLogChart::SavePng(const std::wstring& path, const std::string& caption) const {
   RECT client{};
   GetClientRect(hwnd_, &client);
   HDC screen = GetDC(hwnd_);
+  const std::wstring text = WideFromUtf8(caption.empty() ? model_.PictureCaption(shown_) : caption);
+  const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), L'\n'));
   int captionHeight = 0;
   {
     CSelected font(screen, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
-    captionHeight = TextHeight(screen) + 8;
+    captionHeight = lines * TextHeight(screen) + 8;
   }
   ReleaseDC(hwnd_, screen);
   CBitmapCanvas canvas(client.right, client.bottom + captionHeight);
   if (!canvas.Valid()) return false;
   HDC dc = canvas.Dc();
-  RECT caption{0, 0, client.right, captionHeight};
-  FillRect(dc, &caption, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  RECT above{0, 0, client.right, captionHeight};
+  FillRect(dc, &above, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   {
     CSelected font(dc, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kTextColour);
-    const std::wstring text = WideFromUtf8(model_.PictureCaption(shown_));
-    RECT line{6, 0, client.right - 6, captionHeight};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &line, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RECT box{6, lines == 1 ? 0 : 4, client.right - 6, captionHeight};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              DT_LEFT | DT_TOP | DT_NOPREFIX | (lines == 1 ? DT_SINGLELINE | DT_VCENTER : 0));
   }
   SetViewportOrgEx(dc, 0, captionHeight, nullptr);
   Paint(dc, client, false);

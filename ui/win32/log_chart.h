@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/behaviour/fuel_report_view.h"
 #include "ui/behaviour/log_view_model.h"
 
 namespace zentrel::win32 {
@@ -34,15 +35,25 @@ public:
   // The plot inside the chart's client area: the rectangle the line is drawn in.
   RECT PlotRect() const;
 
-  // Writes a picture of the chart as it is now, without the pointer's marker, as PNG.
-  bool SavePng(const std::wstring& path) const;
+  // The fuel report drawn over the level: the volume line on its own axis (the level's moves to
+  // the right) and the events' strokes. `fuel` must outlive the chart; call Redraw after it changed.
+  void SetFuel(const CFuelReportView* fuel);
+  void Redraw();
+
+  // Writes a picture of the chart as it is now, without the pointer's marker, as PNG, under the
+  // caption (the log's own when empty).
+  bool SavePng(const std::wstring& path, const std::string& caption = {}) const;
 
   // Every message of the chart's window (see window_object.h).
   LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 private:
   void Paint(HDC dc, const RECT& client, bool withPointer) const;
-  void PaintAxes(HDC dc, const RECT& plot, const ValueRange& values) const;
+  void PaintAxes(HDC dc, const RECT& plot, const ValueRange& values, const std::wstring& title) const;
+  void PaintRightAxis(HDC dc, const RECT& plot, const ValueRange& values, const std::wstring& title) const;
+  void PaintVolume(HDC dc, const RECT& plot, const ValueRange& volumes) const;
+  void PaintEventMarks(HDC dc, const RECT& plot, const ValueRange& range) const;
+  bool Litres() const { return fuel_ && fuel_->Litres(); }
   void PaintLine(HDC dc, const RECT& plot, const ValueRange& values) const;
   void PaintMarker(HDC dc, const RECT& plot, const ValueRange& values) const;
   void PaintRowMark(HDC dc, const RECT& plot, const ValueRange& values) const;
@@ -56,6 +67,7 @@ private:
   double XOfTime(double t, const RECT& plot) const;
 
   const CLogViewModel& model_;
+  const CFuelReportView* fuel_ = nullptr;
   std::function<void()> onHover_;
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "foundation/wide_text.h"
+#include "ui/behaviour/fuel_report_view.h"
 #include "ui/behaviour/log_view_model.h"
 #include "ui/behaviour/notice_rules.h"
 #include "ui/behaviour/resize_layout.h"
+#include "ui/win32/fuel_panel.h"
 #include "ui/win32/log_chart.h"
 #include "ui/win32/prompts.h"
 #include "ui/win32/window_text.h"
@@ -33,15 +35,18 @@ enum ControlId : int {
   kIdSaveRaw,
   kIdSaveCsv,
   kIdSavePng,
+  kIdSaveFuel,
+  kIdFuelFirst = 200,  // the fuel panel's controls from here on
 };
 
 struct ButtonSpec {
   int id;
   const wchar_t* text;
 };
-// Left: the view and other logs; right: the four ways to save this one.
+// Left: the view and other logs; right: the fuel report and the four ways to save this log.
 constexpr ButtonSpec kLeftButtons[] = {{kIdShowAll, L"Весь лог"}, {kIdOpen, L"Открыть лог..."}};
-constexpr ButtonSpec kRightButtons[] = {{kIdSaveEntries, L"Сохранить данные лога..."},
+constexpr ButtonSpec kRightButtons[] = {{kIdSaveFuel, L"Отчёт о топливе..."},
+                                        {kIdSaveEntries, L"Сохранить данные лога..."},
                                         {kIdSaveRaw, L"Сохранить сырые данные..."},
                                         {kIdSaveCsv, L"Сохранить CSV..."},
                                         {kIdSavePng, L"Сохранить график PNG..."}};
@@ -51,6 +56,8 @@ constexpr int kGap = 6;
 // The chart is never narrower or lower than this; the window's smallest size follows.
 constexpr int kSmallestChartWidth = 300;
 constexpr int kSmallestChartHeight = 200;
+// The fuel report's list shows this many rows; the chart takes the rest of the height.
+constexpr int kFuelRows = 6;
 
 HFONT MessageFont() {
   NONCLIENTMETRICSW metrics{};
@@ -107,7 +114,7 @@ std::wstring AskFileName(HWND owner, FileDialog kind, const std::wstring& filter
 // The window's first place: centred on its owner, on the owner's screen (the primary one without
 // an owner).
 LayoutRect PlaceOnOwner(HWND owner) {
-  constexpr int kWidth = 1100, kHeight = 600;
+  constexpr int kWidth = 1100, kHeight = 800;
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &monitor);
@@ -126,7 +133,12 @@ void Warn(HWND owner, const std::string& text) {
 class CLogWindow {
 public:
   explicit CLogWindow(LogViewData data)
-      : data_(std::move(data)), model_(data_), chart_(model_, [this] { ShowReadout(); }) {}
+      : data_(std::move(data)),
+        model_(data_),
+        fuel_(model_, data_.sensorTable),
+        chart_(model_, [this] { ShowReadout(); }),
+        fuelPanel_(fuel_, {[this] { chart_.Redraw(); }, [this](size_t row) { ShowEvent(row); },
+                           [this] { return AskTableFile(); }, [this](const std::string& text) { Warn(hwnd_, text); }}) {}
   ~CLogWindow() {
     if (font_) DeleteObject(font_);
   }
@@ -136,6 +148,8 @@ public:
   // Set when the window takes the object over (at WM_NCCREATE); it frees it at WM_NCDESTROY.
   void ReportOwnership(bool* taken) { ownershipTaken_ = taken; }
   bool SaveAs(LogFileKind kind, const std::wstring& path);
+  bool SaveFuelReportAs(const std::wstring& csvPath);
+  bool UseTableFile(const std::wstring& path) { return fuelPanel_.UseTableFile(path); }
 
   static CLogWindow* Of(HWND hwnd) {
     wchar_t name[64] = {};
@@ -158,10 +172,17 @@ private:
   void ShowReadout();
   void FillCell(NMLVDISPINFOW& info);
   void OnRowChanged(const NMLISTVIEW& change);
+  void ShowEvent(size_t row) { chart_.ShowSpan(fuel_.EventSpan(row)); }
+  std::wstring AskTableFile();
+  void SaveFuelReport();
+  // The list's rows and its header, with the panel's own rows.
+  int FuelHeight() const { return fuelPanel_.FixedHeight() + (kFuelRows + 2) * (lineHeight_ + 4); }
 
   LogViewData data_;
   CLogViewModel model_;
+  CFuelReportView fuel_;
   CLogChart chart_;
+  CFuelPanel fuelPanel_;
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
   HWND summary_ = nullptr;
@@ -219,6 +240,8 @@ void CLogWindow::CreateControls() {
   chart_.Create(hwnd_, kIdChart, font_);
   readout_ = AddControl(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, kIdReadout);
   CreateTable();
+  chart_.SetFuel(&fuel_);
+  fuelPanel_.Create(hwnd_, kIdFuelFirst, font_, lineHeight_);
   for (const ButtonSpec& b : kLeftButtons) leftButtons_.push_back(AddControl(L"BUTTON", b.text, BS_PUSHBUTTON | WS_TABSTOP, b.id));
   for (const ButtonSpec& b : kRightButtons) rightButtons_.push_back(AddControl(L"BUTTON", b.text, BS_PUSHBUTTON | WS_TABSTOP, b.id));
   EnableWindow(GetDlgItem(hwnd_, kIdSaveRaw), model_.HasRaw());
@@ -278,8 +301,9 @@ POINT CLogWindow::SmallestSize() const {
   int buttons = -kGap;
   for (const std::vector<HWND>* row : {&leftButtons_, &rightButtons_})
     for (HWND b : *row) buttons += ButtonWidth(b) + kGap;
-  RECT frame{0, 0, std::max(buttons + 3 * kGap, kSmallestChartWidth + kGap + tableWidth_) + 2 * kMargin,
-             2 * kMargin + 3 * lineHeight_ + 2 * kGap + 16 + kSmallestChartHeight};
+  const int widest = std::max({buttons + 3 * kGap, kSmallestChartWidth + kGap + tableWidth_, fuelPanel_.SmallestWidth()});
+  RECT frame{0, 0, widest + 2 * kMargin,
+             2 * kMargin + 3 * lineHeight_ + 3 * kGap + 16 + kSmallestChartHeight + FuelHeight()};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
   return {frame.right - frame.left, frame.bottom - frame.top};
@@ -293,7 +317,10 @@ void CLogWindow::Layout() {
   MoveWindow(summary_, kMargin, kMargin, width, lineHeight_ + 2, TRUE);
   const int top = kMargin + lineHeight_ + 2 + kGap;
   const int buttonsTop = client.bottom - kMargin - buttonHeight;
-  const int middleHeight = std::max(0, buttonsTop - kGap - top);
+  // The fuel report below the chart and the table, always as high.
+  const int fuelHeight = FuelHeight();
+  const int middleHeight = std::max(0, buttonsTop - kGap - top - fuelHeight - kGap);
+  fuelPanel_.Layout({kMargin, top + middleHeight + kGap, kMargin + width, buttonsTop - kGap});
   // The table keeps the width its columns need; the chart takes the rest.
   const int tableWidth = std::min(tableWidth_, std::max(0, width - kGap - kSmallestChartWidth));
   const int chartWidth = std::max(0, width - tableWidth - kGap);
@@ -330,6 +357,25 @@ void CLogWindow::OnRowChanged(const NMLISTVIEW& change) {
   ShowReadout();
 }
 
+std::wstring CLogWindow::AskTableFile() {
+  return AskFileName(hwnd_, FileDialog::Open,
+                     Filter({L"Таблицы тарировки (*.csv; *.json)", L"*.csv;*.json", L"Все файлы (*.*)", L"*.*"}), L"");
+}
+
+bool CLogWindow::SaveFuelReportAs(const std::wstring& csvPath) {
+  const std::string path = Utf8FromWide(csvPath);
+  return fuel_.WriteReportCsv(path) &&
+         chart_.SavePng(WideFromUtf8(CFuelReportView::PicturePathFor(path)), fuel_.PictureCaption(chart_.Shown()));
+}
+
+void CLogWindow::SaveFuelReport() {
+  const std::wstring path = AskFileName(hwnd_, FileDialog::Save, Filter({L"CSV (*.csv)", L"*.csv"}),
+                                        WideFromUtf8(fuel_.ProposedReportName()));
+  if (path.empty()) return;
+  ShowReadout();
+  if (!SaveFuelReportAs(path)) Warn(hwnd_, SaveFailedMessage(Utf8FromWide(path)));
+}
+
 bool CLogWindow::Query(LogWindowView& view) const {
   view.visibleStart = chart_.Shown().start;
   view.visibleEnd = chart_.Shown().end;
@@ -344,6 +390,11 @@ bool CLogWindow::Query(LogWindowView& view) const {
   wchar_t text[256] = {};
   GetWindowTextW(readout_, text, 256);
   view.readout = text;
+  view.fuelEvents = static_cast<size_t>(ListView_GetItemCount(fuelPanel_.Events()));
+  view.fuelEventsList = fuelPanel_.Events();
+  view.fuelSource = fuelPanel_.SourceBox();
+  view.fuelNote = fuelPanel_.Note();
+  view.fuelTotals = fuelPanel_.Totals();
   return true;
 }
 
@@ -377,6 +428,7 @@ void CLogWindow::OnCommand(int id) {
     case kIdSaveRaw: Save(LogFileKind::Raw); break;
     case kIdSaveCsv: Save(LogFileKind::Csv); break;
     case kIdSavePng: Save(LogFileKind::Png); break;
+    case kIdSaveFuel: SaveFuelReport(); break;
     default: break;
   }
 }
@@ -415,10 +467,12 @@ LRESULT CLogWindow::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_COMMAND:
+      if (fuelPanel_.OnCommand(LOWORD(wParam), HIWORD(wParam))) return 0;
       if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
       return 0;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (fuelPanel_.OnNotify(*header, lParam)) return 0;
       if (header->hwndFrom == table_ && header->code == LVN_GETDISPINFOW) FillCell(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
       if (header->hwndFrom == table_ && header->code == LVN_ITEMCHANGED) OnRowChanged(*reinterpret_cast<NMLISTVIEW*>(lParam));
       return 0;
@@ -470,6 +524,16 @@ bool QueryLogWindow(HWND window, LogWindowView& view) {
 bool SaveLogWindowAs(HWND window, LogFileKind kind, const std::wstring& path) {
   CLogWindow* log = CLogWindow::Of(window);
   return log && log->SaveAs(kind, path);
+}
+
+bool SaveFuelReportAs(HWND window, const std::wstring& csvPath) {
+  CLogWindow* log = CLogWindow::Of(window);
+  return log && log->SaveFuelReportAs(csvPath);
+}
+
+bool UseFuelTableFile(HWND window, const std::wstring& path) {
+  CLogWindow* log = CLogWindow::Of(window);
+  return log && log->UseTableFile(path);
 }
 
 }  // namespace zentrel::win32

@@ -33,6 +33,12 @@ struct LogWindowView {
   RECT plotRect{};          // where the line is drawn, in the chart's client coordinates
   std::wstring readout;     // the entry under the pointer, else the marked one; empty when none
   std::optional<size_t> markedEntry;  // the entry of the row clicked in the table (index by time)
+  // The fuel report under the chart.
+  size_t fuelEvents = 0;      // rows of its events list
+  HWND fuelEventsList = nullptr;
+  HWND fuelSource = nullptr;  // the table-source choice
+  std::wstring fuelNote;      // which table, or that volumes are sensor units
+  std::wstring fuelTotals;
 };
 // False when `window` is not a log window.
 bool QueryLogWindow(HWND window, LogWindowView& view);
@@ -40,5 +46,10 @@ bool QueryLogWindow(HWND window, LogWindowView& view);
 // Writes the shown log (or the chart's picture) to `path` without asking; false when it could
 // not be written (the user is not told: the caller asked without a dialog).
 bool SaveLogWindowAs(HWND window, LogFileKind kind, const std::wstring& path);
+// The fuel report's CSV at `csvPath` and the chart's picture beside it (".png"), without asking.
+bool SaveFuelReportAs(HWND window, const std::wstring& csvPath);
+// Takes a table file (a calibration session or a CSV table) for the fuel report, as the choice
+// "Файл таблицы..." does; false, the user told why, when it is no table.
+bool UseFuelTableFile(HWND window, const std::wstring& path);
 
 }  // namespace zentrel::win32

@@ -5,6 +5,7 @@
 #include "foundation/wide_text.h"
 #include "sensor_control/sensor_notice.h"
 #include "sensor_control/settings.h"
+#include "tank/sensor_table.h"
 #include "ui/win32/control_state.h"
 #include "ui/win32/guide.h"
 #include "ui/win32/log_window.h"
@@ -307,6 +308,7 @@ void MainDialog::ShowLogWindow() {
   data.raw = sensor_.TrackerLog();
   data.stationId = static_cast<uint32_t>(sensor_.StationId());
   data.sensorId = settings_.sensorId;
+  data.sensorTable = tank::SensorOwnTable(p);
   win32::ShowLogWindow(Hwnd(), std::move(data));
 }
 

@@ -1,6 +1,8 @@
 #include "tests/windows/gui_driver/screenshot_script.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tests/windows/gui_driver/common_controls.h"
 #include "tests/windows/gui_driver/control_input.h"
@@ -153,11 +155,22 @@ void LogWindowShot(const ScreenshotPlan& plan, const Shots& shots) {
   HWND log = nullptr;
   Expect(WaitUntil([&] { return (log = FindLogWindow(process.Id())) != nullptr; }, 90000), "a log window", "none");
   // The size of the Linux shot's client area, with this window's frame around it.
-  RECT frame{0, 0, 1200, 640};
+  RECT frame{0, 0, 1200, 820};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(log, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongW(log, GWL_EXSTYLE)));
   ResizeWindow(log, frame.right - frame.left, frame.bottom - frame.top);
   shots.Save(log, "10_log_window_30_days");
+
+  // The fuel report's first event clicked: the chart zooms to it. The events list is the
+  // window's second list view, below the entries' table.
+  std::vector<HWND> lists;
+  for (HWND w : DescendantsOf(log))
+    if (ClassOf(w) == "SysListView32") lists.push_back(w);
+  Expect(lists.size() == 2, "the entries' table and the fuel events list", std::to_string(lists.size()) + " lists");
+  Expect(ListRowCount(lists[1]) > 0, "refuels in the 30-day log", "none");
+  Expect(ClickWithMouseAt(lists[1], {60, GetSystemMetrics(SM_CYMENU) + 12}), "a click on the first event", "no input");
+  Pause(500);
+  shots.Save(log, "14_log_window_fuel_event");
 }
 
 }  // namespace

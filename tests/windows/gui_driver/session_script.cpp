@@ -226,8 +226,9 @@ void DownloadLog(ToolWindow& tool) {
   const size_t countAt = text.find("значений - ");
   const std::string values = countAt == std::string::npos ? "" : text.substr(countAt + strlen("значений - "));
   HWND table = nullptr;
+  // The entries' table is the first list view; the fuel report's events list comes after it.
   for (HWND child : DescendantsOf(log))
-    if (ClassOf(child) == "SysListView32") table = child;
+    if (ClassOf(child) == "SysListView32" && !table) table = child;
   Expect(table != nullptr, "a table in the log window", "none");
   Expect(std::to_string(ListRowCount(table)) == values.substr(0, values.find('.')),
          "as many rows as the message's values (" + values + ")", std::to_string(ListRowCount(table)));
