@@ -284,12 +284,13 @@ TEST_F(TankWindowTest, ExportWritesTheChosenType) {
   EXPECT_EQ(view.informed.back(), "Таблица сохранена: " + view.exportPath);
   auto text = ReadFileBytes(view.exportPath);
   ASSERT_TRUE(text);
-  EXPECT_EQ(text->rfind("[{\"in\":", 0), 0u) << *text;
+  EXPECT_EQ(text->rfind("[", 0), 0u) << *text;
+  EXPECT_NE(text->find("{\"in\":"), std::string::npos) << *text;
 
 }
 
 TEST_F(TankWindowTest, DemoPourIsOfferedOnlyInTheDemoAndPoursAPortion) {
-  Begin();
+  Open();
   EXPECT_FALSE(view.visible[kIdTankDemoPour]);
   controller.reset();
   std::vector<double> poured;

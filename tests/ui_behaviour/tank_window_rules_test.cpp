@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/file.h"
+#include "sensor_data/catalogue.h"
 #include "ui/behaviour/table_export.h"
 #include "ui/behaviour/tank_window_template.h"
 
@@ -189,6 +190,25 @@ TEST(TableExport, WritesOrSaysWhyNotInRussian) {
   }
   EXPECT_NE(ExportTableFile(dir + "/b.json", "b", flat, 1).text.find("один уровень 300"), std::string::npos);
   EXPECT_NE(ExportTableFile(dir + "/d.json", "d", {{1, 1}}, 2).text.find("меньше двух точек"), std::string::npos);
+}
+
+TEST(TableExport, TheSensorsOwnTableGoesOutOnceItHasTwoValidPoints) {
+  InitCatalogue();
+  SensorParameters p;
+  p.BuildValueList();
+  auto set = [&](uint32_t index, int32_t v) { p.Value(index)->SetFromText(std::to_string(v), kTypeInt); };
+  EXPECT_FALSE(SensorTableExportable(p));
+  set(kParamFirstTable, 0), set(kParamFirstTable + 1, 220);
+  set(kParamFirstTable + 2, 50);  // litres without a level: left out
+  EXPECT_FALSE(SensorTableExportable(p));
+  set(kParamFirstTable + 98, 600), set(kParamFirstTable + 99, 3900);
+  EXPECT_TRUE(SensorTableExportable(p));
+  EXPECT_EQ(SensorTableFileName("E123456"), "table-E123456.csv");
+  const std::string dir = MakeTemporaryFolder("zentrel-sensor-table-");
+  ASSERT_FALSE(dir.empty());
+  const TableExportResult r = ExportSensorTable(dir + "/t.csv", "t.csv", p, 0);
+  EXPECT_TRUE(r.written) << r.text;
+  EXPECT_EQ(ReadFileBytes(dir + "/t.csv").value_or(""), "level,litres\n220,0\n3900,600\n");
 }
 
 }  // namespace

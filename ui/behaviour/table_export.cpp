@@ -1,6 +1,7 @@
 #include "ui/behaviour/table_export.h"
 
 #include "tank/number_text.h"
+#include "tank/sensor_table.h"
 #include "tank/table_formats.h"
 #include "ui/behaviour/tank_window_rules.h"
 
@@ -30,6 +31,15 @@ TableExportResult ExportTableFile(const std::string& path, const std::string& sh
   if (!tank::WriteTableFile(path, table, types[typeIndex].format, error))
     return {false, TableNotSavedText(shownPath, "файл не удалось записать")};
   return {true, TableSavedText(shownPath)};
+}
+
+bool SensorTableExportable(const SensorParameters& parameters) { return tank::SensorOwnTable(parameters).size() >= 2; }
+
+std::string SensorTableFileName(const std::string& sensorId) { return TableFileName("table-" + sensorId, 0); }
+
+TableExportResult ExportSensorTable(const std::string& path, const std::string& shownPath,
+                                    const SensorParameters& parameters, size_t typeIndex) {
+  return ExportTableFile(path, shownPath, tank::SensorOwnTable(parameters), typeIndex);
 }
 
 }  // namespace zentrel

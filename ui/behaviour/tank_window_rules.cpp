@@ -110,7 +110,7 @@ std::vector<TankControlRule> TankControlsFor(const TankFacts& f) {
   rules.push_back({kIdTankPointLitres, true, hasSession && f.pointSelected});
   rules.push_back({kIdTankCorrect, true, hasSession && f.pointSelected});
   rules.push_back({kIdTankExport, true, hasSession && f.points >= 2});
-  rules.push_back({kIdTankDemoPour, f.demo, f.demo && hasSession});
+  rules.push_back({kIdTankDemoPour, f.demo, f.demo && !setup});
   return rules;
 }
 
