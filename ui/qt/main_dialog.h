@@ -81,7 +81,7 @@ public:
   CLogWindow* OnOpenLog();
   // The tank calibration window (the one open, or a new one).
   CTankWindow* OnTankCalibration();
-  CTankWindow* TankWindow() const { return tankWindow_.data(); }
+  CTankWindow* TankWindow() const;
   // In the demo: pours litres into the simulated tank, offered in the tank window.
   void SetDemoPour(std::function<void(double)> pour) { demoPour_ = std::move(pour); }
   void OnUpdateNotify(uint32_t bits);

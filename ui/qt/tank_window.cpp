@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStringList>
 
 #include "tank/number_text.h"
@@ -29,7 +28,7 @@ const QColor kCueColour(150, 230, 150);
 // The plot area of a chart widget: room for the axis texts on the left and at the bottom.
 QRectF PlotArea(const QWidget& w) {
   const int text = w.fontMetrics().height();
-  return QRectF(text * 3.2, text * 0.6, w.width() - text * 3.8, w.height() - text * 2.2);
+  return QRectF(text * 3.2, text * 1.3, w.width() - text * 3.8, w.height() - text * 2.9);
 }
 
 struct Axes {
@@ -56,7 +55,7 @@ void DrawFrame(QPainter& p, const QWidget& w, const Axes& a, const QString& xTit
   const QRectF left(0, 0, a.area.left() - 3, h);
   p.drawText(left.translated(0, a.area.top() - h / 2), Qt::AlignRight | Qt::AlignVCenter, number(a.yMax));
   p.drawText(left.translated(0, a.area.bottom() - h / 2), Qt::AlignRight | Qt::AlignVCenter, number(a.yMin));
-  p.drawText(QRectF(0, a.area.center().y() - h / 2, a.area.left() - 3, h), Qt::AlignRight | Qt::AlignVCenter, yTitle);
+  p.drawText(QRectF(a.area.left(), a.area.top() - h - 1, a.area.width(), h), Qt::AlignLeft | Qt::AlignBottom, yTitle);
   const double below = a.area.bottom() + 2;
   p.drawText(QRectF(a.area.left(), below, a.area.width() / 3, h), Qt::AlignLeft, number(a.xMin));
   p.drawText(QRectF(a.area.right() - a.area.width() / 3, below, a.area.width() / 3, h), Qt::AlignRight, number(a.xMax));
@@ -132,7 +131,7 @@ CTankWindow::CTankWindow(ISensorBackend& sensor, TankWindowOptions options, QWid
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
-  controller_ = std::make_unique<TankWindowController>(sensor, *this, std::move(options));
+  controller_ = std::make_unique<TankWindowController>(sensor, static_cast<ITankWindowView&>(*this), std::move(options));
   cueTimer_.setSingleShot(true);
   connect(&cueTimer_, &QTimer::timeout, this, [this] { ShowCue(false); });
   Create();
@@ -167,13 +166,9 @@ bool CTankWindow::OnInitDialog() {
     if (fillingPoints_) return;
     controller_->OnPointSelected(row >= 0 ? std::optional<size_t>(static_cast<size_t>(row)) : std::nullopt);
   });
-  // Space reaches the window before a focused button takes it as a click; an edit keeps it.
-  auto* space = new QShortcut(QKeySequence(Qt::Key_Space), this);
-  space->setContext(Qt::WindowShortcut);
-  connect(space, &QShortcut::activated, this, [this] {
-    const bool inEdit = qobject_cast<QLineEdit*>(focusWidget()) != nullptr;
-    controller_->OnKey(kKeySpacePressed, inEdit);
-  });
+  // Space and Enter reach the controller before a focused button takes them as a click; what
+  // it leaves (Space in the set-up, in an edit) goes on as usual.
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
   controller_->Start();
   return true;
 }
@@ -182,12 +177,21 @@ void CTankWindow::Connect(int id, void (TankWindowController::*action)()) {
   connect(ItemAs<QPushButton>(id), &QPushButton::clicked, this, [this, action] { (controller_.get()->*action)(); });
 }
 
-void CTankWindow::keyPressEvent(QKeyEvent* event) {
+bool CTankWindow::TakeKey(const QKeyEvent& event) {
   const bool inEdit = qobject_cast<QLineEdit*>(focusWidget()) != nullptr;
   uint32_t code = 0;
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) code = kKeyEnterPressed;
-  if (event->key() == Qt::Key_Space) code = kKeySpacePressed;
-  if (code && controller_->OnKey(code, inEdit)) {
+  if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) code = kKeyEnterPressed;
+  if (event.key() == Qt::Key_Space) code = kKeySpacePressed;
+  return code && controller_->OnKey(code, inEdit);
+}
+
+bool CTankWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && TakeKey(*static_cast<QKeyEvent*>(event))) return true;
+  return CResizableDialog::eventFilter(watched, event);
+}
+
+void CTankWindow::keyPressEvent(QKeyEvent* event) {
+  if (TakeKey(*event)) {
     event->accept();
     return;
   }

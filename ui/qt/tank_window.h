@@ -64,6 +64,7 @@ public:
 protected:
   bool OnInitDialog() override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
@@ -80,6 +81,8 @@ private:
   void Inform(const std::string& text) override;
   std::string AskTableFileName(const std::string& proposedName, size_t& typeIndex, std::string& shownPath) override;
 
+  // Space and Enter as the controller takes them; true when consumed.
+  bool TakeKey(const QKeyEvent& event);
   void Connect(int id, void (TankWindowController::*action)());
   void ShowCue(bool on);
 

@@ -54,8 +54,7 @@ void DrawFrame(HDC dc, const RECT& client, const Axes& a, const wchar_t* xTitle,
   const LONG labelRight = a.area.left - 3;
   Text(dc, Number(a.yMax), {0, a.area.top - textHeight / 2, labelRight, a.area.top + textHeight}, DT_RIGHT);
   Text(dc, Number(a.yMin), {0, a.area.bottom - textHeight / 2, labelRight, a.area.bottom + textHeight}, DT_RIGHT);
-  const LONG middle = (a.area.top + a.area.bottom) / 2;
-  Text(dc, yTitle, {0, middle - textHeight / 2, labelRight, middle + textHeight}, DT_RIGHT);
+  Text(dc, yTitle, {a.area.left, a.area.top - textHeight - 1, a.area.right, a.area.top - 1}, DT_LEFT);
   const RECT below{a.area.left, a.area.bottom + 2, a.area.right, a.area.bottom + 2 + textHeight};
   Text(dc, Number(a.xMin), below, DT_LEFT);
   Text(dc, Number(a.xMax), below, DT_RIGHT);
@@ -97,7 +96,7 @@ void PaintChart(HWND hwnd, HDC dc, const TankChartData& d) {
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   const int h = tm.tmHeight;
-  const RECT area{h * 3, h * 2 / 3, client.right - h * 2 / 3, client.bottom - h * 3 / 2 - 2};
+  const RECT area{h * 3, h * 4 / 3, client.right - h * 2 / 3, client.bottom - h * 3 / 2 - 2};
   if (GetDlgCtrlID(hwnd) == kIdTankLevelChart) {
     const Axes a{area, 0, d.secondsMax, d.levelMin, d.levelMax};
     DrawFrame(dc, client, a, L"время, с", L"уровень", h);
@@ -159,7 +158,7 @@ bool IsEdit(HWND window) {
 
 TankWindow::TankWindow(ISensorBackend& sensor, TankWindowOptions options)
     : ResizableDialog(kTankTemplate, kTankLayout), cueBrush_(CreateSolidBrush(kCueColour)) {
-  controller_ = std::make_unique<TankWindowController>(sensor, *this, std::move(options));
+  controller_ = std::make_unique<TankWindowController>(sensor, static_cast<ITankWindowView&>(*this), std::move(options));
 }
 
 TankWindow::~TankWindow() {
