@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "foundation/file.h"
 #include "sensor_data/catalogue.h"
 #include "ui/behaviour/table_export.h"
@@ -16,6 +18,9 @@ struct EntryCase {
   TankEntries entries;
   const char* error;  // "" when the entries are good
 };
+
+// A failing case names itself, not its bytes.
+void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
 
 TankEntries With(void (*change)(TankEntries&)) {
   TankEntries e = DefaultTankEntries();
