@@ -271,6 +271,24 @@ TEST_F(TankWindowTest, ALinkThatEndsEndsTheSessionAndKeepsItsPoints) {
   EXPECT_EQ(tank::LoadSession(controller->SessionPath())->points.size(), 1u);
 }
 
+TEST_F(TankWindowTest, AfterALostLinkComesBackTheModeIsSentAgainAndCapturingGoesOn) {
+  Begin();
+  ASSERT_TRUE(RunUntilPoints(1));
+  Pour(kPortion);
+  ASSERT_TRUE(RunUntilPoints(2));
+  h.connection->Break();
+  ASSERT_TRUE(h.RunUntilState(CSensor::WaitLink, 10000));
+  h.loop.RunFor(1500);
+  EXPECT_EQ(view.texts[kIdTankStatus], "Нет связи с датчиком — точки сохранены");
+  EXPECT_FALSE(view.enabled[kIdTankCapture]);
+  ASSERT_TRUE(h.RunUntilState(CSensor::Ready));
+  ASSERT_TRUE(h.loop.RunUntil([&] { return std::count(sent.begin(), sent.end(), CmdGetLog) == 2; }, 10000));
+  Pour(kPortion);
+  ASSERT_TRUE(RunUntilPoints(3));
+  EXPECT_EQ(controller->Phase(), TankPhase::Running);
+  EXPECT_DOUBLE_EQ(controller->Session()->Points()[2].litres, 60);
+}
+
 TEST_F(TankWindowTest, ExportWritesTheChosenType) {
   Begin();
   ASSERT_TRUE(RunUntilPoints(1));
