@@ -180,7 +180,7 @@ CustomControl TankWindow::CustomControlOf(int id) const {
     case kIdTankPoints:
       return {L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case kIdTankChecks:
-      return {L"LISTBOX", LBS_NOINTEGRALHEIGHT | LBS_NOSEL | WS_VSCROLL, WS_EX_CLIENTEDGE};
+      return {L"LISTBOX", LBS_NOINTEGRALHEIGHT | LBS_NOSEL | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE};
     default:
       return {};
   }
@@ -318,8 +318,20 @@ void TankWindow::ShowChecks(const std::vector<std::string>& rows) {
   HWND list = Item(kIdTankChecks);
   if (SendMessageW(list, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(rows.size())) return;
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (const std::string& row : rows)
-    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(row).c_str()));
+  // A finding is one long sentence: the list scrolls sideways to show its end.
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  LONG widest = 0;
+  for (const std::string& row : rows) {
+    const std::wstring text = WideFromUtf8(row);
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    widest = std::max(widest, size.cx);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
   if (!rows.empty()) SendMessageW(list, LB_SETTOPINDEX, rows.size() - 1, 0);
 }
 
