@@ -281,6 +281,8 @@ TEST_F(TankWindowTest, AfterALostLinkComesBackTheModeIsSentAgainAndCapturingGoes
   h.loop.RunFor(1500);
   EXPECT_EQ(view.texts[kIdTankStatus], "Нет связи с датчиком — точки сохранены");
   EXPECT_FALSE(view.enabled[kIdTankCapture]);
+  EXPECT_TRUE(controller->OnKey(kKeySpacePressed, false));  // swallowed, but the reading is stale
+  EXPECT_EQ(controller->Session()->Points().size(), 2u);
   ASSERT_TRUE(h.RunUntilState(CSensor::Ready));
   ASSERT_TRUE(h.loop.RunUntil([&] { return std::count(sent.begin(), sent.end(), CmdGetLog) == 2; }, 10000));
   Pour(kPortion);

@@ -57,6 +57,12 @@ TankFacts TankWindowController::Facts() const {
   return f;
 }
 
+bool TankWindowController::Allowed(int id) const {
+  for (const TankControlRule& r : TankControlsFor(Facts()))
+    if (r.id == id) return r.enabled;
+  return false;
+}
+
 int TankWindowController::RangeTop() const {
   const CZentrelValue* range = sensor_.Params().Value(kParamWmRng);
   return range && range->valid && range->intValue == 0 ? 1023 : 4095;
@@ -211,20 +217,20 @@ void TankWindowController::TakeLevel() {
 // ---- the points -------------------------------------------------------------------------------
 
 void TankWindowController::OnCapture() {
-  if (phase_ != TankPhase::Running || !session_) return;
-  if (!session_->CaptureNow(Now())) return;
+  // Space reaches here whatever the button shows: without a link the newest reading is stale.
+  if (!Allowed(kIdTankCapture) || !session_->CaptureNow(Now())) return;
   Save();
   Refresh();
 }
 
 void TankWindowController::OnDeleteLast() {
-  if (phase_ != TankPhase::Running || !session_ || !session_->DeleteLast()) return;
+  if (!Allowed(kIdTankDelete) || !session_->DeleteLast()) return;
   Save();
   Refresh();
 }
 
 void TankWindowController::OnRedoLast() {
-  if (phase_ != TankPhase::Running || !session_ || !session_->RedoLast()) return;
+  if (!Allowed(kIdTankRedo) || !session_->RedoLast()) return;
   Save();
   Refresh();
 }

@@ -98,6 +98,8 @@ private:
   void ShowPoints();
   int64_t Now() const { return loop_.NowMs(); }
   int RangeTop() const;
+  // The action of a control acts only while its rule enables it (keys reach actions directly).
+  bool Allowed(int id) const;
 
   ISensorBackend& sensor_;
   ITankWindowView& view_;
