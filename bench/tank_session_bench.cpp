@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -39,12 +42,22 @@ struct Rig {
     const std::string a = sensor->Execute("GD");
     return std::atoi(a.c_str() + a.find(",UL:1:") + 6);
   }
-  // Polls every 2 s until a point is taken; the seconds it took.
-  double UntilPoint() {
+  // Polls every 2 s until a point is taken; the seconds it took. `inBand` gets the seconds from
+  // which every reading stayed within ±D of the level taken: what the settle window adds after it.
+  double UntilPoint(double* inBand = nullptr) {
     const int64_t start = clock.NowMs();
+    std::vector<std::pair<int64_t, int32_t>> readings;
     for (int i = 0; i < 200; ++i) {
       clock.Advance(2000);
-      if (session->OnReading(clock.NowMs(), Level())) break;
+      readings.emplace_back(clock.NowMs(), Level());
+      if (session->OnReading(clock.NowMs(), readings.back().second)) break;
+    }
+    if (inBand && !session->Points().empty()) {
+      const double taken = session->Points().back().level;
+      int64_t from = readings.front().first;
+      for (size_t i = 0; i + 1 < readings.size(); ++i)
+        if (std::fabs(readings[i].second - taken) > session->Params().rule.band) from = readings[i + 1].first;
+      *inBand = (from - start) / 1000.0;
     }
     return (clock.NowMs() - start) / 1000.0;
   }
@@ -52,7 +65,7 @@ struct Rig {
 
 void BM_TimePerPointAgainstSettleTime(benchmark::State& state) {
   const double settle = static_cast<double>(state.range(0));
-  double ratioSum = 0, ratioMax = 0, pointSum = 0, settleSum = 0;
+  double ratioSum = 0, ratioMax = 0, pointSum = 0, settleSum = 0, inBandSum = 0, worstInBand = 0, worstSlosh = 0;
   int points = 0;
   uint32_t seed = 0;
   for (auto _ : state) {
@@ -60,10 +73,13 @@ void BM_TimePerPointAgainstSettleTime(benchmark::State& state) {
     rig.UntilPoint();
     for (int k = 0; k < 19; ++k) {
       rig.sensor->Pour(kPortion);
-      const double took = rig.UntilPoint();
+      double inBand = 0;
+      const double took = rig.UntilPoint(&inBand);
       const double slosh = rig.sensor->Tank()->SloshSeconds();
       ratioSum += took / slosh;
+      if (took / slosh > ratioMax) worstInBand = inBand, worstSlosh = slosh;
       ratioMax = std::max(ratioMax, took / slosh);
+      inBandSum += inBand;
       pointSum += took;
       settleSum += slosh;
       ++points;
@@ -73,6 +89,10 @@ void BM_TimePerPointAgainstSettleTime(benchmark::State& state) {
   state.counters["settle_s"] = settleSum / points;
   state.counters["ratio_mean"] = ratioSum / points;
   state.counters["ratio_max"] = ratioMax;
+  // The worst point: its slosh, and when its readings were already within the band for good.
+  state.counters["in_band_s"] = inBandSum / points;
+  state.counters["worst_slosh_s"] = worstSlosh;
+  state.counters["worst_in_band_s"] = worstInBand;
 }
 BENCHMARK(BM_TimePerPointAgainstSettleTime)->Arg(4)->Arg(6)->Arg(8)->Arg(10)->Iterations(20)->Unit(benchmark::kMillisecond);
 

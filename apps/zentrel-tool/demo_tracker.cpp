@@ -33,4 +33,8 @@ CSensor::ConnectionFactory CDemoTracker::Factory() {
   };
 }
 
+void CDemoTracker::Pour(double litres) {
+  if (CSimTracker* tracker = Current()) tracker->Sensor().Pour(litres);
+}
+
 }  // namespace zentrel

@@ -25,6 +25,9 @@ public:
   static std::string PortName() { return "DEMO"; }
   CSimTracker* Current() const { return trackers_.empty() ? nullptr : trackers_.back().get(); }
   SimOptions& Options() { return options_; }
+  // Pours litres into the simulated sensor's tank ("Долить (симуляция)"); the first pour gives
+  // the sensor its tank. Nothing without a tracker yet.
+  void Pour(double litres);
 
 private:
   SimOptions options_;

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   if (connection.demo) std::fprintf(stderr, "zentrel-tool: demo mode, simulated tracker and sensor\n");
 
   CPradexDlg dlg(MakeSensorBackend(sensor), connection.finder);
+  if (connection.demo) dlg.SetDemoPour([demo = connection.demo.get()](double litres) { demo->Pour(litres); });
   dlg.Create();
   dlg.exec();
   return 0;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "ui/qt/main_dialog.h"
 #include "ui/qt/small_dialogs.h"
 #include "ui/qt/prompts.h"
+#include "ui/qt/tank_window.h"
 
 using namespace zentrel;
 
@@ -176,6 +178,37 @@ int main(int argc, char** argv) {
     save->setOption(QFileDialog::DontUseNativeDialog);
     save->show();
     shots.Save(*save, "13_save_dialog");
+  }
+  {
+    // A tank calibration in the demo: six portions of 30 l into the simulated 600-l tank, each
+    // captured by itself; then the seventh settling.
+    CSessionWindow w("E123456");
+    SimTankOptions& tank = w.demo.Options().sensor.tank;
+    tank.enabled = true;
+    tank.volume = 600;
+    tank.fill = 60;
+    w.dlg->SetDemoPour([&w](double litres) { w.demo.Pour(litres); });
+    w.dlg->ItemAs<QPushButton>(kIdConnect)->click();
+    if (!w.RunUntilState(CSensor::Ready)) std::fprintf(stderr, "the simulated sensor did not get ready\n");
+    CTankWindow* window = w.dlg->OnTankCalibration();
+    window->ItemAs<QLineEdit>(kIdTankPortion)->setText(QStringLiteral("30"));
+    window->ItemAs<QLineEdit>(kIdTankStart)->setText(QStringLiteral("60"));
+    window->ItemAs<QLineEdit>(kIdTankVolume)->setText(QStringLiteral("600"));
+    window->ItemAs<QPushButton>(kIdTankBegin)->click();
+    auto points = [window] { return window->Controller().Session() ? window->Controller().Session()->Points().size() : 0; };
+    for (size_t portion = 1; portion <= 6; ++portion) {
+      if (!w.loop.RunUntil([&] { return points() >= portion; }, 120000)) std::fprintf(stderr, "portion %zu was not captured\n", portion);
+      w.loop.RunFor(portion == 6 ? 1000 : 6000);
+      if (portion < 6) window->ItemAs<QPushButton>(kIdTankDemoPour)->click();
+    }
+    shots.Save(*window, "14_tank_calibration_point");
+    w.loop.RunFor(5000);
+    window->ItemAs<QPushButton>(kIdTankDemoPour)->click();
+    w.loop.RunFor(7000);
+    // The capture cue lasts a real second and a half; the picture is of the wait, not the cue.
+    QThread::msleep(1600);
+    QApplication::processEvents();
+    shots.Save(*window, "15_tank_calibration_settling");
   }
   {
     CSessionWindow w("EU654321");

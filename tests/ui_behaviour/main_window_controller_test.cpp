@@ -56,6 +56,7 @@ public:
   }
   void ShowLogWindow() override { ++logWindows; }
   void OpenLogFromDisk() override { ++openedFromDisk; }
+  void ShowTankWindow() override { ++tankWindows; }
   void CloseWindow() override { ++closed; }
 
   std::map<int, std::string> texts, tooltips;
@@ -74,7 +75,7 @@ public:
   std::function<void()> action;
   std::string savePath, proposed;
   std::vector<int> dialogs;
-  int logWindows = 0, openedFromDisk = 0, closed = 0;
+  int logWindows = 0, openedFromDisk = 0, closed = 0, tankWindows = 0;
 };
 
 class ControllerTest : public ::testing::Test {
@@ -315,6 +316,22 @@ TEST_F(ControllerTest, SmallDialogsRunOnlyWhereTheRulesAllow) {
   controller.OnActionsMenu(kActChangePassword);
   controller.OnActionsMenu(kActRequestLog);
   EXPECT_EQ(view.dialogs, (std::vector<int>{kActChangePassword, kActRequestLog}));
+}
+
+TEST_F(ControllerTest, TheTankWindowOpensForAReadyFuelSensorOnly) {
+  StartWindow();
+  controller.OnActionsMenu(kActTankCalibration);  // idle
+  EXPECT_EQ(view.tankWindows, 0);
+  sensor.state = kStateReady;
+  controller.UpdateActionsMenu();
+  EXPECT_TRUE(view.items[kActTankCalibration].enabled);
+  EXPECT_EQ(view.items[kActTankCalibration].text, "Тарировка бака...");
+  controller.OnActionsMenu(kActTankCalibration);
+  EXPECT_EQ(view.tankWindows, 1);
+  settings.sensorId = "EU123456";
+  settings.sensorType = kSensorTilt;
+  controller.OnActionsMenu(kActTankCalibration);
+  EXPECT_EQ(view.tankWindows, 1);
 }
 
 TEST_F(ControllerTest, TheLastCommandShowsSensorPasswordsMasked) {

@@ -72,7 +72,8 @@ TEST(MainButtons, EveryStateShowsAndEnablesItsButtons) {
 TEST(ActionsMenu, ItemsInOrderWithSeparatorsBetweenTheGroups) {
   std::string layout;
   for (const MenuItemEntry& e : kActionsMenuItems) layout += std::string(e.separatorBefore ? "|" : "") + std::to_string(e.item) + " ";
-  EXPECT_EQ(layout, "1 2 |3 |4 5 |6 7 8 10 11 ");
+  EXPECT_EQ(layout, "1 2 |3 |4 5 |6 7 8 10 11 |12 ");
+  EXPECT_STREQ(kActionsMenuItems.back().text, "Тарировка бака...");
   EXPECT_STREQ(kActionsMenuItems[0].text, "Прочитать показания");
   EXPECT_STREQ(kActionsMenuItems[5].text, "Прочитать лог датчика...");
   EXPECT_STREQ(kSendCommandItem.text, "Послать команду...");
@@ -91,6 +92,8 @@ TEST(ActionsMenu, StateAndTypeItemsOverEveryStateAndType) {
       const bool fuel = type == kSensorFuel;
       EXPECT_EQ(ActionItemState(kActReadData, f).enabled, ready && fuel);
       EXPECT_EQ(ActionItemState(kActCalibrationMode, f).enabled, ready && fuel);
+      EXPECT_EQ(ActionItemState(kActTankCalibration, f).enabled, ready && fuel);
+      EXPECT_EQ(ActionAllowed(kActTankCalibration, f), ready && fuel);
       EXPECT_EQ(ActionItemState(kActStartPolling, f).enabled, (ready || state == kStateReadSettings) && fuel);
       EXPECT_EQ(ActionItemState(kActCheckPassword, f).enabled, ready);
       EXPECT_EQ(ActionItemState(kActChangePassword, f).enabled, ready);
@@ -215,7 +218,7 @@ TEST(ActionsMenu, CommandItemOnlyInCommandEntryModeAndActsOnlyWhenReady) {
       EXPECT_EQ(ActionAllowed(kActSendCommand, f), mode && state == kStateReady) << state;
     }
   }
-  EXPECT_FALSE(ActionItemState(12, ReadyFuel()).present);
+  EXPECT_FALSE(ActionItemState(kActLastItem + 1, ReadyFuel()).present);
   EXPECT_FALSE(ActionAllowed(0, ReadyFuel()));
 }
 

@@ -107,6 +107,7 @@ const DialogTemplate kRawTemplate{227, nullptr, 380, 134, 8, false, true, kRawCo
 const CtlTemplate kTarControls[] = {
     {1228, CtlKind::Custom, "", 4, 4, 192, 126},
     {1229, CtlKind::PushButton, "Прочитать таблицу", 202, 4, 90, 14},
+    {kIdExportTable, CtlKind::PushButton, "Экспорт таблицы...", 202, 22, 90, 14},
 };
 const DialogTemplate kTarTemplate{228, nullptr, 380, 134, 8, false, true, kTarControls};
 

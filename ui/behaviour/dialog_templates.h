@@ -101,6 +101,7 @@ enum PageEntryId : int {
   kIdUpperLevel = 1228,
   kIdOnTime = 1245,
   kIdOffTime = 1036,
+  kIdExportTable = 1230,  // the calibration-table page: the sensor's own table to a file
 };
 enum SmallDialogEntryId : int {
   kIdOldPassword = 1239,

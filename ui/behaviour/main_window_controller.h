@@ -56,6 +56,8 @@ public:
   // The downloaded log in a log window of its own, and a saved log chosen from disk.
   virtual void ShowLogWindow() = 0;
   virtual void OpenLogFromDisk() = 0;
+  // The tank calibration window for the linked sensor (one at a time).
+  virtual void ShowTankWindow() {}
   // The window goes away (after the close question was answered).
   virtual void CloseWindow() = 0;
 };

@@ -39,7 +39,7 @@ std::array<ControlRule, 5> MainButtonsFor(int32_t state) {
 
 // ---- actions menu --------------------------------------------------------------------------
 
-const std::array<MenuItemEntry, 10> kActionsMenuItems = {{
+const std::array<MenuItemEntry, 11> kActionsMenuItems = {{
     {kActReadData, "Прочитать показания", false},
     {kActStartPolling, "Включить обновление показаний", false},
     {kActCalibrationMode, "Включить режим тарировки", true},
@@ -50,6 +50,7 @@ const std::array<MenuItemEntry, 10> kActionsMenuItems = {{
     {kActSaveRawLog, "Сохранить сырые данные лога в файл...", false},
     {kActViewLog, "Просмотреть лог...", false},
     {kActOpenLog, "Открыть лог...", false},
+    {kActTankCalibration, "Тарировка бака...", true},
 }};
 const MenuItemEntry kSendCommandItem{kActSendCommand, "Послать команду...", false};
 
@@ -84,6 +85,7 @@ MenuItemState ActionItemState(int item, const MainWindowFacts& f) {
   switch (item) {
     case kActReadData:
     case kActCalibrationMode:
+    case kActTankCalibration:
       s.enabled = ready && fuel;
       break;
     case kActStartPolling:

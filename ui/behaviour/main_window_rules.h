@@ -47,6 +47,7 @@ enum ActionItem : int {
   kActSendCommand = 9,  // only in command-entry mode, appended at the end
   kActViewLog = 10,     // the downloaded log in the log window
   kActOpenLog = 11,     // a saved log from disk
+  kActTankCalibration = 12,  // the tank calibration window
 };
 
 struct MenuItemEntry {
@@ -55,7 +56,9 @@ struct MenuItemEntry {
   bool separatorBefore;
 };
 // The items in menu order, without kActSendCommand.
-extern const std::array<MenuItemEntry, 10> kActionsMenuItems;
+extern const std::array<MenuItemEntry, 11> kActionsMenuItems;
+// The highest item number, for tables by item.
+constexpr int kActLastItem = kActTankCalibration;
 extern const MenuItemEntry kSendCommandItem;
 
 struct MenuItemState {

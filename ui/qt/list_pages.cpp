@@ -8,6 +8,13 @@
 
 #include "ui/behaviour/list_rules.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/table_export.h"
+#include "ui/behaviour/tank_window_rules.h"
+#include "sensor_control/settings.h"
+#include "ui/qt/log_window.h"
+#include "ui/qt/prompts.h"
+#include <QDir>
+#include <QFile>
 
 namespace zentrel {
 
@@ -126,6 +133,7 @@ CTarDlg::CTarDlg(ISensorBackend* sensor, QWidget* parent)
 bool CTarDlg::OnInitDialog() {
   CResizableDialog::OnInitDialog();
   connect(ItemAs<QPushButton>(kReadTableId), &QPushButton::clicked, this, [this] { OnReadTable(); });
+  connect(ItemAs<QPushButton>(kIdExportTable), &QPushButton::clicked, this, [this] { OnExportTable(); });
   list_->UpdateColumnWidths();
   Fill();
   UpdateButton();
@@ -135,16 +143,33 @@ bool CTarDlg::OnInitDialog() {
 void CTarDlg::UpdatePage(uint32_t flags) {
   const PageRefresh refresh = PageRefreshFor(flags);
   if (refresh.reloadValues) Fill();
-  if (refresh.updateButtons) UpdateButton();
+  if (refresh.updateButtons || refresh.reloadValues) UpdateButton();
 }
 
 void CTarDlg::Fill() { list_->Show(CalibrationTableRows(sensor_->Params())); }
 
-void CTarDlg::UpdateButton() { Item(kReadTableId)->setEnabled(PageButtonsEnabled(sensor_->State())); }
+void CTarDlg::UpdateButton() {
+  Item(kReadTableId)->setEnabled(PageButtonsEnabled(sensor_->State()));
+  Item(kIdExportTable)->setEnabled(SensorTableExportable(sensor_->Params()));
+}
 
 void CTarDlg::OnReadTable() {
   if (!PageButtonsEnabled(sensor_->State())) return;
   sensor_->SendParameterCommand(CmdGetTable, false);
+}
+
+void CTarDlg::OnExportTable() {
+  if (!SensorTableExportable(sensor_->Params())) return;
+  QStringList filters;
+  for (const TableFileType& type : TableFileTypes()) filters << UiText(type.label);
+  int chosen = 0;
+  const QString path = UserPrompts().AskSaveFileNameOfKinds(this, DocumentsFolder(),
+                                                            UiText(SensorTableFileName(AppSettings().sensorId)), filters, chosen);
+  if (path.isEmpty()) return;
+  const TableExportResult result = ExportSensorTable(QFile::encodeName(path).toStdString(),
+                                                     ToUtf8(QDir::toNativeSeparators(path)), sensor_->Params(),
+                                                     static_cast<size_t>(chosen < 0 ? 0 : chosen));
+  UserPrompts().Inform(this, UiText(result.text));
 }
 
 }  // namespace zentrel

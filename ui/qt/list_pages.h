@@ -72,6 +72,8 @@ public:
   void Fill();
   void UpdateButton();
   void OnReadTable();
+  // "Экспорт таблицы...": the sensor's own table to a file of the chosen type.
+  void OnExportTable();
   CTarListCtrl* List() const { return list_; }
 
 protected:

@@ -22,6 +22,7 @@
 #include "ui/qt/guide.h"
 #include "ui/qt/list_pages.h"
 #include "ui/qt/log_window.h"
+#include "ui/qt/tank_window.h"
 #include "ui/qt/app.h"
 #include "ui/qt/param_pages.h"
 #include "ui/qt/small_dialogs.h"
@@ -68,6 +69,8 @@ CPradexDlg::CPradexDlg(std::unique_ptr<ISensorBackend> sensor, PortFinder finder
 }
 
 CPradexDlg::~CPradexDlg() {
+  // The tank window reads the backend, which goes before the window's children do.
+  delete tankWindow_.data();
   OnDestroy();
   if (noticeWindow_) TMessageLoop::Current().DestroyEventWindow(noticeWindow_);
   // Pages that were never created have no parent to delete them.
@@ -247,6 +250,20 @@ void CPradexDlg::ShowLogWindow() { OnViewLog(); }
 
 void CPradexDlg::OpenLogFromDisk() { OnOpenLog(); }
 
+void CPradexDlg::ShowTankWindow() { OnTankCalibration(); }
+
+CTankWindow* CPradexDlg::TankWindow() const { return tankWindow_.data(); }
+
+CTankWindow* CPradexDlg::OnTankCalibration() {
+  if (!tankWindow_) {
+    tankWindow_ = new CTankWindow(*sensor_, TankWindowOptions{AppSettings().sensorId, demoPour_, {}}, this);
+  }
+  tankWindow_->show();
+  tankWindow_->raise();
+  tankWindow_->activateWindow();
+  return tankWindow_;
+}
+
 void CPradexDlg::CloseWindow() { CloseDialog(); }
 
 // ---- the window's own parts -----------------------------------------------------------------
@@ -297,6 +314,7 @@ CLogWindow* CPradexDlg::OnOpenLog() {
 void CPradexDlg::OnUpdateNotify(uint32_t bits) {
   if (destroyed_) return;
   controller_.OnNotice(bits);
+  if (tankWindow_) tankWindow_->OnNotice(bits);
 }
 
 void CPradexDlg::OnTimer() {

@@ -29,6 +29,7 @@ class CDuParamDlg;
 class CRawDlg;
 class CTarDlg;
 class CLogWindow;
+class CTankWindow;
 
 class CPradexDlg : public CResizableDialog, private IMainWindowView {
   Q_OBJECT
@@ -78,6 +79,11 @@ public:
   // Shows the downloaded log (validity 3 or 4) in a log window; the window, or null.
   CLogWindow* OnViewLog();
   CLogWindow* OnOpenLog();
+  // The tank calibration window (the one open, or a new one).
+  CTankWindow* OnTankCalibration();
+  CTankWindow* TankWindow() const;
+  // In the demo: pours litres into the simulated tank, offered in the tank window.
+  void SetDemoPour(std::function<void(double)> pour) { demoPour_ = std::move(pour); }
   void OnUpdateNotify(uint32_t bits);
   void OnTimer();
   bool OnKey(uint32_t code) override;
@@ -133,6 +139,7 @@ private:
   bool RunSmallDialog(int item) override;
   void ShowLogWindow() override;
   void OpenLogFromDisk() override;
+  void ShowTankWindow() override;
   void CloseWindow() override;
 
   void CloseDialog();
@@ -150,9 +157,11 @@ private:
   QMenu* connMenu_ = nullptr;
   QMenu* actionsMenu_ = nullptr;
   QAction* connItems_[3] = {};
-  static constexpr int kActionSlots = kActOpenLog + 1;  // by ActionItem; slot 0 unused
+  static constexpr int kActionSlots = kActLastItem + 1;  // by ActionItem; slot 0 unused
   QAction* actionItems_[kActionSlots] = {};
   QPointer<CLogWindow> lastLogWindow_;
+  QPointer<CTankWindow> tankWindow_;
+  std::function<void(double)> demoPour_;
   bool commandItemPresent_ = false;
   QTimer timer_;
   NoticeTarget noticeTarget_{this};

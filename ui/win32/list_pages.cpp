@@ -2,7 +2,11 @@
 
 #include <commctrl.h>
 
+#include "foundation/wide_text.h"
+#include "sensor_control/settings.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/table_export.h"
+#include "ui/win32/table_file_dialog.h"
 #include "ui/win32/control_state.h"
 
 namespace zentrel::win32 {
@@ -30,20 +34,37 @@ void ListPage::OnInitDialog() {
 void ListPage::UpdatePage(uint32_t bits) {
   const PageRefresh refresh = PageRefreshFor(bits);
   if (refresh.reloadValues) list_.Show(Rows());
-  if (refresh.updateButtons) UpdateButtons();
+  if (refresh.updateButtons || refresh.reloadValues) UpdateButtons();
 }
 
 AllParamsPage::AllParamsPage(ISensorBackend& sensor) : ListPage(kRawTemplate, sensor, kParameterListColumns) {}
 
 ListContent AllParamsPage::Rows() const { return ParameterListRows(sensor_.Params()); }
 
-TablePage::TablePage(ISensorBackend& sensor) : ListPage(kTarTemplate, sensor, kTableColumns) {}
+TablePage::TablePage(ISensorBackend& sensor, Prompts& prompts)
+    : ListPage(kTarTemplate, sensor, kTableColumns), prompts_(prompts) {}
 
 ListContent TablePage::Rows() const { return CalibrationTableRows(sensor_.Params()); }
 
-void TablePage::UpdateButtons() { SetControlEnabled(Item(kReadTableId), PageButtonsEnabled(sensor_.State())); }
+void TablePage::UpdateButtons() {
+  SetControlEnabled(Item(kReadTableId), PageButtonsEnabled(sensor_.State()));
+  SetControlEnabled(Item(kIdExportTable), SensorTableExportable(sensor_.Params()));
+}
+
+void TablePage::ExportTable() {
+  if (!SensorTableExportable(sensor_.Params())) return;
+  size_t type = 0;
+  const std::wstring path = AskTableFileName(Hwnd(), SensorTableFileName(AppSettings().sensorId), type);
+  if (path.empty()) return;
+  const std::string utf8 = Utf8FromWide(path);
+  prompts_.Inform(ExportSensorTable(utf8, utf8, sensor_.Params(), type).text);
+}
 
 bool TablePage::OnCommand(int id, int code, HWND) {
+  if (id == kIdExportTable && code == BN_CLICKED) {
+    ExportTable();
+    return true;
+  }
   if (id != kReadTableId || code != BN_CLICKED) return false;
   if (PageButtonsEnabled(sensor_.State())) sensor_.SendParameterCommand(CmdGetTable, false);
   return true;

@@ -3,6 +3,7 @@
 // ("Таблица тарировки ДУТ") with its read button.
 #include "ui/behaviour/sensor_backend.h"
 #include "ui/win32/page.h"
+#include "ui/win32/prompts.h"
 #include "ui/win32/report_list.h"
 
 namespace zentrel::win32 {
@@ -37,9 +38,13 @@ private:
 
 class TablePage : public ListPage {
 public:
-  explicit TablePage(ISensorBackend& sensor);
+  TablePage(ISensorBackend& sensor, Prompts& prompts);
 
 private:
+  // "Экспорт таблицы...": the sensor's own table to a file of the chosen type.
+  void ExportTable();
+  Prompts& prompts_;
+
   ListContent Rows() const override;
   void UpdateButtons() override;
   bool OnCommand(int id, int code, HWND control) override;

@@ -28,7 +28,9 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 uint32_t NoticeMessage() { return SensorNoticeMessage(); }
 
 void MainDialog::NoticeTarget::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t) {
-  if (msg == NoticeMessage() && !owner_.closing_) owner_.controller_->OnNotice(static_cast<uint32_t>(wParam));
+  if (msg != NoticeMessage() || owner_.closing_) return;
+  owner_.controller_->OnNotice(static_cast<uint32_t>(wParam));
+  if (TankWindow* tank = owner_.OpenTankWindow()) tank->OnNotice(static_cast<uint32_t>(wParam));
 }
 
 MainDialog::MainDialog(ISensorBackend& sensor, Settings& settings, MainWindowController::PortFinder finder)
@@ -37,7 +39,7 @@ MainDialog::MainDialog(ISensorBackend& sensor, Settings& settings, MainWindowCon
       settings_(settings),
       controller_(std::make_unique<MainWindowController>(sensor, settings, *this, std::move(finder))),
       fuelPage_(sensor, prompts_),
-      tablePage_(sensor),
+      tablePage_(sensor, prompts_),
       tiltPage_(sensor, prompts_),
       allPage_(sensor),
       tabs_({{&fuelPage_, kMainPages[kPageFuel].titleId},
@@ -48,6 +50,7 @@ MainDialog::MainDialog(ISensorBackend& sensor, Settings& settings, MainWindowCon
       white_(CreateSolidBrush(kWhite)) {}
 
 MainDialog::~MainDialog() {
+  tankWindow_.reset();  // it reads the backend
   // While this object is whole: the window's destruction shuts the controller down.
   if (Hwnd()) DestroyWindow(Hwnd());
   if (noticeWindow_) TMessageLoop::Current().DestroyEventWindow(noticeWindow_);
@@ -160,6 +163,7 @@ bool MainDialog::IsInWindow(HWND window) const { return window == Hwnd() || IsCh
 
 bool MainDialog::PreTranslate(const MSG& msg) {
   if (closing_ || (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP)) return false;
+  if (TankWindow* tank = OpenTankWindow(); tank && tank->PreTranslate(msg)) return true;
   const bool pressed = msg.message == WM_KEYDOWN;
   const uint32_t code = static_cast<uint32_t>(msg.wParam) + (pressed ? 0x10000u : 0u);
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
@@ -297,6 +301,18 @@ bool MainDialog::RunSmallDialog(int item) {
     case kActSendCommand: return CommandDialog(sensor_).Run(Hwnd());
     default: return false;
   }
+}
+
+void MainDialog::ShowTankWindow() {
+  if (!OpenTankWindow()) {
+    tankWindow_ = std::make_unique<TankWindow>(sensor_, TankWindowOptions{settings_.sensorId, demoPour_, {}});
+    if (!tankWindow_->Create(Hwnd())) {
+      tankWindow_.reset();
+      return;
+    }
+  }
+  ShowWindow(tankWindow_->Hwnd(), SW_SHOW);
+  SetForegroundWindow(tankWindow_->Hwnd());
 }
 
 void MainDialog::ShowLogWindow() {

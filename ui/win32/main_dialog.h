@@ -18,6 +18,7 @@
 #include "ui/win32/prompts.h"
 #include "ui/win32/resizable.h"
 #include "ui/win32/tab_pages.h"
+#include "ui/win32/tank_window.h"
 
 namespace zentrel::win32 {
 
@@ -56,7 +57,12 @@ public:
   bool RunSmallDialog(int item) override;
   void ShowLogWindow() override;
   void OpenLogFromDisk() override;
+  void ShowTankWindow() override;
   void CloseWindow() override;
+  // In the demo: pours litres into the simulated tank, offered in the tank window.
+  void SetDemoPour(std::function<void(double)> pour) { demoPour_ = std::move(pour); }
+  // The tank calibration window while it is open, else null.
+  TankWindow* OpenTankWindow() const { return tankWindow_ && tankWindow_->IsOpen() ? tankWindow_.get() : nullptr; }
 
 protected:
   CustomControl CustomControlOf(int id) const override;
@@ -98,7 +104,9 @@ private:
   HBRUSH white_ = nullptr;
   bool levelHighlighted_ = false;
   ConnectionChoice connection_{};
-  std::array<MenuItemState, kActOpenLog + 1> actionItems_{};  // by ActionItem; slot 0 unused
+  std::array<MenuItemState, kActLastItem + 1> actionItems_{};  // by ActionItem; slot 0 unused
+  std::unique_ptr<TankWindow> tankWindow_;
+  std::function<void(double)> demoPour_;
   NoticeTarget noticeTarget_{*this};
   EventHandle noticeWindow_ = 0;
   bool closing_ = false;

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<ISensorBackend> backend = MakeSensorBackend(sensor);
   {
     win32::MainDialog dialog(*backend, settings, connection.finder);
+    if (connection.demo) dialog.SetDemoPour([demo = connection.demo.get()](double litres) { demo->Pour(litres); });
     HWND window = dialog.Create();
     if (!window) {
       MessageBoxW(nullptr, L"Не удалось создать главное окно программы.", L"ZentrelTool", MB_OK | MB_ICONERROR);

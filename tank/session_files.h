@@ -1,0 +1,12 @@
+#pragma once
+// Finding a sensor's stored calibration sessions again, to go on with the newest.
+#include <optional>
+#include <string>
+
+namespace zentrel::tank {
+
+// The newest session file of the sensor in the data folder's Tank/ (by the time in its name),
+// or nullopt when there is none.
+std::optional<std::string> NewestSessionPath(const std::string& sensorId);
+
+}  // namespace zentrel::tank

@@ -1,0 +1,128 @@
+// The tank calibration window as the technician meets it: opened from the actions menu against
+// the simulated tank in virtual time, Space and Enter whatever button has the focus, the capture
+// cue; and the calibration-table page's export.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
+
+#include "apps/zentrel-tool/demo_tracker.h"
+#include "foundation/message_loop.h"
+#include "sensor_control/sensor.h"
+#include "sensor_control/settings.h"
+#include "ui/qt/list_pages.h"
+#include "ui/qt/tank_window.h"
+#include "ui_fakes.h"
+
+namespace zentrel::test {
+namespace {
+
+class TankWindowSession : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Settings& s = AppSettings();
+    s.ResetToDefaults();
+    s.mode = kModeSerial;
+    s.sensorId = "E123456";
+    s.sensorType = kSensorFuel;
+    SimTankOptions& tank = demo.Options().sensor.tank;
+    tank.enabled = true;
+    tank.volume = 600;
+    tank.fill = 60;
+    TRef<CSensor> sensor(new CSensor);
+    sensor->SetConnectionFactory(demo.Factory());
+    machine = sensor.Get();
+    dlg = std::make_unique<CPradexDlg>(MakeSensorBackend(sensor), [] { return std::string("SIM"); });
+    dlg->Create();
+    dlg->ItemAs<QPushButton>(kIdConnect)->click();
+    ASSERT_TRUE(loop.RunUntil([&] { return machine->State() == CSensor::Ready; }, 3'600'000));
+    loop.RunUntilIdle();
+  }
+  void TearDown() override { dlg.reset(); }
+
+  size_t Points() const {
+    const auto* session = dlg->TankWindow()->Controller().Session();
+    return session ? session->Points().size() : 0;
+  }
+  // A key press as the focused control receives it.
+  void Press(QWidget* focus, int key) {
+    focus->setFocus();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QApplication::sendEvent(focus, &release);
+  }
+
+  TManualClock clock;
+  TMessageLoop loop{&clock};
+  TMessageLoop::Scope scope{loop};
+  FakePrompts prompts;
+  CDemoTracker demo{false};
+  CSensor* machine = nullptr;
+  std::unique_ptr<CPradexDlg> dlg;
+};
+
+TEST_F(TankWindowSession, OpenedFromTheMenuItCapturesWithACueAndSpaceBeatsTheFocusedButton) {
+  QAction* item = dlg->ActionsMenu()->actions().back();
+  ASSERT_EQ(item->text(), QStringLiteral("Тарировка бака..."));
+  ASSERT_TRUE(item->isEnabled());
+  item->trigger();
+  CTankWindow* window = dlg->TankWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Тарировка бака"));
+  window->ItemAs<QLineEdit>(kIdTankPortion)->setText(QStringLiteral("30"));
+  window->ItemAs<QPushButton>(kIdTankBegin)->click();
+  ASSERT_TRUE(loop.RunUntil([&] { return Points() == 1; }, 120000));
+  EXPECT_TRUE(window->CueShown());
+  EXPECT_EQ(window->Points()->count(), 1);
+
+  // Enter on a focused button presses nothing; Space on it takes a point instead of its click.
+  auto* remove = window->ItemAs<QPushButton>(kIdTankDelete);
+  Press(remove, Qt::Key_Return);
+  EXPECT_EQ(Points(), 1u);
+  Press(remove, Qt::Key_Space);
+  EXPECT_EQ(Points(), 2u);
+  EXPECT_TRUE(window->Points()->item(1)->text().endsWith(QStringLiteral("(вручную)")));
+  // In the litres edit Space is typed.
+  auto* litres = window->ItemAs<QLineEdit>(kIdTankPointLitres);
+  window->Points()->setCurrentRow(1);
+  ASSERT_TRUE(litres->isEnabled());
+  Press(litres, Qt::Key_Space);
+  EXPECT_EQ(Points(), 2u);
+}
+
+TEST_F(TankWindowSession, TheTablePageExportsTheSensorsOwnTable) {
+  CTarDlg* page = dlg->TablePage();
+  auto* exportButton = page->ItemAs<QPushButton>(kIdExportTable);
+  ASSERT_NE(exportButton, nullptr);
+  EXPECT_EQ(exportButton->text(), QStringLiteral("Экспорт таблицы..."));
+  EXPECT_FALSE(exportButton->isEnabled());  // nothing read yet
+  page->OnReadTable();
+  loop.RunUntil([&] { return machine->State() != CSensor::Ready; }, 1000);
+  ASSERT_TRUE(loop.RunUntil([&] { return machine->State() == CSensor::Ready; }, 3'600'000));
+  loop.RunUntilIdle();
+  ASSERT_TRUE(exportButton->isEnabled());
+  QTemporaryDir dir;
+  prompts.saveAnswer = dir.filePath(QStringLiteral("table.txt"));
+  prompts.chosenFilter = 3;  // Traccar
+  exportButton->click();
+  ASSERT_FALSE(prompts.proposedNames.isEmpty());
+  EXPECT_EQ(prompts.proposedNames.back(), QStringLiteral("table-E123456.csv"));
+  EXPECT_TRUE(prompts.saveFilters.back().contains(QStringLiteral("Traccar")));
+  ASSERT_FALSE(prompts.informed.isEmpty());
+  EXPECT_TRUE(prompts.informed.back().startsWith(QStringLiteral("Таблица сохранена: "))) << prompts.informed.back().toStdString();
+  std::ifstream in(prompts.saveAnswer.toStdString());
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("adc1"), std::string::npos) << text.str();
+}
+
+}  // namespace
+}  // namespace zentrel::test

@@ -1,0 +1,344 @@
+#include "ui/behaviour/tank_window_controller.h"
+
+#include <ctime>
+
+#include "sensor_data/catalogue.h"
+#include "sensor_data/sensor_parameters.h"
+#include "tank/number_text.h"
+#include "tank/session_files.h"
+#include "tank/session_store.h"
+#include "ui/behaviour/main_window_controller.h"
+#include "ui/behaviour/table_export.h"
+
+namespace zentrel {
+namespace {
+
+constexpr uint32_t kPollTimer = 1;
+constexpr uint32_t kSecondTimer = 2;  // the settle countdown and the capture notice
+constexpr uint32_t kLevelIndex = 1;   // UL, the level "GD" answers with
+// Two hours of readings at the shortest period; older ones leave the chart.
+constexpr size_t kMaxReadings = 7200;
+
+bool LinkStands(int32_t state) { return state >= kStateReadSettings && state <= kStateReadSensorLog; }
+
+}  // namespace
+
+TankWindowController::TankWindowController(ISensorBackend& sensor, ITankWindowView& view, TankWindowOptions options)
+    : sensor_(sensor), view_(view), options_(std::move(options)), loop_(TMessageLoop::Current()) {
+  if (!options_.unixNow) options_.unixNow = [] { return static_cast<int64_t>(std::time(nullptr)); };
+  window_ = loop_.CreateEventWindow(this);
+}
+
+TankWindowController::~TankWindowController() { loop_.DestroyEventWindow(window_); }
+
+void TankWindowController::Start() {
+  const TankEntries e = DefaultTankEntries();
+  view_.SetText(kIdTankPortion, e.portion);
+  view_.SetText(kIdTankStart, e.start);
+  view_.SetText(kIdTankVolume, e.volume);
+  view_.SetText(kIdTankPoll, e.poll);
+  view_.SetText(kIdTankRise, e.rise);
+  view_.SetText(kIdTankSeconds, e.seconds);
+  view_.SetText(kIdTankBand, e.band);
+  resumable_ = tank::NewestSessionPath(options_.sensorId);
+  if (resumable_) view_.SetText(kIdTankSessionPath, "Сохранённая сессия: " + ShownPath(*resumable_));
+  Refresh();
+  loop_.SetTimer(window_, kSecondTimer, 1000);
+}
+
+TankFacts TankWindowController::Facts() const {
+  TankFacts f;
+  f.phase = phase_;
+  f.points = session_ ? session_->Points().size() : 0;
+  f.linkReady = sensor_.State() == kStateReady || (phase_ != TankPhase::Setup && LinkStands(sensor_.State()));
+  f.resumable = resumable_.has_value();
+  f.demo = static_cast<bool>(options_.demoPour);
+  f.pointSelected = selected_.has_value() && *selected_ < f.points;
+  return f;
+}
+
+bool TankWindowController::Allowed(int id) const {
+  for (const TankControlRule& r : TankControlsFor(Facts()))
+    if (r.id == id) return r.enabled;
+  return false;
+}
+
+int TankWindowController::RangeTop() const {
+  const CZentrelValue* range = sensor_.Params().Value(kParamWmRng);
+  return range && range->valid && range->intValue == 0 ? 1023 : 4095;
+}
+
+// ---- starting ---------------------------------------------------------------------------------
+
+void TankWindowController::OnBegin() {
+  if (phase_ != TankPhase::Setup || sensor_.State() != kStateReady) return;
+  TankEntries e;
+  e.portion = view_.Text(kIdTankPortion);
+  e.start = view_.Text(kIdTankStart);
+  e.volume = view_.Text(kIdTankVolume);
+  e.poll = view_.Text(kIdTankPoll);
+  e.rise = view_.Text(kIdTankRise);
+  e.seconds = view_.Text(kIdTankSeconds);
+  e.band = view_.Text(kIdTankBand);
+  std::string error;
+  std::optional<tank::SessionParams> params = ParseTankEntries(e, error);
+  if (!params) {
+    view_.Inform(error);
+    return;
+  }
+  params->sensorId = options_.sensorId;
+  params->rangeTop = RangeTop();
+  Open(std::make_unique<tank::TankSession>(*params), tank::DefaultSessionPath(options_.sensorId, options_.unixNow()));
+}
+
+void TankWindowController::OnResume() {
+  if (phase_ != TankPhase::Setup || !resumable_ || sensor_.State() != kStateReady) return;
+  std::string error;
+  std::optional<tank::StoredSession> stored = tank::LoadSession(*resumable_, &error);
+  if (!stored) {
+    view_.Inform("Сессию не удалось прочитать: " + ShownPath(*resumable_) + " (" + error + ")");
+    return;
+  }
+  // The file name says whose session it is; the file itself is what counts.
+  if (stored->params.sensorId != options_.sensorId) {
+    view_.Inform("Сессия записана для датчика " + stored->params.sensorId + ", а подключён " + options_.sensorId);
+    return;
+  }
+  const TankEntries e = EntriesOf(stored->params);
+  view_.SetText(kIdTankPortion, e.portion);
+  view_.SetText(kIdTankStart, e.start);
+  view_.SetText(kIdTankVolume, e.volume);
+  view_.SetText(kIdTankPoll, e.poll);
+  view_.SetText(kIdTankRise, e.rise);
+  view_.SetText(kIdTankSeconds, e.seconds);
+  view_.SetText(kIdTankBand, e.band);
+  Open(std::make_unique<tank::TankSession>(stored->params, stored->points), *resumable_);
+}
+
+bool TankWindowController::Open(std::unique_ptr<tank::TankSession> session, std::string path) {
+  if (!tank::EnsureSessionFolder(path) || !tank::SaveSession(path, *session)) {
+    view_.Inform("Не удалось сохранить сессию в файл " + ShownPath(path));
+    return false;
+  }
+  session_ = std::move(session);
+  path_ = std::move(path);
+  view_.SetText(kIdTankSessionPath, "Сессия: " + ShownPath(path_));
+  SendCalibrationMode();
+  return true;
+}
+
+void TankWindowController::SendCalibrationMode() {
+  // The sensor has no command of its own for calibration mode; the log command puts it there,
+  // exactly as the actions menu sends it.
+  if (!sensor_.SendParameterCommand(CmdGetLog, false)) return;
+  phase_ = TankPhase::Starting;
+  awaitingLevel_ = false;
+  loop_.SetTimer(window_, kPollTimer, 1000);
+  Refresh();
+}
+
+// ---- polling ----------------------------------------------------------------------------------
+
+void TankWindowController::OnTimerExpired(uint32_t timerId) {
+  if (timerId == kSecondTimer) {
+    FollowLink();
+    ShowStatus();
+    ShowControls();
+    loop_.SetTimer(window_, kSecondTimer, 1000);
+    return;
+  }
+  if (timerId != kPollTimer || !session_) return;
+  FollowLink();
+  if (phase_ == TankPhase::Starting) {
+    if (sensor_.State() == kStateReady) phase_ = TankPhase::Running;
+    else loop_.SetTimer(window_, kPollTimer, 1000);
+  }
+  if (phase_ != TankPhase::Running) return;
+  Poll();
+  loop_.SetTimer(window_, kPollTimer, static_cast<uint32_t>(session_->Params().pollSeconds * 1000));
+}
+
+void TankWindowController::Poll() {
+  // A read still under way (or the main window's own command) is left to finish; the next
+  // period asks again.
+  if (sensor_.State() != kStateReady) return;
+  if (sensor_.SendParameterCommand(CmdGetData, false)) awaitingLevel_ = true;
+}
+
+// Reconnection leaves the sensor in its normal mode, so the calibration mode goes again; a link
+// that ended for good ends the session here (it stays stored).
+void TankWindowController::FollowLink() {
+  if (phase_ != TankPhase::Running && phase_ != TankPhase::Starting) return;
+  const int32_t state = sensor_.State();
+  if (state == kStateIdle || state == kStateFinished) {
+    phase_ = TankPhase::Ended;
+    awaitingLevel_ = false;
+    loop_.KillTimer(window_, kPollTimer);
+    Refresh();
+    return;
+  }
+  if (!LinkStands(state)) {
+    linkLost_ = true;
+    awaitingLevel_ = false;
+    return;
+  }
+  if (linkLost_ && state == kStateReady) {
+    linkLost_ = false;
+    SendCalibrationMode();
+  }
+}
+
+void TankWindowController::OnNotice(uint32_t bits) {
+  if (!session_) {
+    ShowControls();
+    return;
+  }
+  FollowLink();
+  if ((bits & kNoticeValues) && awaitingLevel_ && phase_ == TankPhase::Running) TakeLevel();
+  ShowStatus();
+  ShowControls();
+}
+
+void TankWindowController::TakeLevel() {
+  awaitingLevel_ = false;
+  const CZentrelValue* level = sensor_.Params().Value(kLevelIndex);
+  if (!level || !level->valid) return;
+  const int64_t now = Now();
+  if (!originMs_) originMs_ = now;
+  readings_.push_back({now, level->intValue});
+  if (readings_.size() > kMaxReadings) readings_.erase(readings_.begin());
+  if (session_->OnReading(now, level->intValue)) {
+    Save();
+    view_.CaptureCue();
+  }
+  Refresh();
+}
+
+// ---- the points -------------------------------------------------------------------------------
+
+void TankWindowController::OnCapture() {
+  // Space reaches here whatever the button shows: without a link the newest reading is stale.
+  if (!Allowed(kIdTankCapture) || !session_->CaptureNow(Now())) return;
+  Save();
+  Refresh();
+}
+
+void TankWindowController::OnDeleteLast() {
+  if (!Allowed(kIdTankDelete) || !session_->DeleteLast()) return;
+  Save();
+  Refresh();
+}
+
+void TankWindowController::OnRedoLast() {
+  if (!Allowed(kIdTankRedo) || !session_->RedoLast()) return;
+  Save();
+  Refresh();
+}
+
+void TankWindowController::OnPointSelected(std::optional<size_t> index) {
+  selected_ = index;
+  if (session_ && index && *index < session_->Points().size())
+    view_.SetText(kIdTankPointLitres, tank::NumberText(session_->Points()[*index].litres));
+  ShowControls();
+}
+
+void TankWindowController::OnCorrectLitres() {
+  if (!session_ || !selected_ || *selected_ >= session_->Points().size()) return;
+  std::string text = view_.Text(kIdTankPointLitres);
+  for (char& c : text)
+    if (c == ',') c = '.';
+  const std::optional<double> litres = tank::ParseNumber(text);
+  if (!litres || *litres < 0 || *litres > 100000) {
+    view_.Inform("Литры точки — число не меньше нуля");
+    return;
+  }
+  if (!session_->CorrectLitres(*selected_, *litres)) return;
+  Save();
+  Refresh();
+}
+
+void TankWindowController::OnExport() {
+  if (!session_ || session_->Points().size() < 2) return;
+  size_t type = 0;
+  std::string shownPath;
+  const std::string path = view_.AskTableFileName(TableFileName("tank-" + options_.sensorId, 0), type, shownPath);
+  if (path.empty()) return;
+  view_.Inform(ExportTableFile(path, shownPath, session_->Table(), type).text);
+}
+
+void TankWindowController::OnDemoPour() {
+  if (!options_.demoPour || !session_) return;
+  options_.demoPour(session_->Params().portion);
+}
+
+bool TankWindowController::OnKey(uint32_t code, bool focusInEdit) {
+  const TankKeyOutcome outcome = TankWindowKey(code, focusInEdit, phase_);
+  if (outcome.capture) OnCapture();
+  return outcome.consumed;
+}
+
+void TankWindowController::OnClose() {
+  loop_.KillTimer(window_, kPollTimer);
+  loop_.KillTimer(window_, kSecondTimer);
+  if (session_) Save();
+  awaitingLevel_ = false;
+}
+
+void TankWindowController::Save() {
+  if (tank::SaveSession(path_, *session_) || saveFailureShown_) return;
+  // Once: a full disk would otherwise ask after every reading.
+  saveFailureShown_ = true;
+  view_.Inform("Не удалось сохранить сессию в файл " + ShownPath(path_));
+}
+
+// ---- what the window shows --------------------------------------------------------------------
+
+void TankWindowController::Refresh() {
+  ShowStatus();
+  ShowPoints();
+  ShowControls();
+  view_.ShowCharts(MakeTankChartData(readings_, session_ ? session_->Points() : std::vector<tank::CapturedPoint>{},
+                                     originMs_.value_or(Now())));
+}
+
+void TankWindowController::ShowStatus() {
+  std::string text;
+  switch (phase_) {
+    case TankPhase::Setup:
+      text = sensor_.State() == kStateReady ? "Задайте порцию и нажмите «Начать»" : "Датчик не готов: дождитесь связи с ним";
+      break;
+    case TankPhase::Starting:
+      text = linkLost_ ? "Нет связи с датчиком — точки сохранены" : "Включение режима тарировки";
+      break;
+    case TankPhase::Running:
+      text = linkLost_ ? "Нет связи с датчиком — точки сохранены" : session_->StatusText(Now());
+      break;
+    case TankPhase::Ended:
+      text = "Связь завершена. Точек сохранено: " + std::to_string(session_->Points().size());
+      break;
+  }
+  if (text == shownStatus_) return;
+  shownStatus_ = text;
+  view_.SetText(kIdTankStatus, text);
+}
+
+void TankWindowController::ShowControls() {
+  for (const TankControlRule& r : TankControlsFor(Facts())) {
+    view_.SetVisible(r.id, r.visible);
+    view_.SetEnabled(r.id, r.enabled);
+  }
+}
+
+void TankWindowController::ShowPoints() {
+  std::vector<std::string> rows, checks;
+  if (session_) {
+    const auto& points = session_->Points();
+    for (size_t i = 0; i < points.size(); ++i) rows.push_back(PointRowText(i, points[i]));
+    for (const tank::Check& c : session_->Checks()) checks.push_back(c.text);
+    if (selected_ && *selected_ >= points.size()) selected_.reset();
+  }
+  view_.ShowPoints(rows, selected_);
+  view_.ShowChecks(checks);
+}
+
+}  // namespace zentrel

@@ -1,0 +1,122 @@
+#pragma once
+// TankWindowController: the tank calibration window without a toolkit. It runs a guided session
+// (tank/) on the sensor the main window is linked to: it sends the calibration mode the actions
+// menu sends, then reads the level with "GD" every poll period, feeds the readings to the
+// session, stores the session after every change, and tells the view what to show. It writes
+// nothing else to the sensor. Both renderers implement ITankWindowView and hand every user action
+// and every state machine notice to the controller.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/message_loop.h"
+#include "tank/tank_session.h"
+#include "ui/behaviour/sensor_backend.h"
+#include "ui/behaviour/tank_window_rules.h"
+#include "ui/behaviour/tank_window_template.h"
+
+namespace zentrel {
+
+class ITankWindowView {
+public:
+  virtual ~ITankWindowView() = default;
+
+  // Controls of kTankTemplate, by id. Texts are UTF-8.
+  virtual void SetText(int id, const std::string& text) = 0;
+  virtual std::string Text(int id) const = 0;
+  virtual void SetEnabled(int id, bool enabled) = 0;
+  virtual void SetVisible(int id, bool visible) = 0;
+  virtual void ShowPoints(const std::vector<std::string>& rows, std::optional<size_t> selected) = 0;
+  virtual void ShowChecks(const std::vector<std::string>& rows) = 0;
+  virtual void ShowCharts(const TankChartData& data) = 0;
+  // A point was captured by itself: the technician may be at the filler neck, not at the
+  // screen, so the view both flashes and sounds.
+  virtual void CaptureCue() = 0;
+  virtual void Inform(const std::string& text) = 0;
+  // A save-file request offering TableFileTypes(); the chosen path in the file system's encoding
+  // and the chosen type, empty when cancelled. `shownPath` as the user reads it.
+  virtual std::string AskTableFileName(const std::string& proposedName, size_t& typeIndex, std::string& shownPath) = 0;
+};
+
+struct TankWindowOptions {
+  std::string sensorId;
+  // Pours litres into the simulated tank; set only in the demo.
+  std::function<void(double litres)> demoPour;
+  // Unix seconds for the name of a new session file.
+  std::function<int64_t()> unixNow;
+};
+
+class TankWindowController : private IEventTarget {
+public:
+  TankWindowController(ISensorBackend& sensor, ITankWindowView& view, TankWindowOptions options);
+  ~TankWindowController() override;
+  TankWindowController(const TankWindowController&) = delete;
+  TankWindowController& operator=(const TankWindowController&) = delete;
+
+  // The view's controls exist: fill the entries and show the first state.
+  void Start();
+
+  // User actions.
+  void OnBegin();
+  void OnResume();
+  void OnCapture();
+  void OnDeleteLast();
+  void OnRedoLast();
+  void OnPointSelected(std::optional<size_t> index);
+  void OnCorrectLitres();
+  void OnExport();
+  void OnDemoPour();
+  // Key press code as TankWindowKey takes it; true when consumed.
+  bool OnKey(uint32_t code, bool focusInEdit);
+  // The window goes: polling ends, the session stays stored.
+  void OnClose();
+
+  // The state machine's notice, as the main window got it.
+  void OnNotice(uint32_t bits);
+
+  TankPhase Phase() const { return phase_; }
+  const tank::TankSession* Session() const { return session_.get(); }
+  const std::string& SessionPath() const { return path_; }
+  TankFacts Facts() const;
+
+private:
+  void OnMessage(uint32_t, uintptr_t, intptr_t) override {}
+  void OnTimerExpired(uint32_t timerId) override;
+
+  bool Open(std::unique_ptr<tank::TankSession> session, std::string path);
+  void SendCalibrationMode();
+  void Poll();
+  void TakeLevel();
+  void FollowLink();
+  void Save();
+  void Refresh();
+  void ShowStatus();
+  void ShowControls();
+  void ShowPoints();
+  int64_t Now() const { return loop_.NowMs(); }
+  int RangeTop() const;
+  // The action of a control acts only while its rule enables it (keys reach actions directly).
+  bool Allowed(int id) const;
+
+  ISensorBackend& sensor_;
+  ITankWindowView& view_;
+  TankWindowOptions options_;
+  TMessageLoop& loop_;
+  EventHandle window_ = 0;
+  TankPhase phase_ = TankPhase::Setup;
+  std::unique_ptr<tank::TankSession> session_;
+  std::string path_;
+  std::optional<std::string> resumable_;
+  bool awaitingLevel_ = false;
+  bool linkLost_ = false;
+  bool saveFailureShown_ = false;
+  std::optional<size_t> selected_;
+  std::vector<tank::Reading> readings_;
+  std::optional<int64_t> originMs_;
+  std::string shownStatus_;
+};
+
+}  // namespace zentrel

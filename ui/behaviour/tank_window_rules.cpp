@@ -1,0 +1,183 @@
+#include "ui/behaviour/tank_window_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tank/number_text.h"
+#include "ui/behaviour/tank_window_template.h"
+
+namespace zentrel {
+namespace {
+
+using tank::NumberText;
+
+// People type a decimal comma as often as a point.
+std::optional<double> Number(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  return tank::ParseNumber(text);
+}
+
+bool Whole(double value) { return std::floor(value) == value; }
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+TankEntries DefaultTankEntries() {
+  const tank::SessionParams p;
+  return EntriesOf(p);
+}
+
+TankEntries EntriesOf(const tank::SessionParams& p) {
+  TankEntries e;
+  e.portion = NumberText(p.portion);
+  e.start = NumberText(p.start);
+  e.volume = p.tankVolume ? NumberText(*p.tankVolume) : "";
+  e.poll = std::to_string(p.pollSeconds);
+  e.rise = std::to_string(p.rule.rise);
+  e.seconds = NumberText(p.rule.seconds);
+  e.band = std::to_string(p.rule.band);
+  return e;
+}
+
+std::optional<tank::SessionParams> ParseTankEntries(const TankEntries& e, std::string& error) {
+  tank::SessionParams p;
+  const auto portion = Number(e.portion);
+  if (!portion || *portion <= 0 || *portion > 100000) {
+    error = "Порция — число литров больше нуля";
+    return std::nullopt;
+  }
+  p.portion = *portion;
+  const auto start = Trimmed(e.start).empty() ? std::optional<double>(0) : Number(e.start);
+  if (!start || *start < 0 || *start > 100000) {
+    error = "Литры в баке сначала — число не меньше нуля";
+    return std::nullopt;
+  }
+  p.start = *start;
+  if (!Trimmed(e.volume).empty()) {
+    const auto volume = Number(e.volume);
+    if (!volume || *volume <= p.start || *volume > 100000) {
+      error = "Объём бака — число литров больше начальных (или пусто)";
+      return std::nullopt;
+    }
+    p.tankVolume = *volume;
+  }
+  const auto poll = Number(e.poll);
+  if (!poll || !Whole(*poll) || *poll < 1 || *poll > 10) {
+    error = "Опрос — целое число секунд от 1 до 10";
+    return std::nullopt;
+  }
+  p.pollSeconds = static_cast<int>(*poll);
+  const auto rise = Number(e.rise);
+  if (!rise || !Whole(*rise) || *rise < 1 || *rise > 4095) {
+    error = "Подъём R — целое число единиц от 1 до 4095";
+    return std::nullopt;
+  }
+  p.rule.rise = static_cast<int32_t>(*rise);
+  const auto seconds = Number(e.seconds);
+  // The window has to hold at least two readings to say anything about the spread.
+  if (!seconds || *seconds < p.pollSeconds || *seconds > 600) {
+    error = "Успокоение S — секунд не меньше периода опроса и не больше 600";
+    return std::nullopt;
+  }
+  p.rule.seconds = *seconds;
+  const auto band = Number(e.band);
+  if (!band || !Whole(*band) || *band < 0 || *band > 4095) {
+    error = "Разброс D — целое число единиц от 0 до 4095";
+    return std::nullopt;
+  }
+  p.rule.band = static_cast<int32_t>(*band);
+  return p;
+}
+
+std::vector<TankControlRule> TankControlsFor(const TankFacts& f) {
+  const bool setup = f.phase == TankPhase::Setup;
+  const bool running = f.phase == TankPhase::Running;
+  const bool hasSession = f.phase == TankPhase::Running || f.phase == TankPhase::Ended;
+  const bool capturing = running && f.linkReady;
+  std::vector<TankControlRule> rules;
+  for (int id : {kIdTankPortion, kIdTankStart, kIdTankVolume, kIdTankPoll, kIdTankRise, kIdTankSeconds, kIdTankBand})
+    rules.push_back({id, true, setup});
+  rules.push_back({kIdTankBegin, true, setup && f.linkReady});
+  rules.push_back({kIdTankResume, true, setup && f.linkReady && f.resumable});
+  rules.push_back({kIdTankCapture, true, capturing});
+  rules.push_back({kIdTankDelete, true, capturing && f.points > 0});
+  rules.push_back({kIdTankRedo, true, capturing && f.points > 0});
+  rules.push_back({kIdTankPointLitres, true, hasSession && f.pointSelected});
+  rules.push_back({kIdTankCorrect, true, hasSession && f.pointSelected});
+  rules.push_back({kIdTankExport, true, hasSession && f.points >= 2});
+  rules.push_back({kIdTankDemoPour, f.demo, f.demo && !setup});
+  return rules;
+}
+
+TankKeyOutcome TankWindowKey(uint32_t code, bool focusInEdit, TankPhase phase) {
+  if (code == kKeyEnterPressed) return {true, false};
+  if (code == kKeySpacePressed && !focusInEdit && phase == TankPhase::Running) return {true, true};
+  return {};
+}
+
+std::string PointRowText(size_t index, const tank::CapturedPoint& point) {
+  std::string row = std::to_string(index + 1) + "   " + tank::LitresText(point.litres) + " л — " + tank::LevelText(point.level);
+  if (point.manual) row += " (вручную)";
+  return row;
+}
+
+TankChartData MakeTankChartData(const std::vector<tank::Reading>& readings, const std::vector<tank::CapturedPoint>& points,
+                                int64_t originMs) {
+  TankChartData d;
+  double low = INFINITY, high = -INFINITY;
+  auto seconds = [originMs](int64_t ms) { return static_cast<double>(ms - originMs) / 1000.0; };
+  for (const tank::Reading& r : readings) {
+    d.trace.emplace_back(seconds(r.timeMs), r.level);
+    low = std::min<double>(low, r.level);
+    high = std::max<double>(high, r.level);
+    d.secondsMax = std::max(d.secondsMax, seconds(r.timeMs));
+  }
+  for (const tank::CapturedPoint& p : points) {
+    // Points of a resumed session were taken before this run's first reading.
+    if (p.timeMs >= originMs) d.captured.emplace_back(seconds(p.timeMs), p.level);
+    d.curve.push_back({p.level, p.litres});
+    low = std::min(low, p.level);
+    high = std::max(high, p.level);
+    d.litresMax = std::max(d.litresMax, p.litres);
+  }
+  d.curve = tank::SortedByLevel(std::move(d.curve));
+  if (low <= high) {
+    const double margin = std::max(10.0, (high - low) * 0.05);
+    d.levelMin = std::max(0.0, low - margin);
+    d.levelMax = high + margin;
+  }
+  d.litresMax *= 1.05;
+  return d;
+}
+
+const std::vector<TableFileType>& TableFileTypes() {
+  static const std::vector<TableFileType> types = {
+      {tank::TableFormat::Csv, "Таблица CSV (*.csv)", "csv"},
+      {tank::TableFormat::Wialon, "Wialon, таблица расчёта (*.json)", "json"},
+      {tank::TableFormat::Navixy, "Navixy, тарировка датчика (*.json)", "json"},
+      {tank::TableFormat::Traccar, "Traccar, вычисляемый атрибут (*.txt)", "txt"},
+  };
+  return types;
+}
+
+std::string TableFileName(const std::string& base, size_t typeIndex) {
+  const auto& types = TableFileTypes();
+  const TableFileType& type = types[std::min(typeIndex, types.size() - 1)];
+  const char* suffix = type.format == tank::TableFormat::Wialon   ? "-wialon"
+                       : type.format == tank::TableFormat::Navixy ? "-navixy"
+                                                                  : "";
+  return base + suffix + "." + type.extension;
+}
+
+std::string TableSavedText(const std::string& shownPath) { return "Таблица сохранена: " + shownPath; }
+
+std::string TableNotSavedText(const std::string& shownPath, const std::string& reason) {
+  return "Таблица не сохранена в " + shownPath + ": " + reason;
+}
+
+}  // namespace zentrel
