@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
       shots.Save(*log, "10_log_window_30_days");
       if (log->FuelView().EventCount() == 0) std::fprintf(stderr, "no refuel in the 30-day log\n");
       log->FuelPanel()->Events()->selectRow(0);
-      shots.Save(*log, "14_log_window_fuel_event");
+      shots.Save(*log, "16_log_window_fuel_event");
     } else {
       std::fprintf(stderr, "no log window for the 30-day log\n");
     }

@@ -170,7 +170,7 @@ void LogWindowShot(const ScreenshotPlan& plan, const Shots& shots) {
   Expect(ListRowCount(lists[1]) > 0, "refuels in the 30-day log", "none");
   Expect(ClickWithMouseAt(lists[1], {60, GetSystemMetrics(SM_CYMENU) + 12}), "a click on the first event", "no input");
   Pause(500);
-  shots.Save(log, "14_log_window_fuel_event");
+  shots.Save(log, "16_log_window_fuel_event");
 }
 
 }  // namespace
