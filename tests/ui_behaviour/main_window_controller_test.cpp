@@ -56,6 +56,7 @@ public:
   }
   void ShowLogWindow() override { ++logWindows; }
   void OpenLogFromDisk() override { ++openedFromDisk; }
+  void ShowSettingsHistory(bool withProfile) override { historyWindows.push_back(withProfile); }
   void CloseWindow() override { ++closed; }
 
   std::map<int, std::string> texts, tooltips;
@@ -75,6 +76,7 @@ public:
   std::string savePath, proposed;
   std::vector<int> dialogs;
   int logWindows = 0, openedFromDisk = 0, closed = 0;
+  std::vector<bool> historyWindows;  // each opened, whether it starts with a profile
 };
 
 class ControllerTest : public ::testing::Test {
@@ -315,6 +317,20 @@ TEST_F(ControllerTest, SmallDialogsRunOnlyWhereTheRulesAllow) {
   controller.OnActionsMenu(kActChangePassword);
   controller.OnActionsMenu(kActRequestLog);
   EXPECT_EQ(view.dialogs, (std::vector<int>{kActChangePassword, kActRequestLog}));
+}
+
+TEST_F(ControllerTest, TheHistoryItemsOpenTheWindowOnlyWithAReadySensor) {
+  StartWindow();
+  controller.OnActionsMenu(kActSettingsHistory);  // idle: not allowed
+  EXPECT_TRUE(view.historyWindows.empty());
+  EXPECT_FALSE(view.items[kActSettingsHistory].enabled);
+  sensor.state = kStateReady;
+  controller.OnSecondTimer();
+  EXPECT_TRUE(view.items[kActSettingsHistory].enabled);
+  EXPECT_TRUE(view.items[kActCompareProfile].enabled);
+  controller.OnActionsMenu(kActSettingsHistory);
+  controller.OnActionsMenu(kActCompareProfile);
+  EXPECT_EQ(view.historyWindows, (std::vector<bool>{false, true}));
 }
 
 TEST_F(ControllerTest, TheLastCommandShowsSensorPasswordsMasked) {

@@ -92,7 +92,7 @@ void MainWindowController::UpdateButtons() {
 
 void MainWindowController::UpdateActionsMenu() {
   const MainWindowFacts facts = Facts();
-  for (int item = kActReadData; item <= kActOpenLog; ++item) view_.ShowActionItem(item, ActionItemState(item, facts));
+  for (int item = kActReadData; item <= kActLastItem; ++item) view_.ShowActionItem(item, ActionItemState(item, facts));
 }
 
 void MainWindowController::ShowCommandControls() {
@@ -286,6 +286,10 @@ void MainWindowController::OnActionsMenu(int item) {
       break;
     case kActOpenLog:
       view_.OpenLogFromDisk();
+      break;
+    case kActSettingsHistory:
+    case kActCompareProfile:
+      view_.ShowSettingsHistory(item == kActCompareProfile);
       break;
     default:
       return;

@@ -56,6 +56,9 @@ public:
   // The downloaded log in a log window of its own, and a saved log chosen from disk.
   virtual void ShowLogWindow() = 0;
   virtual void OpenLogFromDisk() = 0;
+  // The settings-history window (HistoryWindowController), modal; with `compareWithProfile` it
+  // starts by asking for a profile file to compare with the sensor.
+  virtual void ShowSettingsHistory(bool compareWithProfile) = 0;
   // The window goes away (after the close question was answered).
   virtual void CloseWindow() = 0;
 };

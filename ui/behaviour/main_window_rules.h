@@ -47,7 +47,10 @@ enum ActionItem : int {
   kActSendCommand = 9,  // only in command-entry mode, appended at the end
   kActViewLog = 10,     // the downloaded log in the log window
   kActOpenLog = 11,     // a saved log from disk
+  kActSettingsHistory = 12,  // the sensor's stored settings, compared and restored
+  kActCompareProfile = 13,   // a profile file compared with the sensor
 };
+constexpr int kActLastItem = kActCompareProfile;
 
 struct MenuItemEntry {
   int item;
@@ -55,7 +58,7 @@ struct MenuItemEntry {
   bool separatorBefore;
 };
 // The items in menu order, without kActSendCommand.
-extern const std::array<MenuItemEntry, 10> kActionsMenuItems;
+extern const std::array<MenuItemEntry, 12> kActionsMenuItems;
 extern const MenuItemEntry kSendCommandItem;
 
 struct MenuItemState {

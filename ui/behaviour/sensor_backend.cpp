@@ -67,6 +67,9 @@ public:
   std::optional<std::string> TakeHistoryFailure() override {
     return history_ ? history_->TakeFailure() : std::nullopt;
   }
+  void FinishHistoryWrites() override {
+    if (history_) history_->WaitIdle();
+  }
   int32_t State() const override { return sensor_->State(); }
   const std::string& StatusText() const override { return sensor_->StatusText(); }
   const std::string& CommandText() const override { return sensor_->CommandText(); }

@@ -53,6 +53,8 @@ public:
   virtual bool TakeSettingsSaveFailure() = 0;
   // Once after the settings history could not store a snapshot: the path and why (UTF-8).
   virtual std::optional<std::string> TakeHistoryFailure() { return std::nullopt; }
+  // Waits until the snapshots already taken are stored, so a listing of the history has them.
+  virtual void FinishHistoryWrites() {}
 
   // State and texts (Windows-1251).
   virtual int32_t State() const = 0;
