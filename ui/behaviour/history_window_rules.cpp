@@ -54,8 +54,11 @@ std::string ChangeLine(const Difference& d) {
 
 }  // namespace
 
-const DialogTemplate kHistoryTemplate{240, "История настроек", 450, 260, 8, true, false, kHistoryControls};
-const DialogTemplate kProfileChoiceTemplate{241, "Сохранить как профиль", 280, 204, 8, true, false,
+// Not `sizable`: that one is the main window's, whose size the shared fonts follow. These windows
+// are resized by their renderers all the same; their controls follow their size, their fonts the
+// main window's.
+const DialogTemplate kHistoryTemplate{240, "История настроек", 450, 260, 8, false, false, kHistoryControls};
+const DialogTemplate kProfileChoiceTemplate{241, "Сохранить как профиль", 280, 204, 8, false, false,
                                             kProfileChoiceControls};
 
 ColumnSet SnapshotColumns() { return {{"Время (UTC)", "Изменено"}, {11, 10}}; }

@@ -19,6 +19,7 @@
 #include "ui/behaviour/main_window_rules.h"
 #include "ui/behaviour/notice_rules.h"
 #include "ui/qt/guide.h"
+#include "ui/qt/history_window.h"
 #include "ui/qt/list_pages.h"
 #include "ui/qt/log_window.h"
 #include "ui/qt/app.h"
@@ -76,7 +77,7 @@ CPradexDlg::~CPradexDlg() {
 }
 
 QAction* CPradexDlg::ActionItem(int item) const {
-  if (item < kActReadData || item > kActSendCommand) return nullptr;
+  if (item < kActReadData || item >= kActionSlots) return nullptr;
   if (item == kActSendCommand && !commandItemPresent_) return nullptr;
   return actionItems_[item];
 }
@@ -246,6 +247,13 @@ void CPradexDlg::ShowLogWindow() { OnViewLog(); }
 
 void CPradexDlg::OpenLogFromDisk() { OnOpenLog(); }
 
+void CPradexDlg::ShowSettingsHistory(bool compareWithProfile) {
+  CHistoryWindow window(sensor_.get(), this);
+  historyWindow_ = &window;
+  if (window.Start(compareWithProfile)) UserPrompts().RunDialog(window);
+  historyWindow_ = nullptr;
+}
+
 void CPradexDlg::CloseWindow() { CloseDialog(); }
 
 // ---- the window's own parts -----------------------------------------------------------------
@@ -295,6 +303,7 @@ CLogWindow* CPradexDlg::OnOpenLog() {
 void CPradexDlg::OnUpdateNotify(uint32_t bits) {
   if (destroyed_) return;
   controller_.OnNotice(bits);
+  if (historyWindow_) historyWindow_->OnNotice(bits);
 }
 
 void CPradexDlg::OnTimer() {

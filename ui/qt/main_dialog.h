@@ -29,6 +29,7 @@ class CDuParamDlg;
 class CRawDlg;
 class CTarDlg;
 class CLogWindow;
+class CHistoryWindow;
 
 class CPradexDlg : public CResizableDialog, private IMainWindowView {
   Q_OBJECT
@@ -49,12 +50,14 @@ public:
   CTarDlg* TablePage() const { return tarPage_; }
   QMenu* ConnectionMenu() const { return connMenu_; }
   QMenu* ActionsMenu() const { return actionsMenu_; }
-  // The actions-menu entry of item 1..9, or null (item 9 outside command-entry mode).
+  // The actions-menu entry of an item, or null (item 9 outside command-entry mode).
   QAction* ActionItem(int item) const;
   QAction* ConnectionItem(int item) const;
   // The entries after item 8: the downloaded log in its window, and a saved log from disk.
   QAction* ViewLogItem() const { return actionItems_[kActViewLog]; }
   QAction* OpenLogItem() const { return actionItems_[kActOpenLog]; }
+  // The settings-history window while it is open, else null.
+  CHistoryWindow* HistoryWindow() const { return historyWindow_; }
   // The log window opened last (null when none is open).
   CLogWindow* LastLogWindow() const;
   bool UsbMode() const { return controller_.UsbMode(); }
@@ -133,6 +136,7 @@ private:
   bool RunSmallDialog(int item) override;
   void ShowLogWindow() override;
   void OpenLogFromDisk() override;
+  void ShowSettingsHistory(bool compareWithProfile) override;
   void CloseWindow() override;
 
   void CloseDialog();
@@ -150,9 +154,10 @@ private:
   QMenu* connMenu_ = nullptr;
   QMenu* actionsMenu_ = nullptr;
   QAction* connItems_[3] = {};
-  static constexpr int kActionSlots = kActOpenLog + 1;  // by ActionItem; slot 0 unused
+  static constexpr int kActionSlots = kActLastItem + 1;  // by ActionItem; slot 0 unused
   QAction* actionItems_[kActionSlots] = {};
   QPointer<CLogWindow> lastLogWindow_;
+  CHistoryWindow* historyWindow_ = nullptr;  // while open: it gets the notices too
   bool commandItemPresent_ = false;
   QTimer timer_;
   NoticeTarget noticeTarget_{this};

@@ -7,6 +7,7 @@
 #include "sensor_control/settings.h"
 #include "ui/win32/control_state.h"
 #include "ui/win32/guide.h"
+#include "ui/win32/history_window.h"
 #include "ui/win32/log_window.h"
 #include "ui/win32/small_dialogs.h"
 #include "ui/win32/window_text.h"
@@ -27,7 +28,9 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 uint32_t NoticeMessage() { return SensorNoticeMessage(); }
 
 void MainDialog::NoticeTarget::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t) {
-  if (msg == NoticeMessage() && !owner_.closing_) owner_.controller_->OnNotice(static_cast<uint32_t>(wParam));
+  if (msg != NoticeMessage() || owner_.closing_) return;
+  owner_.controller_->OnNotice(static_cast<uint32_t>(wParam));
+  if (owner_.historyWindow_) owner_.historyWindow_->OnNotice(static_cast<uint32_t>(wParam));
 }
 
 MainDialog::MainDialog(ISensorBackend& sensor, Settings& settings, MainWindowController::PortFinder finder)
@@ -311,6 +314,13 @@ void MainDialog::ShowLogWindow() {
 }
 
 void MainDialog::OpenLogFromDisk() { win32::OpenLogFromDisk(Hwnd()); }
+
+void MainDialog::ShowSettingsHistory(bool compareWithProfile) {
+  HistoryWindow window(sensor_);
+  historyWindow_ = &window;
+  window.Run(Hwnd(), compareWithProfile);
+  historyWindow_ = nullptr;
+}
 
 void MainDialog::CloseWindow() {
   if (Hwnd()) DestroyWindow(Hwnd());

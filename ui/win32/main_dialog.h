@@ -21,6 +21,8 @@
 
 namespace zentrel::win32 {
 
+class HistoryWindow;
+
 class MainDialog : public ResizableDialog, public IMainWindowView {
 public:
   MainDialog(ISensorBackend& sensor, Settings& settings, MainWindowController::PortFinder finder);
@@ -34,6 +36,8 @@ public:
   MainWindowController& Controller() { return *controller_; }
   const TabPages& Tabs() const { return tabs_; }
   const LabelTips& Tips() const { return labelTips_; }
+  // The settings-history window while it is open, else null.
+  HistoryWindow* OpenHistoryWindow() const { return historyWindow_; }
 
   // IMainWindowView.
   void SetText(int id, const std::string& text) override;
@@ -56,6 +60,7 @@ public:
   bool RunSmallDialog(int item) override;
   void ShowLogWindow() override;
   void OpenLogFromDisk() override;
+  void ShowSettingsHistory(bool compareWithProfile) override;
   void CloseWindow() override;
 
 protected:
@@ -98,7 +103,8 @@ private:
   HBRUSH white_ = nullptr;
   bool levelHighlighted_ = false;
   ConnectionChoice connection_{};
-  std::array<MenuItemState, kActOpenLog + 1> actionItems_{};  // by ActionItem; slot 0 unused
+  std::array<MenuItemState, kActLastItem + 1> actionItems_{};  // by ActionItem; slot 0 unused
+  HistoryWindow* historyWindow_ = nullptr;  // while open: it gets the notices too
   NoticeTarget noticeTarget_{*this};
   EventHandle noticeWindow_ = 0;
   bool closing_ = false;
