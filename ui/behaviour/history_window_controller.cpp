@@ -246,7 +246,7 @@ void HistoryWindowController::OnSaveProfile() {
   if (!view_.ChooseSettings(choices)) return;
   std::vector<std::string> names;
   for (const SettingChoice& c : choices) {
-    if (c.chosen) names.push_back(c.name);
+    if (c.chosen) names.push_back(Cp1251ToUtf8(c.name));
   }
   if (names.empty()) {
     view_.Inform("Профиль не сохранён: не отмечено ни одной настройки.");

@@ -125,9 +125,10 @@ std::string CompareSummary(const std::vector<Difference>& differences, int32_t l
 std::vector<SettingChoice> ProfileChoices(const Snapshot& snapshot) {
   std::vector<SettingChoice> choices;
   std::vector<SnapshotValue> settings = ComparableSettings(snapshot);
-  // The writable settings first, in the order a restore writes them, as a diff lists them.
-  std::stable_partition(settings.begin(), settings.end(),
-                        [&](const SnapshotValue& v) { return IsWritableSetting(v.name, snapshot.sensorType); });
+  // In the order a diff lists them: the writable ones first.
+  std::stable_sort(settings.begin(), settings.end(), [&](const SnapshotValue& a, const SnapshotValue& b) {
+    return SettingRank(a.name, snapshot.sensorType) < SettingRank(b.name, snapshot.sensorType);
+  });
   for (const SnapshotValue& v : settings) {
     const bool writable = IsWritableSetting(v.name, snapshot.sensorType);
     choices.push_back({v.name, MarkedName(v.name, writable), Cp1251ToUtf8(v.description), Cp1251ToUtf8(v.text), writable});

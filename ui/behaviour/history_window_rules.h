@@ -64,7 +64,7 @@ ColumnSet CompareColumns(const CompareContent& content);
 ColumnSet ChoiceColumns();
 
 struct SettingChoice {
-  std::string name;  // Windows-1251, as MakeProfile takes it
+  std::string name;  // Windows-1251, as in the catalogue
   std::string shownName;
   std::string description;
   std::string value;
