@@ -220,7 +220,7 @@ TEST(ActionsMenu, CommandItemOnlyInCommandEntryModeAndActsOnlyWhenReady) {
       EXPECT_EQ(ActionAllowed(kActSendCommand, f), mode && state == kStateReady) << state;
     }
   }
-  EXPECT_FALSE(ActionItemState(12, ReadyFuel()).present);
+  EXPECT_FALSE(ActionItemState(kActLastItem + 1, ReadyFuel()).present);
   EXPECT_FALSE(ActionAllowed(0, ReadyFuel()));
 }
 

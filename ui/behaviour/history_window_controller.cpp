@@ -74,7 +74,7 @@ void HistoryWindowController::LoadSnapshots() {
 }
 
 Snapshot HistoryWindowController::SensorNow() const {
-  return TakeSnapshot(sensor_.Params(), settings_.sensorId, SensorTypeFromId(settings_.sensorId), now_());
+  return sensor_.SettingsSnapshot(settings_.sensorId, SensorTypeFromId(settings_.sensorId), now_());
 }
 
 bool HistoryWindowController::SensorReady() const { return sensor_.State() == kStateReady; }

@@ -4,6 +4,7 @@
 // HistoryWindowController says. The main window forwards the state machine's notices while it is
 // open. ProfileChoiceDialog lets the user tick the settings of a profile.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
