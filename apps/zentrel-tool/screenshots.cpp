@@ -188,9 +188,9 @@ int main(int argc, char** argv) {
     w.RunUntilReadyAgain();
     CHistoryWindow history(w.dlg->Sensor(), w.dlg.get());
     history.Start(false);
-    history.SnapshotList()->selectRow(1);
     history.resize(history.width() * 5 / 4, history.height() * 5 / 4);
     history.show();
+    history.SnapshotList()->selectRow(1);
     shots.Save(history, "30_settings_history");
   }
   return shots.Failures() == 0 ? 0 : 1;

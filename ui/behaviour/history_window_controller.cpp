@@ -140,7 +140,7 @@ void HistoryWindowController::RefreshComparison() {
   } else if (target) {
     content.summary = "Датчик не готов: выберите два снимка, чтобы сравнить их между собой";
   } else {
-    content.summary = "Выберите снимок (или два) в списке слева";
+    content.summary = "Выберите снимок: один сравнивается с датчиком, два — между собой";
   }
   if (content != shown_) {
     shown_ = content;

@@ -13,7 +13,7 @@ constexpr const char* kAbsent = "—";
 
 const CtlTemplate kHistoryControls[] = {
     {kIdHistoryHeading, CtlKind::Label, "", 7, 5, 436, 10},
-    {kStaticId, CtlKind::Label, "Снимки настроек (один — сравнить с датчиком, два — между собой)", 7, 17, 170, 10},
+    {kStaticId, CtlKind::Label, "Снимки настроек, новые сверху", 7, 17, 170, 10},
     {kIdHistorySnapshots, CtlKind::Custom, "", 7, 29, 170, 204},
     {kIdHistoryCompareTitle, CtlKind::Label, "", 183, 17, 260, 10},
     {kIdHistoryCompare, CtlKind::Custom, "", 183, 29, 260, 190},
@@ -34,18 +34,11 @@ const CtlTemplate kProfileChoiceControls[] = {
 std::string Shown(const std::optional<std::string>& text) { return text ? Cp1251ToUtf8(*text) : kAbsent; }
 
 std::string MarkedName(const std::string& name, bool writable) { return (writable ? "* " : "") + Cp1251ToUtf8(name); }
+std::string BareName(const std::string& shown) { return Utf8ToCp1251(shown.rfind("* ", 0) == 0 ? shown.substr(2) : shown); }
 
 const SnapshotValue* FindIn(const std::vector<SnapshotValue>& values, const std::string& name) {
   auto it = std::find_if(values.begin(), values.end(), [&](const SnapshotValue& v) { return v.name == name; });
   return it == values.end() ? nullptr : &*it;
-}
-
-std::string Plural(size_t n, const char* one, const char* few, const char* many) {
-  const size_t tens = n % 100, units = n % 10;
-  if (tens >= 11 && tens <= 14) return many;
-  if (units == 1) return one;
-  if (units >= 2 && units <= 4) return few;
-  return many;
 }
 
 std::string ChangeLine(const Difference& d) {
@@ -64,7 +57,7 @@ const DialogTemplate kProfileChoiceTemplate{241, "Сохранить как пр
 ColumnSet SnapshotColumns() { return {{"Время (UTC)", "Изменено"}, {11, 10}}; }
 
 ColumnSet CompareColumns(const CompareContent& content) {
-  return {{"Параметр", "Описание", content.leftTitle, content.rightTitle}, {6, 14, 8, 8}};
+  return {{"Параметр", "Описание", content.leftTitle, content.rightTitle}, {5, 12, 9, 9}};
 }
 
 ColumnSet ChoiceColumns() { return {{"Параметр", "Описание", "Значение"}, {7, 16, 8}}; }
@@ -104,6 +97,11 @@ std::vector<CompareRow> CompareRows(const Snapshot& left, const Snapshot& right,
     rows.push_back({MarkedName(v.name, IsWritableSetting(v.name, right.sensorType)), Cp1251ToUtf8(v.description),
                     Cp1251ToUtf8(v.text), Cp1251ToUtf8(other->text), false});
   }
+  // The settings alike in the order a diff lists them, the writable ones first.
+  std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(differing), rows.end(),
+                   [&](const CompareRow& x, const CompareRow& y) {
+                     return SettingRank(BareName(x.name), right.sensorType) < SettingRank(BareName(y.name), right.sensorType);
+                   });
   return rows;
 }
 

@@ -106,6 +106,8 @@ bool CHistoryWindow::OnInitDialog() {
   connect(ItemAs<QPushButton>(kIdHistoryCompareProfile), &QPushButton::clicked, this,
           [this] { controller_.OnCompareWithProfile(); });
   connect(ItemAs<QPushButton>(kIdHistoryClose), &QPushButton::clicked, this, [this] { reject(); });
+  // Enter in a list must not press a button that writes to the sensor.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
   return true;
 }
 
@@ -213,6 +215,8 @@ bool CProfileChoiceDlg::OnInitDialog() {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(choices_[static_cast<size_t>(r)].chosen ? Qt::Checked : Qt::Unchecked);
   }
+  connect(ItemAs<QPushButton>(kIdOk), &QPushButton::clicked, this, [this] { accept(); });
+  connect(ItemAs<QPushButton>(kIdCancel), &QPushButton::clicked, this, [this] { reject(); });
   if (list_->rowCount() > 0) list_->setCurrentCell(0, 0);
   list_->setFocus();
   return true;
