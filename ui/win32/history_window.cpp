@@ -157,6 +157,13 @@ void SizableFrame::OnGetMinMaxInfo(MINMAXINFO& info) const {
   info.ptMinTrackSize = {minimum.width, minimum.height};
 }
 
+void SizableFrame::OnWindowPosChanging(HWND window, WINDOWPOS& pos) const {
+  if (initial_.cx == 0 || (pos.flags & SWP_NOSIZE) || IsIconic(window)) return;
+  const LayoutSize minimum = MinimumTrackSize(initial_.cx, initial_.cy);
+  pos.cx = std::max(pos.cx, minimum.width);
+  pos.cy = std::max(pos.cy, minimum.height);
+}
+
 // ---- history window -------------------------------------------------------------------------
 
 HistoryWindow::HistoryWindow(ISensorBackend& sensor)
@@ -220,9 +227,8 @@ INT_PTR HistoryWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& h
       if (header->code == NM_CUSTOMDRAW) {
         LRESULT result = 0;
         if (compare_.OnCustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam), result)) {
-          SetWindowLongPtrW(Hwnd(), DWLP_MSGRESULT, result);
-          handled = true;
-          return TRUE;
+          handled = true;  // the dialog procedure hands the result on through DWLP_MSGRESULT
+          return result;
         }
       }
       if (header->hwndFrom == snapshots_.Hwnd() && header->code == LVN_ITEMCHANGED) {
@@ -235,6 +241,9 @@ INT_PTR HistoryWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& h
       frame_.OnGetMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
       handled = true;
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      frame_.OnWindowPosChanging(Hwnd(), *reinterpret_cast<WINDOWPOS*>(lParam));
+      return ResizableDialog::OnMessage(msg, wParam, lParam, handled);
     case Prompts::kShowMessage:
       prompts_.ShowNext();
       handled = true;
@@ -349,6 +358,7 @@ INT_PTR ProfileChoiceDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, b
     handled = true;
     return 0;
   }
+  if (msg == WM_WINDOWPOSCHANGING) frame_.OnWindowPosChanging(Hwnd(), *reinterpret_cast<WINDOWPOS*>(lParam));
   return ResizableDialog::OnMessage(msg, wParam, lParam, handled);
 }
 

@@ -42,6 +42,8 @@ class SizableFrame {
 public:
   void Add(HWND window);
   void OnGetMinMaxInfo(MINMAXINFO& info) const;
+  // Sizes set by other means than a drag (a window manager, another program) obey it too.
+  void OnWindowPosChanging(HWND window, WINDOWPOS& pos) const;
 
 private:
   SIZE initial_{};
