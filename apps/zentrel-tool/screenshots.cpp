@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
     history.resize(history.width() * 5 / 4, history.height() * 5 / 4);
     history.show();
     history.SnapshotList()->selectRow(1);
+    history.Controller().OnSelectionChanged({1});  // as a click on the row gives it
     shots.Save(history, "30_settings_history");
   }
   return shots.Failures() == 0 ? 0 : 1;
