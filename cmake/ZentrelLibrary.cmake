@@ -48,6 +48,8 @@ function(zentrel_tests name)
   else()
     # Names from the cases' name generators, never the printed parameter: the same in every
     # build, so CTest keeps timings and --rerun-failed finds the test again.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+    # The user's own keyring stays out of the tests; the settings tests choose their service.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT ZENTREL_SECRET_SERVICE=off)
   endif()
 endfunction()

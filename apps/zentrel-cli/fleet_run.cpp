@@ -19,6 +19,7 @@
 #include "foundation/data_folder.h"
 #include "foundation/file.h"
 #include "foundation/file_access.h"
+#include "foundation/file_link.h"
 #include "foundation/number_text.h"
 #include "sensor_control/settings.h"
 
@@ -271,8 +272,8 @@ private:
     const std::string dir = JobDir(j.Key());
     std::error_code ec;
     // A link planted in a shared output folder would send the job's files, and its result, elsewhere.
-    if (fs::is_symlink(FsPath(dir), ec)) {
-      error = "the job's folder " + dir + " is a symbolic link; remove it";
+    if (IsLink(dir)) {
+      error = "the job's folder " + dir + " is a symbolic link or junction; remove it";
       return false;
     }
     fs::create_directories(FsPath(dir), ec);
