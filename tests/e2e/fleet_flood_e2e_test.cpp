@@ -48,7 +48,7 @@ TEST(FleetFloodE2e, AFloodingServerFillsTheLogOnlyToItsLimit) {
   RunResult r = RunProcess({ZENTREL_CLI_PATH, "--data-dir", dir.Path() + "data", "--server", server.Address(),
                             "--log-level", "3", "--log-limit", "1", "fleet", jobs, "--out", out, "--attempts", "1",
                             "--online-wait", "4", "read"},
-                           120);
+                           WithTimeout(120));
   EXPECT_EQ(r.exitCode, 1) << r.err;
   // A flood, not a trickle: many times what the log may hold went by.
   EXPECT_GT(server.BytesSent(), 4 * kLimit);
