@@ -29,18 +29,6 @@ bool IsTableName(std::string_view name) {
   return false;
 }
 
-// Where a name goes in a listing: writable settings first, then the catalogue's order, then names
-// a sensor added, by name.
-size_t Rank(std::string_view name, int32_t sensorType) {
-  if (IsWritableSetting(name, sensorType)) {
-    return static_cast<size_t>(std::find(kWritableOrder.begin(), kWritableOrder.end(), name) - kWritableOrder.begin());
-  }
-  for (uint32_t i = 0; i < kCatalogueSize; ++i) {
-    if (CatalogueRow(i)->name == name) return kWritableOrder.size() + i;
-  }
-  return kWritableOrder.size() + kCatalogueSize;
-}
-
 // The four settings as the window shows them, from the word: the same decode the answer parser uses.
 std::vector<SnapshotValue> DecodedWorkMode(int64_t word) {
   SensorParameters p;
@@ -64,6 +52,16 @@ const SnapshotValue* FindIn(const std::vector<SnapshotValue>& values, std::strin
 }
 
 }  // namespace
+
+size_t SettingRank(std::string_view name, int32_t sensorType) {
+  if (IsWritableSetting(name, sensorType)) {
+    return static_cast<size_t>(std::find(kWritableOrder.begin(), kWritableOrder.end(), name) - kWritableOrder.begin());
+  }
+  for (uint32_t i = 0; i < kCatalogueSize; ++i) {
+    if (CatalogueRow(i)->name == name) return kWritableOrder.size() + i;
+  }
+  return kWritableOrder.size() + kCatalogueSize;
+}
 
 bool IsSelfChangingReading(std::string_view name) {
   return std::find(kReadings.begin(), kReadings.end(), name) != kReadings.end();
@@ -125,7 +123,7 @@ std::vector<Difference> CompareSettings(const Snapshot& left, const Snapshot& ri
     out.push_back(std::move(d));
   }
   std::stable_sort(out.begin(), out.end(), [&](const Difference& x, const Difference& y) {
-    return Rank(x.name, right.sensorType) < Rank(y.name, right.sensorType);
+    return SettingRank(x.name, right.sensorType) < SettingRank(y.name, right.sensorType);
   });
   return out;
 }

@@ -27,6 +27,10 @@ bool IsSelfChangingReading(std::string_view name);
 // on and off times ("ST").
 bool IsWritableSetting(std::string_view name, int32_t sensorType);
 
+// Where a setting goes in a listing: the writable ones first, in the order a restore writes
+// them, then the catalogue's order, then names a sensor added.
+size_t SettingRank(std::string_view name, int32_t sensorType);
+
 // The settings of left and right that differ, the writable ones first, then in catalogue order.
 // With `only`, just those names are compared (a profile's choice); a name the right side lacks
 // counts as a difference then, too.

@@ -89,54 +89,82 @@ bool StoreWriteValues(const RestoreWrite& write, const Snapshot& target, SensorP
   return true;
 }
 
-RestoreResult RunRestore(const RestoreTarget& target, IRestoreLink& link, bool dryRun) {
-  RestoreResult result;
-  const Snapshot now = link.Now();
+namespace restore_steps {
+
+bool Prepare(const RestoreTarget& target, const Snapshot& now, bool dryRun, RestoreResult& result) {
+  result = RestoreResult();
   if (target.settings.sensorType != now.sensorType) {
     result.outcome = RestoreResult::WrongType;
     result.error = "the settings are for a sensor of type " + SensorTypeName(target.settings.sensorType) +
                    ", the sensor " + Cp1251ToUtf8(now.sensorId) + " is of type " + SensorTypeName(now.sensorType);
-    return result;
+    return false;
   }
   result.before = CompareSettings(target.settings, now, target.Only());
   result.remaining = result.before;
   result.writes = PlanRestore(result.before, now.sensorType);
   if (result.before.empty()) {
     result.outcome = RestoreResult::NothingToDo;
-    return result;
+    return false;
   }
   if (dryRun) {
     result.outcome = RestoreResult::DryRun;
-    return result;
+    return false;
   }
+  return true;
+}
+
+bool AskAll(const std::function<bool(const char*)>& ask, RestoreResult& result) {
   // Every question before the first write: a restore the user stops half way would leave the
   // sensor neither as it was nor as the file says.
   for (const RestoreWrite& write : result.writes) {
-    if (write.question && !link.Ask(write.question)) {
+    if (write.question && !ask(write.question)) {
       result.setting = JoinNames(write.names);
       result.outcome = RestoreResult::Declined;
-      return result;
+      return false;
     }
   }
-  for (const RestoreWrite& write : result.writes) {
-    result.setting = JoinNames(write.names);
-    if (!StoreWriteValues(write, target.settings, link.Values(), result.error)) {
-      result.outcome = RestoreResult::Unwritable;
-      return result;
-    }
-    if (!link.Send(write.command)) {
-      result.outcome = RestoreResult::LinkFailed;
-      return result;
-    }
-    if (link.Values().refusalFlag > 0) {
-      result.outcome = RestoreResult::Refused;
-      return result;
-    }
-    ++result.written;
+  return true;
+}
+
+bool BeginWrite(size_t index, const RestoreTarget& target, SensorParameters& values, RestoreResult& result) {
+  const RestoreWrite& write = result.writes.at(index);
+  result.setting = JoinNames(write.names);
+  if (StoreWriteValues(write, target.settings, values, result.error)) return true;
+  result.outcome = RestoreResult::Unwritable;
+  return false;
+}
+
+bool EndWrite(bool sent, bool refused, RestoreResult& result) {
+  if (!sent) {
+    result.outcome = RestoreResult::LinkFailed;
+    return false;
   }
+  if (refused) {
+    result.outcome = RestoreResult::Refused;
+    return false;
+  }
+  ++result.written;
+  return true;
+}
+
+void Conclude(const RestoreTarget& target, const Snapshot& now, RestoreResult& result) {
   result.setting.clear();
-  result.remaining = CompareSettings(target.settings, link.Now(), target.Only());
+  result.remaining = CompareSettings(target.settings, now, target.Only());
   result.outcome = HasWritableDifference(result.remaining) ? RestoreResult::Remaining : RestoreResult::Done;
+}
+
+}  // namespace restore_steps
+
+RestoreResult RunRestore(const RestoreTarget& target, IRestoreLink& link, bool dryRun) {
+  RestoreResult result;
+  if (!restore_steps::Prepare(target, link.Now(), dryRun, result)) return result;
+  if (!restore_steps::AskAll([&](const char* question) { return link.Ask(question); }, result)) return result;
+  for (size_t i = 0; i < result.writes.size(); ++i) {
+    if (!restore_steps::BeginWrite(i, target, link.Values(), result)) return result;
+    const bool sent = link.Send(result.writes[i].command);
+    if (!restore_steps::EndWrite(sent, sent && link.Values().refusalFlag > 0, result)) return result;
+  }
+  restore_steps::Conclude(target, link.Now(), result);
   return result;
 }
 

@@ -5,6 +5,7 @@
 // write, so a "no" leaves the sensor untouched), then compares again with
 // what the sensor reads back. Refused for a sensor of another type; never writes a password; a
 // write the sensor refuses stops the restore and names the setting.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,22 @@ struct RestoreResult {
 };
 
 RestoreResult RunRestore(const RestoreTarget& target, IRestoreLink& link, bool dryRun);
+
+// The same restore in its steps, for a front end that cannot wait inside Send (a window, whose
+// message loop must go on): RunRestore is these steps in a row.
+namespace restore_steps {
+// Compares and plans. False when the restore ends here (WrongType, NothingToDo, DryRun).
+bool Prepare(const RestoreTarget& target, const Snapshot& now, bool dryRun, RestoreResult& result);
+// Every question before the first write. False (Declined) when one is not confirmed.
+bool AskAll(const std::function<bool(const char*)>& ask, RestoreResult& result);
+// Puts write `index`'s values into the sensor's values. False (Unwritable) when it cannot.
+bool BeginWrite(size_t index, const RestoreTarget& target, SensorParameters& values, RestoreResult& result);
+// The write's end: whether the link carried it, whether the sensor refused. False when it stops
+// the restore (LinkFailed, Refused).
+bool EndWrite(bool sent, bool refused, RestoreResult& result);
+// After the last write: compare again with what the sensor reads back.
+void Conclude(const RestoreTarget& target, const Snapshot& now, RestoreResult& result);
+}  // namespace restore_steps
 
 // "wm_alg, wm_sm" (UTF-8) for a message.
 std::string JoinNames(const std::vector<std::string>& names);

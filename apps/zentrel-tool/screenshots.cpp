@@ -19,9 +19,11 @@
 #include "sensor_control/sensor.h"
 #include "sensor_control/settings.h"
 #include "ui/qt/fuel_panel.h"
+#include "simulator/sim_tracker.h"
 #include "ui/qt/list_pages.h"
 #include "ui/qt/log_window.h"
 #include "ui/qt/app.h"
+#include "ui/qt/history_window.h"
 #include "ui/qt/main_dialog.h"
 #include "ui/qt/small_dialogs.h"
 #include "ui/qt/prompts.h"
@@ -215,6 +217,23 @@ int main(int argc, char** argv) {
     w.dlg->ItemAs<QPushButton>(kIdConnect)->click();
     if (!w.RunUntilState(CSensor::Ready)) std::fprintf(stderr, "the simulated tilt sensor did not get ready\n");
     shots.Save(*w.dlg, "06_ready_tilt_parameters");
+  }
+  {
+    // The settings history: the smoothing changed since the first snapshot, which is compared
+    // with the sensor now.
+    CSessionWindow w("E123456");
+    w.dlg->ItemAs<QPushButton>(kIdConnect)->click();
+    if (!w.RunUntilState(CSensor::Ready)) std::fprintf(stderr, "the simulated sensor did not get ready\n");
+    if (CSimTracker* tracker = w.demo.Current()) tracker->Sensor().Execute("SW,WM:1:5");  // changed by someone else
+    w.dlg->Sensor()->SendParameterCommand(CmdGetAll, false);
+    w.RunUntilReadyAgain();
+    CHistoryWindow history(w.dlg->Sensor(), w.dlg.get());
+    history.Start(false);
+    history.resize(history.width() * 5 / 4, history.height() * 5 / 4);
+    history.show();
+    history.SnapshotList()->selectRow(1);
+    history.Controller().OnSelectionChanged({1});  // as a click on the row gives it
+    shots.Save(history, "30_settings_history");
   }
   return shots.Failures() == 0 ? 0 : 1;
 }

@@ -88,6 +88,7 @@ public:
   bool RunSmallDialog(int) override { return false; }
   void ShowLogWindow() override {}
   void OpenLogFromDisk() override {}
+  void ShowSettingsHistory(bool) override {}
   void CloseWindow() override {}
 
   std::map<int, MenuItemState> items;

@@ -57,6 +57,7 @@ public:
   void ShowLogWindow() override { ++logWindows; }
   void OpenLogFromDisk() override { ++openedFromDisk; }
   void ShowTankWindow() override { ++tankWindows; }
+  void ShowSettingsHistory(bool withProfile) override { historyWindows.push_back(withProfile); }
   void CloseWindow() override { ++closed; }
 
   std::map<int, std::string> texts, tooltips;
@@ -76,6 +77,7 @@ public:
   std::string savePath, proposed;
   std::vector<int> dialogs;
   int logWindows = 0, openedFromDisk = 0, closed = 0, tankWindows = 0;
+  std::vector<bool> historyWindows;  // each opened, whether it starts with a profile
 };
 
 class ControllerTest : public ::testing::Test {
@@ -332,6 +334,20 @@ TEST_F(ControllerTest, TheTankWindowOpensForAReadyFuelSensorOnly) {
   settings.sensorType = kSensorTilt;
   controller.OnActionsMenu(kActTankCalibration);
   EXPECT_EQ(view.tankWindows, 1);
+}
+
+TEST_F(ControllerTest, TheHistoryItemsOpenTheWindowOnlyWithAReadySensor) {
+  StartWindow();
+  controller.OnActionsMenu(kActSettingsHistory);  // idle: not allowed
+  EXPECT_TRUE(view.historyWindows.empty());
+  EXPECT_FALSE(view.items[kActSettingsHistory].enabled);
+  sensor.state = kStateReady;
+  controller.OnSecondTimer();
+  EXPECT_TRUE(view.items[kActSettingsHistory].enabled);
+  EXPECT_TRUE(view.items[kActCompareProfile].enabled);
+  controller.OnActionsMenu(kActSettingsHistory);
+  controller.OnActionsMenu(kActCompareProfile);
+  EXPECT_EQ(view.historyWindows, (std::vector<bool>{false, true}));
 }
 
 TEST_F(ControllerTest, TheLastCommandShowsSensorPasswordsMasked) {

@@ -290,6 +290,10 @@ void MainWindowController::OnActionsMenu(int item) {
     case kActTankCalibration:
       view_.ShowTankWindow();
       break;
+    case kActSettingsHistory:
+    case kActCompareProfile:
+      view_.ShowSettingsHistory(item == kActCompareProfile);
+      break;
     default:
       return;
   }

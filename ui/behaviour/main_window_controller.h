@@ -58,6 +58,9 @@ public:
   virtual void OpenLogFromDisk() = 0;
   // The tank calibration window for the linked sensor (one at a time).
   virtual void ShowTankWindow() {}
+  // The settings-history window (HistoryWindowController), modal; with `compareWithProfile` it
+  // starts by asking for a profile file to compare with the sensor.
+  virtual void ShowSettingsHistory(bool compareWithProfile) = 0;
   // The window goes away (after the close question was answered).
   virtual void CloseWindow() = 0;
 };

@@ -39,7 +39,7 @@ std::array<ControlRule, 5> MainButtonsFor(int32_t state) {
 
 // ---- actions menu --------------------------------------------------------------------------
 
-const std::array<MenuItemEntry, 11> kActionsMenuItems = {{
+const std::array<MenuItemEntry, 13> kActionsMenuItems = {{
     {kActReadData, "Прочитать показания", false},
     {kActStartPolling, "Включить обновление показаний", false},
     {kActCalibrationMode, "Включить режим тарировки", true},
@@ -51,6 +51,8 @@ const std::array<MenuItemEntry, 11> kActionsMenuItems = {{
     {kActViewLog, "Просмотреть лог...", false},
     {kActOpenLog, "Открыть лог...", false},
     {kActTankCalibration, "Тарировка бака...", true},
+    {kActSettingsHistory, "История настроек...", true},
+    {kActCompareProfile, "Сравнить с профилем...", false},
 }};
 const MenuItemEntry kSendCommandItem{kActSendCommand, "Послать команду...", false};
 
@@ -114,6 +116,11 @@ MenuItemState ActionItemState(int item, const MainWindowFacts& f) {
       break;
     case kActOpenLog:
       s.enabled = true;
+      break;
+    case kActSettingsHistory:
+    case kActCompareProfile:
+      // Both compare with the sensor as it is now, and restore writes to it.
+      s.enabled = ready;
       break;
     default:
       s.present = false;

@@ -48,7 +48,10 @@ enum ActionItem : int {
   kActViewLog = 10,     // the downloaded log in the log window
   kActOpenLog = 11,     // a saved log from disk
   kActTankCalibration = 12,  // the tank calibration window
+  kActSettingsHistory = 13,  // the sensor's stored settings, compared and restored
+  kActCompareProfile = 14,   // a profile file compared with the sensor
 };
+constexpr int kActLastItem = kActCompareProfile;
 
 struct MenuItemEntry {
   int item;
@@ -56,9 +59,7 @@ struct MenuItemEntry {
   bool separatorBefore;
 };
 // The items in menu order, without kActSendCommand.
-extern const std::array<MenuItemEntry, 11> kActionsMenuItems;
-// The highest item number, for tables by item.
-constexpr int kActLastItem = kActTankCalibration;
+extern const std::array<MenuItemEntry, 13> kActionsMenuItems;
 extern const MenuItemEntry kSendCommandItem;
 
 struct MenuItemState {

@@ -67,6 +67,12 @@ public:
   std::optional<std::string> TakeHistoryFailure() override {
     return history_ ? history_->TakeFailure() : std::nullopt;
   }
+  Snapshot SettingsSnapshot(std::string_view sensorId, int32_t sensorType, int64_t unixTime) override {
+    return TakeSnapshot(sensor_->Data(), sensorId, sensorType, unixTime);
+  }
+  void FinishHistoryWrites() override {
+    if (history_) history_->WaitIdle();
+  }
   int32_t State() const override { return sensor_->State(); }
   const std::string& StatusText() const override { return sensor_->StatusText(); }
   const std::string& CommandText() const override { return sensor_->CommandText(); }
@@ -101,6 +107,16 @@ private:
 };
 
 }  // namespace
+
+Snapshot ISensorBackend::SettingsSnapshot(std::string_view sensorId, int32_t sensorType, int64_t unixTime) {
+  // A backend without the state machine's record: the values and what it knows of the tracker.
+  SensorData data;
+  static_cast<SensorParameters&>(data) = Params();
+  data.softwareVersion = SoftwareVersion();
+  data.trackerKind = TrackerKind();
+  data.stationId = StationId();
+  return TakeSnapshot(data, sensorId, sensorType, unixTime);
+}
 
 std::unique_ptr<ISensorBackend> MakeSensorBackend(TRef<CSensor> sensor) {
   if (!sensor) sensor = TRef<CSensor>(new CSensor);

@@ -16,6 +16,8 @@
 
 namespace zentrel {
 
+struct Snapshot;
+
 class ISensorBackend {
 public:
   virtual ~ISensorBackend() = default;
@@ -53,6 +55,10 @@ public:
   virtual bool TakeSettingsSaveFailure() = 0;
   // Once after the settings history could not store a snapshot: the path and why (UTF-8).
   virtual std::optional<std::string> TakeHistoryFailure() { return std::nullopt; }
+  // Waits until the snapshots already taken are stored, so a listing of the history has them.
+  virtual void FinishHistoryWrites() {}
+  // The sensor's settings now as a history snapshot; the ID and type as the settings name them.
+  virtual Snapshot SettingsSnapshot(std::string_view sensorId, int32_t sensorType, int64_t unixTime);
 
   // State and texts (Windows-1251).
   virtual int32_t State() const = 0;

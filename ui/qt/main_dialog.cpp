@@ -20,6 +20,7 @@
 #include "ui/behaviour/main_window_rules.h"
 #include "ui/behaviour/notice_rules.h"
 #include "ui/qt/guide.h"
+#include "ui/qt/history_window.h"
 #include "ui/qt/list_pages.h"
 #include "ui/qt/log_window.h"
 #include "ui/qt/tank_window.h"
@@ -80,7 +81,7 @@ CPradexDlg::~CPradexDlg() {
 }
 
 QAction* CPradexDlg::ActionItem(int item) const {
-  if (item < kActReadData || item > kActSendCommand) return nullptr;
+  if (item < kActReadData || item >= kActionSlots) return nullptr;
   if (item == kActSendCommand && !commandItemPresent_) return nullptr;
   return actionItems_[item];
 }
@@ -264,6 +265,13 @@ CTankWindow* CPradexDlg::OnTankCalibration() {
   return tankWindow_;
 }
 
+void CPradexDlg::ShowSettingsHistory(bool compareWithProfile) {
+  CHistoryWindow window(sensor_.get(), this);
+  historyWindow_ = &window;
+  if (window.Start(compareWithProfile)) UserPrompts().RunDialog(window);
+  historyWindow_ = nullptr;
+}
+
 void CPradexDlg::CloseWindow() { CloseDialog(); }
 
 // ---- the window's own parts -----------------------------------------------------------------
@@ -315,6 +323,7 @@ void CPradexDlg::OnUpdateNotify(uint32_t bits) {
   if (destroyed_) return;
   controller_.OnNotice(bits);
   if (tankWindow_) tankWindow_->OnNotice(bits);
+  if (historyWindow_) historyWindow_->OnNotice(bits);
 }
 
 void CPradexDlg::OnTimer() {

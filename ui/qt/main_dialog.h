@@ -30,6 +30,7 @@ class CRawDlg;
 class CTarDlg;
 class CLogWindow;
 class CTankWindow;
+class CHistoryWindow;
 
 class CPradexDlg : public CResizableDialog, private IMainWindowView {
   Q_OBJECT
@@ -50,12 +51,14 @@ public:
   CTarDlg* TablePage() const { return tarPage_; }
   QMenu* ConnectionMenu() const { return connMenu_; }
   QMenu* ActionsMenu() const { return actionsMenu_; }
-  // The actions-menu entry of item 1..9, or null (item 9 outside command-entry mode).
+  // The actions-menu entry of an item, or null (item 9 outside command-entry mode).
   QAction* ActionItem(int item) const;
   QAction* ConnectionItem(int item) const;
   // The entries after item 8: the downloaded log in its window, and a saved log from disk.
   QAction* ViewLogItem() const { return actionItems_[kActViewLog]; }
   QAction* OpenLogItem() const { return actionItems_[kActOpenLog]; }
+  // The settings-history window while it is open, else null.
+  CHistoryWindow* HistoryWindow() const { return historyWindow_; }
   // The log window opened last (null when none is open).
   CLogWindow* LastLogWindow() const;
   bool UsbMode() const { return controller_.UsbMode(); }
@@ -140,6 +143,7 @@ private:
   void ShowLogWindow() override;
   void OpenLogFromDisk() override;
   void ShowTankWindow() override;
+  void ShowSettingsHistory(bool compareWithProfile) override;
   void CloseWindow() override;
 
   void CloseDialog();
@@ -162,6 +166,7 @@ private:
   QPointer<CLogWindow> lastLogWindow_;
   QPointer<CTankWindow> tankWindow_;
   std::function<void(double)> demoPour_;
+  CHistoryWindow* historyWindow_ = nullptr;  // while open: it gets the notices too
   bool commandItemPresent_ = false;
   QTimer timer_;
   NoticeTarget noticeTarget_{this};

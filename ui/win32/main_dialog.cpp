@@ -8,6 +8,7 @@
 #include "tank/sensor_table.h"
 #include "ui/win32/control_state.h"
 #include "ui/win32/guide.h"
+#include "ui/win32/history_window.h"
 #include "ui/win32/log_window.h"
 #include "ui/win32/small_dialogs.h"
 #include "ui/win32/window_text.h"
@@ -31,6 +32,7 @@ void MainDialog::NoticeTarget::OnMessage(uint32_t msg, uintptr_t wParam, intptr_
   if (msg != NoticeMessage() || owner_.closing_) return;
   owner_.controller_->OnNotice(static_cast<uint32_t>(wParam));
   if (TankWindow* tank = owner_.OpenTankWindow()) tank->OnNotice(static_cast<uint32_t>(wParam));
+  if (owner_.historyWindow_) owner_.historyWindow_->OnNotice(static_cast<uint32_t>(wParam));
 }
 
 MainDialog::MainDialog(ISensorBackend& sensor, Settings& settings, MainWindowController::PortFinder finder)
@@ -329,6 +331,13 @@ void MainDialog::ShowLogWindow() {
 }
 
 void MainDialog::OpenLogFromDisk() { win32::OpenLogFromDisk(Hwnd()); }
+
+void MainDialog::ShowSettingsHistory(bool compareWithProfile) {
+  HistoryWindow window(sensor_);
+  historyWindow_ = &window;
+  window.Run(Hwnd(), compareWithProfile);
+  historyWindow_ = nullptr;
+}
 
 void MainDialog::CloseWindow() {
   if (Hwnd()) DestroyWindow(Hwnd());

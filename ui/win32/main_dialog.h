@@ -22,6 +22,8 @@
 
 namespace zentrel::win32 {
 
+class HistoryWindow;
+
 class MainDialog : public ResizableDialog, public IMainWindowView {
 public:
   MainDialog(ISensorBackend& sensor, Settings& settings, MainWindowController::PortFinder finder);
@@ -35,6 +37,8 @@ public:
   MainWindowController& Controller() { return *controller_; }
   const TabPages& Tabs() const { return tabs_; }
   const LabelTips& Tips() const { return labelTips_; }
+  // The settings-history window while it is open, else null.
+  HistoryWindow* OpenHistoryWindow() const { return historyWindow_; }
 
   // IMainWindowView.
   void SetText(int id, const std::string& text) override;
@@ -58,6 +62,7 @@ public:
   void ShowLogWindow() override;
   void OpenLogFromDisk() override;
   void ShowTankWindow() override;
+  void ShowSettingsHistory(bool compareWithProfile) override;
   void CloseWindow() override;
   // In the demo: pours litres into the simulated tank, offered in the tank window.
   void SetDemoPour(std::function<void(double)> pour) { demoPour_ = std::move(pour); }
@@ -107,6 +112,7 @@ private:
   std::array<MenuItemState, kActLastItem + 1> actionItems_{};  // by ActionItem; slot 0 unused
   std::unique_ptr<TankWindow> tankWindow_;
   std::function<void(double)> demoPour_;
+  HistoryWindow* historyWindow_ = nullptr;  // while open: it gets the notices too
   NoticeTarget noticeTarget_{*this};
   EventHandle noticeWindow_ = 0;
   bool closing_ = false;

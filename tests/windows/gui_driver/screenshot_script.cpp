@@ -13,6 +13,7 @@
 #include "tests/windows/gui_driver/tool_window.h"
 #include "tests/windows/gui_driver/waiting.h"
 #include "tests/windows/gui_driver/window_query.h"
+#include "ui/behaviour/history_window_rules.h"
 #include "ui/behaviour/main_window_rules.h"
 
 namespace gui_driver {
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kReadTable = 1229;
 constexpr int kCommandEdit = 1212;
+constexpr int kWriteFuelParameters = 1099;
 
 class Shots {
 public:
@@ -173,6 +175,27 @@ void LogWindowShot(const ScreenshotPlan& plan, const Shots& shots) {
   shots.Save(log, "16_log_window_fuel_event");
 }
 
+// The smoothing written on the page, then the snapshot from before it compared with the sensor.
+void HistoryShot(const ScreenshotPlan& plan, const Shots& shots) {
+  Step("the settings history");
+  ToolWindow tool(plan.exe, {"--demo", "--data-dir", plan.dataDir});
+  Connect(tool, "E123456");
+  SetEditText(tool.PageControl(kIdSmoothing), "5");
+  tool.RunCommand("writing the work mode", [&] { Click(tool.PageControl(kWriteFuelParameters)); });
+  tool.ChooseAction(kActSettingsHistory);
+  HWND history = WaitForDialog(tool.ProcessId(), kHistoryTemplate.caption, 10000);
+  Expect(history != nullptr, "the settings-history window", "none");
+  PostKey(GetDlgItem(history, kIdHistorySnapshots), VK_DOWN);
+  HWND summary = GetDlgItem(history, kIdHistorySummary);
+  Expect(WaitUntil([&] { return TextOf(summary).rfind("Различий: ", 0) == 0; }, 10000),
+         "the older snapshot differing from the sensor", TextOf(summary));
+  const SIZE size = WindowSize(history);
+  ResizeWindow(history, size.cx * 5 / 4, size.cy * 5 / 4);
+  shots.Save(history, "30_settings_history");
+  Click(GetDlgItem(history, IDCANCEL));
+  Expect(WaitUntil([&] { return !IsWindow(history); }, 5000), "the settings-history window to close", "it stays");
+}
+
 }  // namespace
 
 void TakeScreenshots(const ScreenshotPlan& plan) {
@@ -180,6 +203,7 @@ void TakeScreenshots(const ScreenshotPlan& plan) {
   MainWindowShots(plan, shots);
   TiltShot(plan, shots);
   LogWindowShot(plan, shots);
+  HistoryShot(plan, shots);
 }
 
 }  // namespace gui_driver

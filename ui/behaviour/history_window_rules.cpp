@@ -1,0 +1,183 @@
+#include "ui/behaviour/history_window_rules.h"
+
+#include <algorithm>
+
+#include "foundation/text_codec.h"
+#include "sensor_history/profile.h"
+
+namespace zentrel {
+
+namespace {
+
+constexpr const char* kAbsent = "—";
+
+const CtlTemplate kHistoryControls[] = {
+    {kIdHistoryHeading, CtlKind::Label, "", 7, 5, 436, 10},
+    {kStaticId, CtlKind::Label, "Снимки настроек, новые сверху", 7, 17, 170, 10},
+    {kIdHistorySnapshots, CtlKind::Custom, "", 7, 29, 170, 204},
+    {kIdHistoryCompareTitle, CtlKind::Label, "", 183, 17, 260, 10},
+    {kIdHistoryCompare, CtlKind::Custom, "", 183, 29, 260, 190},
+    {kIdHistorySummary, CtlKind::Label, "", 183, 222, 260, 11},
+    {kIdHistoryRestore, CtlKind::PushButton, "Восстановить...", 7, 239, 80, 14},
+    {kIdHistorySaveProfile, CtlKind::PushButton, "Сохранить как профиль...", 91, 239, 110, 14},
+    {kIdHistoryCompareProfile, CtlKind::PushButton, "Сравнить с профилем...", 205, 239, 110, 14},
+    {kIdHistoryClose, CtlKind::PushButton, "Закрыть", 393, 239, 50, 14},
+};
+
+const CtlTemplate kProfileChoiceControls[] = {
+    {kStaticId, CtlKind::Label, "Отметьте настройки, которые войдут в профиль:", 7, 5, 266, 10},
+    {kIdProfileChoices, CtlKind::Custom, "", 7, 17, 266, 160},
+    {kIdOk, CtlKind::DefaultButton, "Сохранить...", 169, 183, 50, 14},
+    {kIdCancel, CtlKind::PushButton, "Отмена", 223, 183, 50, 14},
+};
+
+std::string Shown(const std::optional<std::string>& text) { return text ? Cp1251ToUtf8(*text) : kAbsent; }
+
+std::string MarkedName(const std::string& name, bool writable) { return (writable ? "* " : "") + Cp1251ToUtf8(name); }
+std::string BareName(const std::string& shown) { return Utf8ToCp1251(shown.rfind("* ", 0) == 0 ? shown.substr(2) : shown); }
+
+const SnapshotValue* FindIn(const std::vector<SnapshotValue>& values, const std::string& name) {
+  auto it = std::find_if(values.begin(), values.end(), [&](const SnapshotValue& v) { return v.name == name; });
+  return it == values.end() ? nullptr : &*it;
+}
+
+std::string ChangeLine(const Difference& d) {
+  return Cp1251ToUtf8(d.name) + ": " + Shown(d.right) + " → " + Shown(d.left);
+}
+
+}  // namespace
+
+// Not `sizable`: that one is the main window's, whose size the shared fonts follow. These windows
+// are resized by their renderers all the same; their controls follow their size, their fonts the
+// main window's.
+const DialogTemplate kHistoryTemplate{240, "История настроек", 450, 260, 8, false, false, kHistoryControls};
+const DialogTemplate kProfileChoiceTemplate{241, "Сохранить как профиль", 280, 204, 8, false, false,
+                                            kProfileChoiceControls};
+
+ColumnSet SnapshotColumns() { return {{"Время (UTC)", "Изменено"}, {11, 10}}; }
+
+ColumnSet CompareColumns(const CompareContent& content) {
+  return {{"Параметр", "Описание", content.leftTitle, content.rightTitle}, {5, 12, 9, 9}};
+}
+
+ColumnSet ChoiceColumns() { return {{"Параметр", "Описание", "Значение"}, {7, 16, 8}}; }
+
+SnapshotRow SnapshotListRow(const Snapshot& snapshot, const Snapshot* previous) {
+  SnapshotRow row{FormatUtcTime(snapshot.time), {}};
+  if (!previous) {
+    row.changed = "первый сохранённый";
+    return row;
+  }
+  std::vector<std::string> names;
+  for (const Difference& d : CompareSettings(*previous, snapshot)) names.push_back(d.name);
+  row.changed = names.empty() ? "без изменений" : JoinNames(names);
+  return row;
+}
+
+SnapshotRow UnreadableSnapshotRow(const std::string& fileName, const std::string& error) {
+  return {fileName, "не читается: " + error};
+}
+
+std::vector<CompareRow> CompareRows(const Snapshot& left, const Snapshot& right, const std::vector<std::string>* only) {
+  std::vector<CompareRow> rows;
+  for (const Difference& d : CompareSettings(left, right, only)) {
+    rows.push_back({MarkedName(d.name, d.writable), Cp1251ToUtf8(d.description), Shown(d.left), Shown(d.right), true});
+  }
+  const std::vector<SnapshotValue> a = ComparableSettings(left);
+  const std::vector<SnapshotValue> b = ComparableSettings(right);
+  const size_t differing = rows.size();
+  for (const SnapshotValue& v : a) {
+    if (only && std::find(only->begin(), only->end(), v.name) == only->end()) continue;
+    const SnapshotValue* other = FindIn(b, v.name);
+    if (!other) continue;
+    const std::string name = Cp1251ToUtf8(v.name);
+    const bool listed = std::any_of(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(differing),
+                                    [&](const CompareRow& r) { return r.name == name || r.name == "* " + name; });
+    if (listed) continue;
+    rows.push_back({MarkedName(v.name, IsWritableSetting(v.name, right.sensorType)), Cp1251ToUtf8(v.description),
+                    Cp1251ToUtf8(v.text), Cp1251ToUtf8(other->text), false});
+  }
+  // The settings alike in the order a diff lists them, the writable ones first.
+  std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(differing), rows.end(),
+                   [&](const CompareRow& x, const CompareRow& y) {
+                     return SettingRank(BareName(x.name), right.sensorType) < SettingRank(BareName(y.name), right.sensorType);
+                   });
+  return rows;
+}
+
+std::string CompareSummary(const std::vector<Difference>& differences, int32_t leftType, int32_t rightType) {
+  std::string text;
+  if (differences.empty()) text = "Различий нет";
+  else {
+    const size_t writable = static_cast<size_t>(
+        std::count_if(differences.begin(), differences.end(), [](const Difference& d) { return d.writable; }));
+    text = "Различий: " + std::to_string(differences.size()) + ", из них записываемых (*): " + std::to_string(writable);
+  }
+  if (leftType != rightType) {
+    text += ". Настройки датчика другого типа (" + SensorTypeName(leftType) + ", датчик — " +
+            SensorTypeName(rightType) + ")";
+  }
+  return text;
+}
+
+std::vector<SettingChoice> ProfileChoices(const Snapshot& snapshot) {
+  std::vector<SettingChoice> choices;
+  std::vector<SnapshotValue> settings = ComparableSettings(snapshot);
+  // In the order a diff lists them: the writable ones first.
+  std::stable_sort(settings.begin(), settings.end(), [&](const SnapshotValue& a, const SnapshotValue& b) {
+    return SettingRank(a.name, snapshot.sensorType) < SettingRank(b.name, snapshot.sensorType);
+  });
+  for (const SnapshotValue& v : settings) {
+    const bool writable = IsWritableSetting(v.name, snapshot.sensorType);
+    choices.push_back({v.name, MarkedName(v.name, writable), Cp1251ToUtf8(v.description), Cp1251ToUtf8(v.text), writable});
+  }
+  return choices;
+}
+
+std::string ProposedProfileName(const Snapshot& snapshot) {
+  return "profile-" + SensorTypeName(snapshot.sensorType) + "-" + Cp1251ToUtf8(snapshot.sensorId) + ".json";
+}
+
+std::string RestoreQuestion(const std::string& targetTitle, const std::string& sensorId, const RestoreResult& planned) {
+  std::string text = "Записать в датчик " + sensorId + " настройки (" + targetTitle + ")?\n";
+  for (const Difference& d : planned.before) {
+    if (d.writable && d.left) text += "\n" + ChangeLine(d);
+  }
+  return text;
+}
+
+std::string RestoreOutcomeText(const RestoreResult& r, const std::string& sensorId, int32_t targetType,
+                               int32_t sensorType) {
+  switch (r.outcome) {
+    case RestoreResult::Done:
+      return r.remaining.empty()
+                 ? "Настройки записаны и прочитаны из датчика снова: различий нет."
+                 : "Настройки записаны и прочитаны из датчика снова. Различаются только настройки, которые не "
+                   "записываются: " + JoinNames([&] {
+                       std::vector<std::string> names;
+                       for (const Difference& d : r.remaining) names.push_back(d.name);
+                       return names;
+                     }());
+    case RestoreResult::NothingToDo: return "Настройки датчика " + sensorId + " уже такие же: ничего не записано.";
+    case RestoreResult::WrongType:
+      return "Восстановление отклонено: настройки для датчика типа " + SensorTypeName(targetType) + ", а датчик " +
+             sensorId + " — типа " + SensorTypeName(sensorType) + ".";
+    case RestoreResult::Declined: return {};
+    case RestoreResult::Refused:
+      return "Датчик отказался записать: " + r.setting + ". Дальше ничего не записано (записано команд: " +
+             std::to_string(r.written) + ").";
+    case RestoreResult::LinkFailed: return "Связь с датчиком прервалась при записи: " + r.setting + ".";
+    case RestoreResult::Unwritable: return "Нельзя записать " + r.setting + ": " + r.error;
+    case RestoreResult::Remaining: {
+      std::string text = "Записано, но датчик прочитал другие значения:";
+      for (const Difference& d : r.remaining) {
+        if (d.writable) text += "\n" + Cp1251ToUtf8(d.name) + ": " + Shown(d.right) + " (нужно " + Shown(d.left) + ")";
+      }
+      return text;
+    }
+    case RestoreResult::DryRun: return {};
+  }
+  return {};
+}
+
+}  // namespace zentrel
