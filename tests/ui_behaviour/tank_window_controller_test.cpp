@@ -137,7 +137,9 @@ TEST_F(TankWindowTest, EveryPortionIsCapturedByItselfAndOnlyTheModeAndLevelReads
   for (size_t i = 0; i < points.size(); ++i) {
     EXPECT_FALSE(points[i].manual) << i;
     EXPECT_DOUBLE_EQ(points[i].litres, kPortion * static_cast<double>(i));
-    if (i) EXPECT_GT(points[i].level, points[i - 1].level) << i;
+    if (i > 0) {
+      EXPECT_GT(points[i].level, points[i - 1].level) << i;
+    }
   }
   EXPECT_TRUE(view.Has("Долейте 30 л"));
   EXPECT_TRUE(view.AnyStartingWith("Уровень успокаивается: "));
