@@ -5,9 +5,11 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <algorithm>
 
 #include "ui/behaviour/list_rules.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/page_rules.h"
 
 namespace zentrel {
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr int kListId = 1228;
 constexpr int kReadTableId = 1229;
+constexpr int kCellMargin = 4;  // the item view's space either side of a cell's text
 
 }  // namespace
 
@@ -53,10 +56,17 @@ void CWeightedList::changeEvent(QEvent* event) {
 }
 
 void CWeightedList::UpdateColumnWidths() {
-  // Room for a vertical scroll bar is always kept, so the widths do not jump when one appears.
-  int usable = contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  std::vector<int> widths = ColumnWidths(usable, weights_);
+  // The frame's inside holds the scroll bar's place whether the bar shows or not.
+  const std::vector<int> widths =
+      ReportListColumnWidths(contentsRect().width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this),
+                             weights_, FirstColumnTextWidth());
   for (int i = 0; i < static_cast<int>(widths.size()); ++i) setColumnWidth(i, widths[i]);
+}
+
+int CWeightedList::FirstColumnTextWidth() const {
+  // Its title and its cells; a list not filled yet still keeps room for two digits.
+  const int digits = fontMetrics().horizontalAdvance(QStringLiteral("50")) + 2 * kCellMargin;
+  return std::max({horizontalHeader()->sectionSizeHint(0), sizeHintForColumn(0), digits});
 }
 
 void CWeightedList::resizeEvent(QResizeEvent* event) {
@@ -94,6 +104,7 @@ void CWeightedList::Show(const ListContent& content) {
   if (ListNeedsRebuild(content.validCount, static_cast<size_t>(rowCount()))) setRowCount(0);
   int row = 0;
   for (const ListRow& r : content.rows) SetRow(row++, UiText(r.cells[0]), UiText(r.cells[1]), UiText(r.cells[2]));
+  UpdateColumnWidths();  // the first column follows its widest cell
 }
 
 // ---- all parameters -------------------------------------------------------------------------
@@ -142,9 +153,6 @@ void CTarDlg::Fill() { list_->Show(CalibrationTableRows(sensor_->Params())); }
 
 void CTarDlg::UpdateButton() { Item(kReadTableId)->setEnabled(PageButtonsEnabled(sensor_->State())); }
 
-void CTarDlg::OnReadTable() {
-  if (!PageButtonsEnabled(sensor_->State())) return;
-  sensor_->SendParameterCommand(CmdGetTable, false);
-}
+void CTarDlg::OnReadTable() { RunReadTable(*sensor_); }
 
 }  // namespace zentrel

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/page_rules.h"
 #include "ui/win32/control_state.h"
 
 namespace zentrel::win32 {
@@ -45,7 +46,7 @@ void TablePage::UpdateButtons() { SetControlEnabled(Item(kReadTableId), PageButt
 
 bool TablePage::OnCommand(int id, int code, HWND) {
   if (id != kReadTableId || code != BN_CLICKED) return false;
-  if (PageButtonsEnabled(sensor_.State())) sensor_.SendParameterCommand(CmdGetTable, false);
+  RunReadTable(sensor_);
   return true;
 }
 
