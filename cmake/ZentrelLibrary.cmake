@@ -33,7 +33,7 @@ endfunction()
 
 # One test program per folder of tests/: every *_test.cpp in it.
 function(zentrel_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;POSIX_ONLY" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;POSIX_ONLY;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   zentrel_platform_sources(sources POSIX_ONLY ${ARG_POSIX_ONLY})
   if(NOT sources)
@@ -48,6 +48,11 @@ function(zentrel_tests name)
   else()
     # Names from the cases' name generators, never the printed parameter: the same in every
     # build, so CTest keeps timings and --rerun-failed finds the test again.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
+    # The user's own keyring stays out of the tests; the settings tests choose their service.
+    set(properties TIMEOUT 300 ENVIRONMENT ZENTREL_SECRET_SERVICE=off)
+    if(ARG_LABELS)
+      list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${properties})
   endif()
 endfunction()

@@ -24,8 +24,10 @@
 #ifndef O_NONBLOCK
 #define O_NONBLOCK 0
 #endif
+// A bit of our own, free in the C runtime's flags: OpenPath then opens the name itself, never what
+// a link planted there leads to (see own_file_win32.h).
 #ifndef O_NOFOLLOW
-#define O_NOFOLLOW 0
+#define O_NOFOLLOW 0x01000000
 #endif
 #endif
 

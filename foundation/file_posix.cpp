@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "foundation/file_link.h"
 #include "foundation/file_platform.h"
 
 namespace zentrel {
@@ -42,6 +43,11 @@ std::string MakeTemporaryFolder(const std::string& prefix) {
 bool PathExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <string>
 
+#include "foundation/file_link.h"
 #include "foundation/file_platform.h"
+#include "foundation/own_file_win32.h"
 #include "foundation/wide_text.h"
 
 namespace zentrel {
@@ -32,6 +34,8 @@ int ErrnoOf(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
+    case ERROR_CANT_ACCESS_FILE:  // a link where our own file was to be
+      return ELOOP;
     default:
       return EIO;
   }
@@ -46,7 +50,44 @@ bool FailWith(DWORD error) {
 
 namespace platform {
 
+namespace {
+
+DWORD DispositionOf(int flags) {
+  if ((flags & O_CREAT) && (flags & O_EXCL)) return CREATE_NEW;
+  if (flags & O_CREAT) return (flags & O_TRUNC) ? CREATE_ALWAYS : OPEN_ALWAYS;
+  return (flags & O_TRUNC) ? TRUNCATE_EXISTING : OPEN_EXISTING;
+}
+
+DWORD AccessOf(int flags) {
+  switch (flags & (O_WRONLY | O_RDWR)) {
+    case O_WRONLY:
+      return GENERIC_WRITE;
+    case O_RDWR:
+      return GENERIC_READ | GENERIC_WRITE;
+    default:
+      return GENERIC_READ;
+  }
+}
+
+// The C runtime's _wopen follows every link; this opens the name itself and refuses a link, and
+// a file to be made anew replaces what stood at the name.
+int OpenWithoutFollowing(const std::string& path, int flags) {
+  const bool anew = (flags & O_CREAT) && (flags & O_TRUNC);
+  HANDLE file = anew ? CreateFreshFile(path, AccessOf(flags))
+                     : OpenOwnFile(path, AccessOf(flags), DispositionOf(flags));
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOf(GetLastError());
+    return -1;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), (flags & O_APPEND) | _O_BINARY);
+  if (fd < 0) CloseHandle(file);
+  return fd;
+}
+
+}  // namespace
+
 int OpenPath(const std::string& path, int flags, mode_t mode) {
+  if (flags & O_NOFOLLOW) return OpenWithoutFollowing(path, flags & ~O_NOFOLLOW);
   // Always binary: the files hold exact bytes (Windows-1251 text, UTF-16LE logs, CSV).
   const int permission = _S_IREAD | ((mode & 0200) ? _S_IWRITE : 0);
   return ::_wopen(WideFromUtf8(path).c_str(), flags | _O_BINARY, permission);
@@ -114,14 +155,20 @@ bool PathExists(const std::string& path) {
   return !path.empty() && GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsLink(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
   if (path.empty()) return false;
   static std::atomic<unsigned> counter{0};
   const std::wstring target = WideFromUtf8(path);
   const std::wstring temp = target + L".tmp." + std::to_wstring(GetCurrentProcessId()) + L"." +
                             std::to_wstring(counter++);
+  // Exclusive, and never through a link planted at the temporary name.
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   size_t done = 0;

@@ -59,6 +59,9 @@ LRESULT CALLBACK TMessageLoop::Platform::WindowProc(HWND window, UINT message, W
       if (it != loop->platform_->watches.end()) {
         loop->QueueSocketEvent(it->second.handle, it->second.msg, fd,
                                static_cast<uint32_t>(lParam), -1);
+        // As with a wake-up: under a pump of someone else's (the window program's own, a modal
+        // dialog's) nobody else would run the report before the loop's next timer.
+        if (t_loopsPumping == 0) loop->RunUntilIdle();
       }
       return 0;
     }

@@ -80,4 +80,7 @@ std::optional<std::string> UnsealUserSecret(std::string_view sealedText) {
   return TakeBlob(out);
 }
 
+// The sealed text holds the whole secret: nothing is kept elsewhere.
+void ForgetUserSecret(std::string_view) {}
+
 }  // namespace zentrel

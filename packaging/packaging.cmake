@@ -130,6 +130,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET zentrel-tool)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 endif()
+# The desktop keyring for stored passwords is loaded at run time when present (else they stay in
+# the settings file), so the dynamic linker cannot name it either.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0")
 # Reload udev after install and removal so the rule takes effect for a tracker already plugged in.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ZENTREL_PACKAGING_DIR}/postinst ${ZENTREL_PACKAGING_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

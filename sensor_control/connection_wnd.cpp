@@ -31,7 +31,9 @@ void CConnectionWnd::DestroyEventWindow() {
 }
 
 int CConnectionWnd::SetTimer(uint32_t timerId, uint32_t milliseconds) {
-  return window_ && loop_->SetTimer(window_, timerId, milliseconds) ? 1 : 0;
+  const uint32_t loopMs = pace_ == 1 || milliseconds == 0 ? milliseconds
+                                                          : std::max<uint32_t>(milliseconds / pace_, 1);
+  return window_ && loop_->SetTimer(window_, timerId, loopMs) ? 1 : 0;
 }
 
 int CConnectionWnd::KillTimer(uint32_t timerId) {

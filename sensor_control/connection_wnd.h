@@ -29,7 +29,12 @@ public:
   uint32_t InstanceNumber() const { return instance_; }
   // The registered "CConnectionWnd_Msg" that connections post to this window.
   static uint32_t EventMessage();
-  int64_t NowMs() const { return loop_->NowMs(); }
+  // The object's own clock: the loop's, running pace times as fast.
+  int64_t NowMs() const { return loop_->NowMs() * pace_; }
+  // Every wait, poll and time-out of this object takes 1/pace of its length (at least 1 ms), for
+  // end-to-end tests against a simulator that answers at once. Set before the first timer; 1 is
+  // real time.
+  void SetPace(uint32_t pace) { pace_ = pace > 0 ? pace : 1; }
   TMessageLoop& Loop() const { return *loop_; }
 
   // Where the state machine posts its progress notices.
@@ -49,6 +54,7 @@ private:
   uint32_t instance_ = 0;
   EventHandle ownerWindow_ = 0;
   uint32_t ownerMessage_ = 0;
+  uint32_t pace_ = 1;
   TMessageLoop* loop_ = &TMessageLoop::Current();
 };
 

@@ -816,7 +816,7 @@ void CSensor::OnEnableNotify(int event, uint32_t parameter) {
 
 void CSensor::EnterFinished() {
   Disconnect(true);
-  statusText_ += kFinished;
+  AppendSentence(statusText_, kFinished);
   PostNotice(kUpdateStatus);
   SetState(Idle);
 }

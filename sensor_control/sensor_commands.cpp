@@ -189,7 +189,7 @@ void CSensor::OnReadSettings(int event, uint32_t parameter) {
 
 void CSensor::EnterReady(bool first) {
   if (first) {
-    statusText_ += kWaitingUser;
+    AppendSentence(statusText_, kWaitingUser);
     PostNotice(kUpdateStatus);
   }
   StartStepTimer(pollPeriod_ ? static_cast<uint32_t>(pollPeriod_) * 1000 : kQuietMs);

@@ -1,6 +1,7 @@
 #pragma once
 // The state machine's status and reason texts, Windows-1251 as the user sees them. Reason texts
 // end in ". " so that the text a state appends follows as a second sentence.
+#include <string>
 #include <string_view>
 
 #include "foundation/text_codec.h"
@@ -49,5 +50,12 @@ inline constexpr std::string_view kLogDone = "Чтения лога заверш
 inline constexpr std::string_view kLogLostTracker = "потеряна связь с трекером"_w1251;
 inline constexpr std::string_view kLogLostSensor = "потеряна связь с датчиком"_w1251;
 inline constexpr std::string_view kLogStopped = "соединение завершено"_w1251;
+
+// Appends the waiting or closing text as a sentence of its own: most results end in ". ", but
+// one ends at its full stop, and the two must not run together.
+inline void AppendSentence(std::string& status, std::string_view sentence) {
+  if (!status.empty() && status.back() == '.') status += ' ';
+  status += sentence;
+}
 
 }  // namespace zentrel::sensor_texts

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "connections/line_buffer.h"
 #include "foundation/data_folder.h"
@@ -246,10 +248,36 @@ std::string SettingsText(const Settings& s) {
   return result;
 }
 
+namespace {
+
+// The sealed texts a settings file names, each line's text after "PwdSealed," or "SensPwdSealed,".
+std::vector<std::string> SealedTextsIn(std::string_view text) {
+  std::vector<std::string> sealed;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    for (std::string_view key : {kSealedTrackerPasswordKey, kSealedSensorPasswordKey}) {
+      if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ',') {
+        sealed.emplace_back(line.substr(key.size() + 1));
+      }
+    }
+    start = end + 1;
+  }
+  return sealed;
+}
+
+}  // namespace
+
 int SaveSettings(const Settings& settings, const std::string& path) {
   std::string text = SettingsText(settings);
   if (text.empty()) return -1;
-  return WriteFileAtomically(path, text, 0600) ? 1 : -1;
+  const std::vector<std::string> before = SealedTextsIn(ReadFileBytes(path).value_or(""));
+  const bool written = WriteFileAtomically(path, text, 0600);
+  // What a keyring holds for a file is only what the file names: the old file's secrets go once
+  // the new one is in place, the new ones when it could not be written.
+  for (const std::string& sealed : written ? before : SealedTextsIn(text)) ForgetUserSecret(sealed);
+  return written ? 1 : -1;
 }
 
 int SaveSettings(const std::string& path) { return SaveSettings(AppSettings(), path); }

@@ -91,7 +91,8 @@ CSimSensor::CSimSensor(const SimSensorOptions& options, TMessageLoop& loop)
       uint32_t ft = static_cast<uint32_t>(std::lround(600.0 * (0.8 * x + 0.2 * x * x)));
       table_.emplace_back(ft, fl);
     }
-    if (options.tank.enabled) tank_ = std::make_unique<CSimTank>(options.tank, h ^ 0x7A4Bu, startMs_);
+    if (options.tank.enabled || options.story) tank_ = std::make_unique<CSimTank>(options.tank, h ^ 0x7A4Bu, startMs_);
+    if (options.story) TellStory();
   } else {
     workMode_ = 1;  // bucket mode
     raw_ = 14.0 + (h % 7);
@@ -344,29 +345,61 @@ uint32_t CSimSensor::LogValue(uint32_t age) const {
   return static_cast<uint32_t>(std::clamp(v, 0, 4095));
 }
 
+int64_t CSimSensor::UtcNow() const {
+  return options_.utcSeconds ? options_.utcSeconds + (loop_.NowMs() - startMs_) / 1000
+                             : static_cast<int64_t>(std::time(nullptr)) - kUnixTo2010;
+}
+
+void CSimSensor::TellStory() {
+  storyOffset_ = UtcNow() - SensorClock();
+  const uint32_t held = options_.logBlocks * 3600;
+  const uint32_t now = static_cast<uint32_t>(UtcNow());
+  const uint32_t first = now > held ? now - held : 0;  // the oldest entry, or just before it
+  const double start = options_.tank.fill > 0 ? options_.tank.fill : tank_->Volume() / 2;
+  story_ = std::make_unique<CSimLogStory>(*options_.story, *tank_, start, options_.tank.noise,
+                                          options_.seed ? options_.seed : Fnv(options_.id), first,
+                                          held + 3 * 86400);  // days beyond the log, for a simulator left running
+  // The sensor's table is its tank's, so that a report through "GF" gives the true litres.
+  table_.clear();
+  const double active = 1 - options_.tank.blindBottom - options_.tank.blindTop;
+  for (int k = 0; k < 50; ++k) {
+    const double share = k / 49.0;  // of the probe's active length
+    table_.emplace_back(static_cast<uint32_t>(std::lround(tank_->LitresAtHeight(options_.tank.blindBottom + share * active))),
+                        static_cast<uint32_t>(std::lround(share * 4095)));
+  }
+}
+
 std::string CSimSensor::LogText(uint32_t blocks) {
-  const int64_t utc = options_.utcSeconds ? options_.utcSeconds + (loop_.NowMs() - startMs_) / 1000
-                                         : static_cast<int64_t>(std::time(nullptr)) - kUnixTo2010;
-  std::string s = "UTC:" + std::to_string(utc) + "\r";
+  std::string s = "UTC:" + std::to_string(UtcNow()) + "\r";
   const uint32_t n = blocks == 0 ? options_.logBlocks : std::min(blocks, options_.logBlocks);
   if (n == 0) return s + "ANLO\r";
-  s += "TR:" + options_.id + ":1,LL:1:" + std::to_string(n) + "\r";
   const uint32_t clock = SensorClock();
   // The newest value is at least a minute old: a value is logged every 120 s, 30 to a block.
   const uint32_t newest = (clock - 60) / 120 * 120;
   const uint32_t damaged = n / 2;
+  std::string lines;
+  uint32_t sent = 0;
   for (uint32_t b = 0; b < n; ++b) {
     const uint32_t t = newest - b * 3600;
-    s += "L:1:0:" + std::to_string(t);
+    std::string line = "L:1:0:" + std::to_string(t);
+    bool lost = false;
     for (uint32_t i = 0; i < 30; ++i) {
       const uint32_t at = t - (29 - i) * 120;
       uint32_t v = LogValue(clock - at);
+      if (story_) {
+        const auto told = story_->Value(static_cast<uint32_t>(at + storyOffset_));
+        lost = lost || !told;
+        v = told.value_or(0);
+      }
       if (options_.logMode == SimLogMode::PartlyValid && b == damaged && i == 10) v = 5000;
-      s += "," + std::to_string(v);
+      line += "," + std::to_string(v);
     }
-    s += "\r";
+    // A block the story has a gap in is missing from the sensor's memory.
+    if (lost) continue;
+    lines += line + "\r";
+    ++sent;
   }
-  return s + "GLE\r";
+  return s + "TR:" + options_.id + ":1,LL:1:" + std::to_string(sent) + "\r" + lines + "GLE\r";
 }
 
 std::string CSimSensor::Value(std::string_view name) const {

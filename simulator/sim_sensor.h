@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/message_loop.h"
+#include "simulator/sim_log_story.h"
 #include "simulator/sim_options.h"
 #include "simulator/sim_tank.h"
 
@@ -56,6 +57,8 @@ public:
   double Pour(double litres);
   // The tank, when the sensor has one.
   const CSimTank* Tank() const { return tank_.get(); }
+  // The story its log tells, when it was given one.
+  const CSimLogStory* Story() const { return story_.get(); }
   bool CalibrationMode() const;
 
 private:
@@ -81,6 +84,8 @@ private:
   int32_t Level() const;        // UL from the raw reading, the calibration and the range bit
   int32_t Angle() const;        // UN with the horizon applied
   uint32_t LogValue(uint32_t age) const;  // logged value the given seconds ago
+  void TellStory();  // the log's story over every block the sensor holds, and a table of its tank
+  int64_t UtcNow() const;  // the log's "UTC:" time now, seconds since the time base
 
   SimSensorOptions options_;
   TMessageLoop& loop_;
@@ -110,6 +115,8 @@ private:
   // The tank and the calibration mode ("GL" without blocks), which shortens the measuring
   // interval from kMeasureMs to kCalibrationMeasureMs.
   std::unique_ptr<CSimTank> tank_;
+  std::unique_ptr<CSimLogStory> story_;
+  int64_t storyOffset_ = 0;  // real time minus sensor clock
   int64_t nextMeasureMs_ = 0;
   int64_t calibrationUntilMs_ = 0;
 };

@@ -33,12 +33,6 @@ bool Unbroken(const std::vector<VolumeSample>& s, size_t from, size_t to) {
   return true;
 }
 
-double Median(std::vector<double>& values) {
-  const size_t mid = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
-  return values[mid];
-}
-
 }  // namespace
 
 double DefaultMinVolume(bool litres) { return litres ? 10 : 100; }
@@ -65,9 +59,13 @@ VolumeSeries Volumes(const SensorLog& log, const CalibrationTable& table) {
     }
     series.samples.push_back(s);
   }
-  // The log holds the newest block first.
-  std::stable_sort(series.samples.begin(), series.samples.end(),
-                   [](const VolumeSample& a, const VolumeSample& b) { return a.time < b.time; });
+  // The log holds the newest entry first: turned round it is in order, unless it was pieced together.
+  const auto earlier = [](const VolumeSample& a, const VolumeSample& b) { return a.time < b.time; };
+  std::reverse(series.samples.begin(), series.samples.end());
+  if (!std::is_sorted(series.samples.begin(), series.samples.end(), earlier)) {
+    std::reverse(series.samples.begin(), series.samples.end());
+    std::stable_sort(series.samples.begin(), series.samples.end(), earlier);
+  }
   return series;
 }
 
@@ -91,14 +89,21 @@ std::vector<std::pair<size_t, size_t>> ReadingRuns(const VolumeSeries& series) {
 VolumeSeries MedianFiltered(const VolumeSeries& series, int window) {
   VolumeSeries out = series;
   const size_t half = static_cast<size_t>(std::max(window, 1) / 2);
-  std::vector<double> values;
+  const auto& in = series.samples;
+  std::vector<double> sorted;  // the window's readings in order, slid along the run
   for (auto [a, b] : ReadingRuns(series)) {
+    sorted.clear();
+    size_t inLo = a, inHi = a;  // the readings in `sorted`: [inLo, inHi)
     for (size_t i = a; i < b; ++i) {
-      // Symmetric around the reading, so a step stays where it was; narrower at the run's ends.
-      const size_t h = std::min({half, i - a, b - 1 - i});
-      values.clear();
-      for (size_t k = i - h; k <= i + h; ++k) values.push_back(series.samples[k].volume);
-      out.samples[i].volume = Median(values);
+      // Symmetric around the reading, so a step stays where it was. Near a run's end the window
+      // leans inwards rather than shrinking: the first reading after a gap is as likely a spike.
+      size_t lo = i - std::min(half, i - a), hi = i + std::min(half, b - 1 - i);
+      if (i - lo < half) hi = std::min(b - 1, lo + 2 * half);
+      if (hi - i < half) lo = std::max(a, hi >= 2 * half ? hi - 2 * half : a);
+      // Both ends only move forward, so each reading goes in and out once.
+      for (; inHi <= hi; ++inHi) sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), in[inHi].volume), in[inHi].volume);
+      for (; inLo < lo; ++inLo) sorted.erase(std::lower_bound(sorted.begin(), sorted.end(), in[inLo].volume));
+      out.samples[i].volume = sorted[sorted.size() / 2];
     }
   }
   return out;
@@ -113,12 +118,23 @@ FuelEvent MeasureMove(const std::vector<VolumeSample>& s, size_t a, size_t b, si
                       const FuelReportParameters& p) {
   const double steady = SteadyStep(p);
   const double dir = s[j].volume > s[i].volume ? 1 : -1;
+  // A step belongs to the move only at an eighth of its pace or more: a drive beside a drain (or a
+  // slow rise beside a refuel) goes on for an hour at a few litres a step and is no part of it.
+  double pace = 0;  // the move's fastest step
+  for (size_t k = i; k < j; ++k) pace = std::max(pace, dir * (s[k + 1].volume - s[k].volume));
+  const double moving = std::max(steady, pace / 8);
   size_t first = i;
-  while (first < j && dir * (s[first + 1].volume - s[first].volume) <= steady) ++first;
+  while (first < j && dir * (s[first + 1].volume - s[first].volume) <= moving) ++first;
   size_t last = j;
-  while (last + 1 < b && dir * (s[last + 1].volume - s[last].volume) > steady) ++last;
+  while (last + 1 < b && dir * (s[last + 1].volume - s[last].volume) > moving) ++last;
+  // The level settles unless it goes on the same way (the drive after a drain), or back well past
+  // where the move began (a refuel right after a drain; slosh comes back to about where it was):
+  // then it is read before that.
   size_t settled = last;
-  while (settled + 1 < b && s[settled].time - s[last].time < p.settleSeconds) ++settled;
+  while (settled + 1 < b && s[settled].time - s[last].time < p.settleSeconds &&
+         dir * (s[settled + 1].volume - s[settled].volume) <= steady &&
+         dir * (s[settled + 1].volume - s[first].volume) > -p.minVolume / 2)
+    ++settled;
   FuelEvent e;
   e.kind = dir > 0 ? FuelEventKind::Refuel : FuelEventKind::Drain;
   e.first = first;
@@ -129,10 +145,19 @@ FuelEvent MeasureMove(const std::vector<VolumeSample>& s, size_t a, size_t b, si
   e.before = s[first].volume;
   e.after = s[settled].volume;
   const bool gapBefore = a > 0, gapAfter = b < s.size();
-  e.uncertain = s[settled].time - s[last].time < p.settleSeconds ||
+  const bool endOfRun = settled + 1 == b;
+  e.uncertain = (endOfRun && s[settled].time - s[last].time < p.settleSeconds) ||
                 (gapBefore && s[first].time - s[a].time < p.joinSeconds) ||
                 (gapAfter && s[b - 1].time - s[settled].time < p.joinSeconds);
   return e;
+}
+
+// The first reading after a rejected move's peak that is back within the minimum volume of where
+// it began (the settled reading is, or it would not have been rejected).
+size_t CameBack(const std::vector<VolumeSample>& s, const FuelEvent& e, const FuelReportParameters& p) {
+  for (size_t k = e.last + 1; k < e.settled; ++k)
+    if (std::abs(s[k].volume - e.before) < p.minVolume) return k;
+  return e.settled;
 }
 
 }  // namespace
@@ -154,8 +179,8 @@ std::vector<FuelEvent> FindEvents(const VolumeSeries& filtered, const FuelReport
         events.push_back(e);
         i = e.last + 1;
       } else {
-        // Slosh: the level came back. Its way back is no event either.
-        i = std::max(e.settled, i + 1);
+        // Slosh: the level came back. Its way back is no event either, but what follows may be one.
+        i = std::max(CameBack(s, e, p), i + 1);
       }
     }
   }

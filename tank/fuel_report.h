@@ -19,7 +19,9 @@ constexpr int kMaxWindow = 31;
 struct FuelReportParameters {
   int window = 7;                  // median over this many entries (odd, kMinWindow..kMaxWindow)
   double minVolume = 10;           // smallest refuel or drain; in sensor units when there is no table
-  uint32_t maxRiseSeconds = 600;   // the minimum volume must be reached within this time
+  // The minimum volume must be reached within this time. Six minutes: a pump or a hose does it in
+  // two or three entries, while a drive would need over 100 L/h to.
+  uint32_t maxRiseSeconds = 360;
   uint32_t joinSeconds = 1200;     // events of one kind closer than this are one
   uint32_t settleSeconds = 600;    // the volume after an event is read this long after it ended
 };
@@ -51,8 +53,8 @@ VolumeSeries Volumes(const SensorLog& log, const CalibrationTable& table);
 std::vector<std::pair<size_t, size_t>> ReadingRuns(const VolumeSeries& series);
 
 // Step 2: each reading replaced by the median of the `window` readings around it, within its run
-// (a window never reaches across a gap). A step keeps its edge; spikes shorter than half the
-// window vanish.
+// (a window never reaches across a gap; near one it takes the nearest `window` readings of its own
+// run). A step keeps its edge; spikes shorter than half the window vanish, at a run's ends too.
 VolumeSeries MedianFiltered(const VolumeSeries& series, int window);
 
 enum class FuelEventKind { Refuel, Drain };
@@ -69,9 +71,10 @@ struct FuelEvent {
 };
 
 // Step 3: rises and falls of at least the minimum volume on the filtered series, reached within
-// maxRiseSeconds, extended while the level keeps moving, the volume after read once it settled;
-// a settled change below the minimum (slosh) is no event. Found only within runs, so a gap never
-// makes one.
+// maxRiseSeconds, extended while the level keeps moving at a fair share of the move's pace, the
+// volume after read once it settled (or before the level goes on the same way or well back past
+// the start); a settled change below the minimum (slosh) is no event, and the search goes on where
+// the level came back. Found only within runs, so a gap never makes one.
 std::vector<FuelEvent> FindEvents(const VolumeSeries& filtered, const FuelReportParameters& p);
 
 // Step 4: events of one kind whose gap between them is shorter than joinSeconds become one.

@@ -1,5 +1,6 @@
 #include "apps/zentrel-cli/cli_commands.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "sensor_control/settings.h"
 #include "sensor_data/log_csv.h"
 #include "sensor_data/log_export.h"
+#include "tank/number_text.h"
 
 namespace zentrel::cli {
 namespace {
@@ -323,6 +325,15 @@ int Log(const Options& o, CliSession& session) {
   if (o.raw) save("raw", *o.raw, sensor.SaveRawLog(*o.raw));
   if (usable && o.csv)
     save("csv", *o.csv, WriteLogCsv(d.log, *o.csv, o.russianCsv ? CsvForm::Russian : CsvForm::Standard));
+  if (usable && o.fuel.report) {
+    if (const auto totals = WriteDownloadedLogReport(o, session)) {
+      written.emplace_back("report", *o.fuel.report);
+      session.SetFuelTotals(*totals);
+    } else {
+      failed = true;
+    }
+  }
+  const auto& fuel = session.FuelTotals();
   const uint32_t validValues = static_cast<uint32_t>(d.log.entries.size());
   if (o.json) {
     JsonWriter w;
@@ -333,7 +344,13 @@ int Log(const Options& o, CliSession& session) {
     w.Field("entries", static_cast<int64_t>(validValues));
     w.Key("files").BeginObject();
     for (const auto& [kind, path] : written) w.Field(kind, path);
-    w.EndObject().EndObject();
+    w.EndObject();
+    if (fuel) {
+      w.Key("fuel").BeginObject();
+      w.Field("refuels", static_cast<int64_t>(fuel->refuels)).Field("drains", static_cast<int64_t>(fuel->drains));
+      w.Field("consumed", static_cast<float>(std::round(fuel->consumed * 10) / 10)).EndObject();
+    }
+    w.EndObject();
     PrintOut(w.Text() + "\n");
   } else {
     static const char* const kValidity[] = {"not read", "not valid", "refused: wrong password", "partly valid",
@@ -343,6 +360,10 @@ int Log(const Options& o, CliSession& session) {
                   kValidity[d.logValidity <= kLogValid ? d.logValidity : 1], d.log.blocks, validValues);
     PrintOut(line);
     for (const auto& [kind, path] : written) PrintOut(kind + ": " + path + "\n");
+    if (fuel) {
+      PrintOut("fuel: " + std::to_string(fuel->refuels) + " refuels, " + std::to_string(fuel->drains) + " drains, " +
+               tank::NumberText(fuel->consumed, 1) + " consumed\n");
+    }
   }
   if (failed) return kExitRefused;
   return d.logValidity == kLogValid ? kExitDone : kExitRefused;

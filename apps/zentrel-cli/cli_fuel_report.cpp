@@ -9,8 +9,11 @@
 #include "apps/zentrel-cli/cli_session.h"
 #include "apps/zentrel-cli/json_writer.h"
 #include "sensor_data/log_import.h"
+#include "foundation/file.h"
 #include "tank/fuel_report.h"
+#include "tank/fuel_report_csv.h"
 #include "tank/number_text.h"
+#include "tank/sensor_table.h"
 #include "tank/table_formats.h"
 
 namespace zentrel::cli {
@@ -84,15 +87,48 @@ std::string TextReport(const tank::FuelReport& r) {
   return out;
 }
 
+// The table of --table: a CSV file, or the sensor's own when a session is there to read it.
+std::optional<tank::CalibrationTable> ReportTable(const FuelOptions& fuel, CliSession* session) {
+  if (!fuel.table) return tank::CalibrationTable{};
+  if (*fuel.table == kSensorTable && session) {
+    CSensor& sensor = session->Sensor();
+    if (session->RunOperation([&] { return sensor.SendParameterCommand(CmdGetTable, false); }) != kExitDone) {
+      std::fprintf(stderr, "zentrel-cli: the sensor's table could not be read: %s\n", session->Reason().c_str());
+      return std::nullopt;
+    }
+    tank::CalibrationTable table = tank::SensorOwnTable(sensor.Data());
+    if (table.empty()) std::fprintf(stderr, "zentrel-cli: the sensor holds no table: the report is in sensor units\n");
+    return table;
+  }
+  std::string error;
+  auto loaded = tank::LoadCsvTable(*fuel.table, &error);
+  if (!loaded) std::fprintf(stderr, "zentrel-cli: %s: %s\n", fuel.table->c_str(), error.c_str());
+  return loaded;
+}
+
+tank::FuelReportParameters ReportParameters(const FuelOptions& fuel, bool litres) {
+  tank::FuelReportParameters p;
+  if (fuel.window) p.window = *fuel.window;
+  p.minVolume = fuel.minVolume ? *fuel.minVolume : tank::DefaultMinVolume(litres);
+  return p;
+}
+
+bool WriteReportCsv(const std::string& path, const tank::FuelReport& report) {
+  if (WriteFileAtomically(path, tank::FuelReportCsv(report), 0644)) return true;
+  std::fprintf(stderr, "zentrel-cli: cannot write %s\n", path.c_str());
+  return false;
+}
+
 }  // namespace
 
 bool ParseFuelOption(const std::string& arg, const std::function<bool(std::string&)>& value, FuelOptions& fuel,
                      std::string& error) {
-  if (arg != "--table" && arg != "--min-volume" && arg != "--window") return false;
+  if (arg != "--table" && arg != "--report" && arg != "--min-volume" && arg != "--window") return false;
   std::string text;
   if (!value(text)) return true;
-  if (arg == "--table") {
-    fuel.table = text;
+  if (arg == "--table" || arg == "--report") {
+    if (text.empty()) error = arg + " needs a file";
+    (arg == "--table" ? fuel.table : fuel.report) = text;
     return true;
   }
   const auto number = tank::ParseNumber(text);
@@ -110,28 +146,24 @@ bool ParseFuelOption(const std::string& arg, const std::function<bool(std::strin
 
 std::string FuelUsageText() {
   return R"(
-fuel-report MEASUREMENTS.txt [--table FILE.csv] [--min-volume L] [--window N] [--json]
+fuel-report MEASUREMENTS.txt [--table FILE.csv] [--min-volume L] [--window N] [--report FILE.csv] [--json]
     Refuels, drains and consumption of a saved measurements file; no tracker needed.
     --table FILE.csv   calibration table (level,litres); without it volumes stay in sensor units
+    --report FILE.csv  also write the report as CSV: a row per refuel or drain
+                       (kind,start,end,before,after,change,uncertain,unit), then the rows
+                       refuels, drains and consumed with the sums over the whole log
+log ... --report FILE.csv [--table FILE.csv|sensor] [--min-volume L] [--window N]
+    Downloads the log and writes its report as above; --table sensor takes the sensor's own
+    table (read with "GF" after the download).
     --min-volume L     smallest refuel or drain (default 10 L; without a table 100 sensor units)
     --window N         median filter over N log entries, odd, 1..31 (default 7, 14 minutes)
 )";
 }
 
 int RunFuelReport(const Options& o) {
-  tank::FuelReportParameters p;
-  if (o.fuel.window) p.window = *o.fuel.window;
-  tank::CalibrationTable table;
-  if (o.fuel.table) {
-    std::string error;
-    auto loaded = tank::LoadCsvTable(*o.fuel.table, &error);
-    if (!loaded) {
-      std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.fuel.table->c_str(), error.c_str());
-      return kExitRefused;
-    }
-    table = *loaded;
-  }
-  p.minVolume = o.fuel.minVolume ? *o.fuel.minVolume : tank::DefaultMinVolume(!table.empty());
+  const auto table = ReportTable(o.fuel, nullptr);
+  if (!table) return kExitRefused;
+  const tank::FuelReportParameters p = ReportParameters(o.fuel, !table->empty());
   std::string text;
   if (!ReadFile(o.fuel.input, text)) {
     std::fprintf(stderr, "zentrel-cli: %s: cannot read the measurements file (or it is over 64 MB)\n", o.fuel.input.c_str());
@@ -143,9 +175,19 @@ int RunFuelReport(const Options& o) {
     std::fprintf(stderr, "zentrel-cli: %s: not a measurements file (line %zu)\n", o.fuel.input.c_str(), read.line);
     return kExitRefused;
   }
-  const tank::FuelReport report = tank::MakeFuelReport(log, table, p);
+  const tank::FuelReport report = tank::MakeFuelReport(log, *table, p);
   Out(o.json ? JsonReport(report) : TextReport(report));
+  if (o.fuel.report && !WriteReportCsv(*o.fuel.report, report)) return kExitRefused;
   return kExitDone;
+}
+
+std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& o, CliSession& session) {
+  const auto table = ReportTable(o.fuel, &session);
+  if (!table) return std::nullopt;
+  const tank::FuelReport report =
+      tank::MakeFuelReport(session.Sensor().Data().log, *table, ReportParameters(o.fuel, !table->empty()));
+  if (!WriteReportCsv(*o.fuel.report, report)) return std::nullopt;
+  return tank::TotalsOf(report);
 }
 
 }  // namespace zentrel::cli

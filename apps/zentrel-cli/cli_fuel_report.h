@@ -5,13 +5,20 @@
 #include <optional>
 #include <string>
 
+#include "tank/fuel_report_csv.h"
+
 namespace zentrel::cli {
 
 struct Options;
+class CliSession;
+
+// The table word that names the sensor's own table instead of a file.
+inline constexpr const char* kSensorTable = "sensor";
 
 struct FuelOptions {
   std::string input;                 // MEASUREMENTS.txt
-  std::optional<std::string> table;  // --table FILE.csv
+  std::optional<std::string> table;  // --table FILE.csv, or "sensor" for a download (its own table, "GF")
+  std::optional<std::string> report; // --report FILE.csv
   std::optional<double> minVolume;   // --min-volume L
   std::optional<int> window;         // --window N
 };
@@ -23,5 +30,10 @@ bool ParseFuelOption(const std::string& arg, const std::function<bool(std::strin
 std::string FuelUsageText();
 
 int RunFuelReport(const Options& options);
+
+// After a log download with --report: the report of the downloaded log through --table (a CSV
+// file, or the sensor's own table read now), written as CSV. Its totals on success; nullopt with
+// the reason on stderr when the table or the file fails.
+std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& options, CliSession& session);
 
 }  // namespace zentrel::cli

@@ -326,6 +326,8 @@ private:
       case Command::Log:
         if (o().hours.has_value() == o().days.has_value()) Fail("log needs --hours N or --days N");
         else if (o().russianCsv && !o().csv) Fail("--csv-format needs --csv FILE");
+        else if ((o().fuel.table || o().fuel.minVolume || o().fuel.window) && !o().fuel.report)
+          Fail("--table, --min-volume and --window of a log are for its report: give --report FILE.csv");
         break;
       case Command::Diff:
         if (o().files.empty() || o().files.size() > 2) Fail("diff takes one file (against the sensor) or two");
@@ -346,6 +348,7 @@ private:
         break;
       case Command::FuelReport:
         if (o().fuel.input.empty()) Fail("fuel-report needs MEASUREMENTS.txt");
+        else if (o().fuel.table == kSensorTable) Fail("fuel-report reads no sensor: --table takes a CSV file");
         break;
       default:
         break;
@@ -427,6 +430,7 @@ COMMANDS
                               change the password (old: default the sensor password);
                               --factory: the old one is the factory password
     log (--hours N | --days N) [--output FILE] [--raw FILE] [--csv FILE [--csv-format ru]]
+        [--report FILE.csv [--table FILE.csv|sensor] [--min-volume L] [--window N]]
                               download the log; without a file the measurements file is written
                               under its proposed name in the current folder. The CSV has the
                               header time_utc,sensor_time,value and ISO 8601 UTC times; with
@@ -473,7 +477,8 @@ OUTPUT
 
     poll prints one object a read: poll (its number), level (text), value, changed.
     log prints tracker, validity (0 not read, 1 not valid, 2 refused, 3 partly valid, 4 valid),
-    blocks, entries and files (the files written, by kind: measurements, raw, csv).
+    blocks, entries and files (the files written, by kind: measurements, raw, csv, report);
+    with --report also fuel: refuels, drains (how many) and consumed.
     ports prints "ports": path, tracker (true for 0483:5740), vendor_id, product_id,
     manufacturer, product, serial.
 

@@ -28,6 +28,17 @@ constexpr int kProgressBarWidth = 20;
 
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
+// ZENTREL_TEST_PACE=N, set only by the end-to-end tests (tests/e2e/process.h): sensor control's
+// clock runs N times as fast, so a session against a simulator that answers at once does not sit
+// out the polls and quiet times a real tracker needs. Anything unreadable is real time.
+uint32_t TestPace() {
+  const char* text = std::getenv("ZENTREL_TEST_PACE");
+  if (text == nullptr) return 1;
+  char* end = nullptr;
+  const unsigned long pace = std::strtoul(text, &end, 10);
+  return end != text && *end == 0 && pace >= 1 && pace <= 1000 ? static_cast<uint32_t>(pace) : 1;
+}
+
 }  // namespace
 
 CliSession::CliSession(const Options& options)
@@ -72,6 +83,7 @@ int CliSession::Prepare(std::string& error) {
   }
 
   sensor_ = TRef<CSensor>(new CSensor);
+  sensor_->SetPace(TestPace());
   if (options_.demo) {
     s.mode = kModeSerial;
     SetUpDemo();

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "apps/zentrel-cli/cli_options.h"
 #include "foundation/message_loop.h"
 #include "sensor_control/sensor.h"
+#include "tank/fuel_report_csv.h"
 
 namespace zentrel {
 class CSimTracker;
@@ -55,6 +57,9 @@ public:
   // The link's end reason as UTF-8.
   std::string Reason() const;
   bool TimedOut() const { return loop_.NowMs() >= deadline_; }
+  // The totals of the fuel report a log download wrote (--report), for a fleet's summary.
+  const std::optional<tank::FuelTotals>& FuelTotals() const { return fuelTotals_; }
+  void SetFuelTotals(const tank::FuelTotals& totals) { fuelTotals_ = totals; }
 
 private:
   void OnMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
@@ -92,6 +97,7 @@ private:
   std::string demoDir_;
   std::function<bool()> giveUp_;
   bool showStatus_ = true;
+  std::optional<tank::FuelTotals> fuelTotals_;
 };
 
 // Says on stderr that the settings file could not be written.

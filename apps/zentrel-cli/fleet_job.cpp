@@ -16,6 +16,7 @@
 #include "sensor_control/sensor_texts.h"
 #include "sensor_control/settings.h"
 #include "sensor_data/catalogue.h"
+#include "tank/number_text.h"
 
 namespace zentrel::cli {
 namespace {
@@ -38,7 +39,8 @@ bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view
   return false;
 }
 
-void CollectValues(const Options& o, CSensor& sensor, JobResult& result) {
+void CollectValues(const Options& o, CliSession& session, JobResult& result) {
+  CSensor& sensor = session.Sensor();
   const SensorData& d = sensor.Data();
   result.values.clear();
   for (const auto& kv : kKeyValues) {
@@ -52,6 +54,11 @@ void CollectValues(const Options& o, CSensor& sensor, JobResult& result) {
     result.values.emplace_back("blocks", std::to_string(d.log.blocks));
     result.values.emplace_back("validity", kValidityNames[d.logValidity <= kLogValid ? d.logValidity : 1]);
     result.values.emplace_back("entries", std::to_string(d.log.entries.size()));
+  }
+  if (const auto& fuel = session.FuelTotals()) {
+    result.values.emplace_back("refuels", std::to_string(fuel->refuels));
+    result.values.emplace_back("drains", std::to_string(fuel->drains));
+    result.values.emplace_back("consumed", tank::NumberText(fuel->consumed, 1));
   }
 }
 
@@ -111,9 +118,9 @@ int RunFleetJob(const std::vector<std::string>& args) {
   int code = session.Connect();
   reachedReady = reachedReady || code == kExitDone;
   // What the sensor said before the operation; a refused change must not show as its value.
-  if (code == kExitDone) CollectValues(o, sensor, result);
+  if (code == kExitDone) CollectValues(o, session, result);
   if (code == kExitDone) code = RunOnSession(o, session);
-  if (code == kExitDone || o.command == Command::Log) CollectValues(o, sensor, result);
+  if (code == kExitDone || o.command == Command::Log) CollectValues(o, session, result);
   std::string differing;
   if ((o.command == Command::Diff || o.command == Command::Restore) && sensor.State() == CSensor::Ready &&
       SettingsDifferNow(o, session, differing)) {

@@ -1,5 +1,6 @@
 #include "apps/zentrel-cli/fleet_options.h"
 
+#include "apps/zentrel-cli/cli_fuel_report.h"
 #include "apps/zentrel-cli/cli_secrets.h"
 #include "foundation/wide_text.h"
 
@@ -27,6 +28,18 @@ void ProfilePathsAbsolute(FleetOptions& f) {
       std::filesystem::path absolute = std::filesystem::absolute(FsPath(word), ec);
       if (!ec) word = file = Utf8Path(absolute);
     }
+  }
+}
+
+// The same for the table file of a fuel report (the sensor's own needs no path).
+void TablePathAbsolute(FleetOptions& f) {
+  std::optional<std::string>& table = f.operationOptions.fuel.table;
+  if (!table || *table == kSensorTable) return;
+  for (size_t i = 0; i + 1 < f.operation.size(); ++i) {
+    if (f.operation[i] != "--table") continue;
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(FsPath(f.operation[i + 1]), ec);
+    if (!ec) f.operation[i + 1] = *table = Utf8Path(absolute);
   }
 }
 
@@ -141,8 +154,12 @@ FleetParse ParseFleetOptions(const Options& global) {
   if (!PlainFileName(op.options.output) || !PlainFileName(op.options.raw) || !PlainFileName(op.options.csv)) {
     return r.error = "in a fleet the log's files go into each job's folder: give plain file names", r;
   }
+  if (!PlainFileName(op.options.fuel.report)) {
+    return r.error = "in a fleet the fuel report goes into each job's folder: give a plain file name", r;
+  }
   f.operationOptions = op.options;
   ProfilePathsAbsolute(f);
+  TablePathAbsolute(f);
   return r;
 }
 
@@ -189,6 +206,11 @@ const char* FleetUsageText() {
     DIR/summary.csv and DIR/summary.json have one row per job. One run at a time uses a DIR.
     Running again with the same DIR skips the jobs already done with the same operation and
     arguments (--force runs them again).
+
+    log ... --report FILE.csv [--table FILE.csv|sensor] writes each job's fuel report into its
+    folder and adds refuels, drains and consumed to the summary. A column "table" in JOBS.csv
+    gives a vehicle its own table: a file beside JOBS.csv (or in a folder under it), or sensor;
+    an empty cell leaves --table.
 
     --parallel N        sessions at once (default 16)
     --attempts K        tries for a job whose link failed (default 3)

@@ -1,11 +1,13 @@
 #include <windows.h>
 #include <io.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
 
 #include "apps/zentrel-cli/fleet_process.h"
+#include "foundation/own_file_win32.h"
 #include "foundation/wide_text.h"
 
 namespace zentrel::cli {
@@ -34,10 +36,21 @@ std::string Quoted(const std::string& arg) {
   return out + "\"";
 }
 
+// The output folder may be shared: a link planted at the name is replaced, never written through.
 HANDLE OpenForChild(const std::string& path) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  return CreateFreshFile(path, GENERIC_WRITE, &inherited);
+}
+
+bool WriteAll(HANDLE pipe, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+    if (!WriteFile(pipe, bytes.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  return true;
 }
 
 // The jobs end with the run, however it ends: closing this last handle, as the system does for a
@@ -62,7 +75,10 @@ bool StartChild(const ChildLaunch& launch, ChildId& id, std::string& error) {
   HANDLE inRead = nullptr, inWrite = nullptr;
   if (!CreatePipe(&inRead, &inWrite, &sa, 0)) return error = LastError("CreatePipe"), false;
   SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-  HANDLE out = OpenForChild(launch.stdoutPath), err = OpenForChild(launch.stderrPath);
+  HANDLE out = OpenForChild(launch.stdoutPath);
+  HANDLE err = out == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE : OpenForChild(launch.stderrPath);
+  const DWORD openError =
+      out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   std::string commandLine;
   for (const auto& a : launch.argv) commandLine += (commandLine.empty() ? "" : " ") + Quoted(a);
   std::wstring wideCommandLine = WideFromUtf8(commandLine);
@@ -78,20 +94,34 @@ bool StartChild(const ChildLaunch& launch, ChildId& id, std::string& error) {
                        CreateProcessW(WideFromUtf8(launch.argv[0]).c_str(), wideCommandLine.data(), nullptr, nullptr,
                                       TRUE, CREATE_NEW_PROCESS_GROUP, nullptr, WideFromUtf8(launch.workDir).c_str(), &si,
                                       &pi);
-  if (!started) error = LastError("CreateProcess");
+  if (!started) {
+    error = openError != ERROR_SUCCESS
+                ? "cannot create the job's output files (error " + std::to_string(openError) + ")"
+                : LastError("CreateProcess");
+  }
   for (HANDLE h : {inRead, out, err}) {
     if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
-  if (started) {
-    if (KillOnCloseJob()) AssignProcessToJobObject(KillOnCloseJob(), pi.hProcess);
-    DWORD written = 0;
-    WriteFile(inWrite, launch.input.data(), static_cast<DWORD>(launch.input.size()), &written, nullptr);
-    CloseHandle(pi.hThread);
-    id = pi.dwProcessId;
-    Children()[id] = pi.hProcess;
+  if (!started) {
+    CloseHandle(inWrite);
+    return false;
   }
+  if (KillOnCloseJob()) AssignProcessToJobObject(KillOnCloseJob(), pi.hProcess);
+  CloseHandle(pi.hThread);
+  // The child may be gone already; then the write fails and the job with it.
+  const bool handedOver = WriteAll(inWrite, launch.input);
+  const DWORD writeError = GetLastError();
   CloseHandle(inWrite);
-  return started;
+  if (!handedOver) {
+    TerminateProcess(pi.hProcess, 137);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hProcess);
+    error = "the job did not take its input (error " + std::to_string(writeError) + ")";
+    return false;
+  }
+  id = pi.dwProcessId;
+  Children()[id] = pi.hProcess;
+  return true;
 }
 
 std::optional<int> ChildExitCode(ChildId id) {

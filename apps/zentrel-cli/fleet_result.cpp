@@ -10,7 +10,8 @@
 namespace zentrel::cli {
 
 const std::vector<std::string> kValueColumns = {"type",   "firmware", "serial", "work_mode",
-                                                "blocks", "validity", "entries", "differs"};
+                                                "blocks", "validity", "entries", "differs",
+                                                "refuels", "drains", "consumed"};
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "apps/zentrel-cli/fleet_run.h"
+#include "apps/zentrel-cli/fleet_table.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "foundation/data_folder.h"
 #include "foundation/file.h"
 #include "foundation/file_access.h"
+#include "foundation/file_link.h"
 #include "foundation/number_text.h"
 #include "sensor_control/settings.h"
 
@@ -137,7 +139,9 @@ private:
     }
     extraColumns_ = file.extraColumns;
     for (auto& job : file.jobs) {
-      if (f_.shard.Takes(job.index)) jobs_.push_back(std::move(job));
+      if (!f_.shard.Takes(job.index)) continue;
+      TakeJobTable(job);
+      jobs_.push_back(std::move(job));
     }
     std::error_code ec;
     fs::create_directories(FsPath(f_.outDir), ec);
@@ -228,6 +232,17 @@ private:
 
   std::string JobDir(const std::string& key) const { return outDir_ + "/" + key; }
 
+  // A vehicle's own table for its log's report, from the jobs file's table column.
+  void TakeJobTable(FleetJob& job) {
+    if (!f_.operationOptions.fuel.report) return;
+    for (const auto& [name, cell] : job.extra) {
+      if (name != kTableColumn) continue;
+      JobTable table = JobTableArgument(cell, f_.jobsFile);
+      if (!table.error.empty() && job.error.empty()) job.error = table.error;
+      if (!table.argument.empty()) jobTables_[job.Key()] = table.argument;
+    }
+  }
+
   void HandleStop(FleetScheduler& scheduler) {
     const int signals = g_stopSignals.load();
     if (signals == 0) return;
@@ -271,8 +286,8 @@ private:
     const std::string dir = JobDir(j.Key());
     std::error_code ec;
     // A link planted in a shared output folder would send the job's files, and its result, elsewhere.
-    if (fs::is_symlink(FsPath(dir), ec)) {
-      error = "the job's folder " + dir + " is a symbolic link; remove it";
+    if (IsLink(dir)) {
+      error = "the job's folder " + dir + " is a symbolic link or junction; remove it";
       return false;
     }
     fs::create_directories(FsPath(dir), ec);
@@ -287,6 +302,9 @@ private:
       launch.argv.insert(launch.argv.end(), {"--log-limit", std::to_string(*global_.logLimitMb)});
     }
     launch.argv.insert(launch.argv.end(), f_.operation.begin(), f_.operation.end());
+    // The last --table counts: the vehicle's own over the run's.
+    if (auto table = jobTables_.find(j.Key()); table != jobTables_.end())
+      launch.argv.insert(launch.argv.end(), {"--table", table->second});
     launch.thisProgram = true;
     launch.workDir = dir;
     launch.input = j.trackerPassword + "\n" + j.sensorPassword + "\n";
@@ -420,6 +438,7 @@ private:
   unsigned fileMode_ = 0600;
   std::vector<FleetJob> jobs_;
   std::vector<std::string> extraColumns_;
+  std::map<std::string, std::string> jobTables_;  // job key -> its --table, from the jobs file
   std::vector<JobResult> results_;
   std::vector<size_t> toRun_;  // indexes into jobs_, in the scheduler's numbering
   std::vector<Running> running_;

@@ -71,6 +71,16 @@ Sensor:
   --factory-password N   factory password for password changes (default 314159)
   --log-blocks N         hourly log blocks the sensor holds (default 48)
   --log MODE             valid, partly (breaks off in the middle) or refused (default valid)
+  --log-events SPEC      the fuel log tells a story through the tank: daily drives, stops, refuels,
+                         drains, slosh and noise (see README, "Simulated tracker"); items, comma-
+                         separated: refuel@D/HH:MM=L, drain@D/HH:MM=L (day D from 1, the log's first
+                         UTC day), drive@D/HH:MM=MIN:LPH, 6500@D/HH:MM=MIN, 7000@D/HH:MM=MIN,
+                         gap@D/HH:MM=MIN, slope@D/HH:MM=MIN:UNITS, hours=HH:MM-HH:MM (08:00-18:00),
+                         rate=LPH (6), slosh=UNITS (10; spikes of 8 to 24 times
+                         it now and then), autofill=BELOW:TO; the tank starts with
+                         --tank-fill litres, or half full
+  --log-truth FILE       write the story's refuels and drains as they happened (CSV) to FILE
+  --seed N               seeds the sensor's noise, slosh and story (default: from its ID)
 
 Tank (fuel sensor; any of these gives it a tank, a horizontal cylinder):
   --tank-volume L        litres (default 600)
@@ -131,6 +141,7 @@ struct Args {
   SimOptions options;
   SimFleetOptions fleet;
   std::string fleetJobs;
+  std::string logTruth;
   bool realistic = false;
   std::map<std::string, int64_t> timing;  // explicit values, applied over --realistic
   int64_t estimate = -1;
@@ -208,6 +219,15 @@ Args Parse(int argc, char** argv) {
       o.sensor.logMode = m == "valid" ? SimLogMode::Valid : m == "partly" ? SimLogMode::PartlyValid
                          : m == "refused" ? SimLogMode::Refused
                                           : (Fail("--log is valid, partly or refused"), SimLogMode::Valid);
+    } else if (opt == "--log-events") {
+      std::string error;
+      LogStorySpec story;
+      if (!ParseLogStory(value(), story, error)) Fail(error);
+      o.sensor.story = story;
+    } else if (opt == "--log-truth") {
+      a.logTruth = value();
+    } else if (opt == "--seed") {
+      o.sensor.seed = num();
     } else if (IsTankOption(opt)) {
       std::string error;
       if (!ApplyTankOption(opt, value(), o.sensor.tank, error)) Fail(error);
@@ -282,6 +302,7 @@ Args Parse(int argc, char** argv) {
   }
   if (a.mode.empty() && a.estimate < 0) Fail("say serial or server");
   if (a.fleet.count > 0 && a.mode != "server") Fail("--fleet is for the server");
+  if (!a.logTruth.empty() && !o.sensor.story) Fail("--log-truth needs --log-events");
   a.fleet.baseId = o.tracker.trackerId;
   a.fleet.passwordRule = o.tracker.password;
   return a;
@@ -348,6 +369,13 @@ int Main(int argc, char** argv) {
       std::fprintf(stderr, "%s %s%s", received ? ">>" : "<<", Printable(text).c_str(), received ? "\n" : "");
       if (!received && (text.empty() || text.back() != '\n')) std::fputc('\n', stderr);
     });
+  }
+
+  if (const CSimLogStory* story = tracker.Sensor().Story(); story && !a.logTruth.empty()) {
+    if (!WriteFileAtomically(a.logTruth, StoryTruthCsv(story->Truth()), 0644)) {
+      std::fprintf(stderr, "zentrel-sim: cannot write %s\n", a.logTruth.c_str());
+      return 1;
+    }
   }
 
   const char* dialect = tracker.Dialect() == SimDialect::Gatc ? "GATC" : "C";

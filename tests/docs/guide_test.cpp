@@ -87,6 +87,8 @@ TEST_F(Guide, NamesTheMainWindowsHintsMessagesAndLinkReasons) {
       // Polling and the page questions.
       "Выключить обновление показаний", "Обновление показаний выключено",
       "Обновление показаний включено (каждые 5 с)", "Пустой бак:", "Полный бак:",
+      // The log window's save kinds, as the save dialog lists them.
+      "CSV для Excel (русский)",
       // The questions' buttons, as the Russian system shows them.
       "Кнопка «Отмена» в вопросе",
       // Why the tracker's port or the configuration server was not reached.

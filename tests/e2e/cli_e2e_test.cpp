@@ -194,7 +194,9 @@ TEST_P(CliE2e, LogDownloadWritesBothFiles) {
 
 TEST_P(CliE2e, SilentTrackerEndsWithTheReason) {
   StartSim({"--silent"});
-  RunResult r = Cli({"read"});
+  ProcessOptions options;
+  options.pace = 50;  // nothing to wait for but the time-outs
+  RunResult r = Cli({"read"}, options);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("Нет ответа трекера."), std::string::npos) << r.err;
 }
@@ -223,12 +225,15 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // A script has nobody to press "Найти датчик": a sensor that is not found ends the run. The
-// search itself takes the state machine's time (a scan of 35 s at least, real time here), so
-// these run over the serial path only.
+// search itself takes the state machine's time (a scan of 35 s at least, paced here), so these
+// run over the serial path only.
 class CliSensorSearch : public CliE2e {
 protected:
-  // A scan that ends by itself after 36 s: the state machine gives up at its next query.
-  void StartSimWithoutSensor() { StartSim({"--no-sensor", "--scan-duration", "36000", "--scan-delay", "5000"}); }
+  // A scan that ends by itself after 36 s: the state machine gives up at its next query. The
+  // sensor, once back, shows up 5 s into a scan. Both on the CLI's paced clock.
+  void StartSimWithoutSensor() {
+    StartSim({"--no-sensor", "--scan-duration", Paced(36000), "--scan-delay", Paced(5000)});
+  }
 };
 
 TEST_P(CliSensorSearch, SensorNotFoundEndsAtOnce) {
@@ -247,7 +252,7 @@ TEST_P(CliSensorSearch, RescanFindsTheSensorThatCameBack) {
   StartSimWithoutSensor();
   bool typed = false;
   ProcessOptions watch;
-  // The sensor comes back while the CLI searches again; the sim sees it 5 s into that scan.
+  // The sensor comes back while the CLI searches again; the sim shows it early in that scan.
   watch.watchErr = [&](const std::string& err) {
     if (!typed && err.find("Датчик не найден") != std::string::npos) {
       sim_->Type("sensor-back");
@@ -320,11 +325,11 @@ TEST(CliUsage, BadArgumentsExitWithUsage) {
            {"--tracker-password", "12,34", "read"}, {"--tracker-password", " 1234", "read"},
            {"--tracker-password", std::string(201, '7'), "read"}}) {
     args.insert(args.begin(), ZENTREL_CLI_PATH);
-    RunResult r = RunProcess(args, 10);
+    RunResult r = RunProcess(args, WithTimeout(10));
     EXPECT_EQ(r.exitCode, 64) << args[1];
     EXPECT_FALSE(r.err.empty());
   }
-  RunResult help = RunProcess({ZENTREL_CLI_PATH, "--help"}, 10);
+  RunResult help = RunProcess({ZENTREL_CLI_PATH, "--help"}, WithTimeout(10));
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("EXIT STATUS"), std::string::npos);
 }
@@ -334,7 +339,7 @@ TEST(CliDemo, SettingsThatCannotBeSavedAreReported) {
   std::string dir = mkdtemp(pattern);
   const std::string notAFolder = dir + "/file";
   std::ofstream(notAFolder) << "x";
-  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", notAFolder, "read"}, 120);
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", notAFolder, "read"}, WithTimeout(120));
   EXPECT_EQ(r.exitCode, 0) << r.err;  // the run itself goes on
   EXPECT_NE(r.err.find("zentrel-cli: the settings could not be saved to " + notAFolder), std::string::npos) << r.err;
   std::error_code ec;
@@ -390,15 +395,16 @@ TEST(CliDemo, NumbersHaveAPointUnderTheRussianLocale) {
   ZENTREL_UNDER_RUSSIAN_LOCALE(russian);  // only to know the locale exists; the run has its own
   char pattern[] = "/tmp/zentrel-demo-test-XXXXXX";
   std::string dir = mkdtemp(pattern);
-  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", dir, "--timeout", "90.5", "read", "--json"}, 120,
-                           {"LC_ALL=ru_RU.UTF-8", "LANG=ru_RU.UTF-8"});
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", dir, "--timeout", "90.5", "read", "--json"},
+                           WithTimeout(120, {"LC_ALL=ru_RU.UTF-8", "LANG=ru_RU.UTF-8"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(std::regex_search(r.out, std::regex("\"name\":\"VB\",\"type\":2,\"text\":\"[0-9]\\.[0-9]{2}\",\"value\":[0-9]\\.[0-9]+,")))
       << r.out;
   // The log's CSV in the form a Russian spreadsheet opens directly.
   const std::string csv = dir + "/log.csv";
-  r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", dir, "log", "--hours", "2", "--csv", csv, "--csv-format", "ru"},
-                 120, {"LC_ALL=ru_RU.UTF-8", "LANG=ru_RU.UTF-8"});
+  r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", dir, "log", "--hours", "2", "--csv", csv,
+                  "--csv-format", "ru"},
+                 WithTimeout(120, {"LC_ALL=ru_RU.UTF-8", "LANG=ru_RU.UTF-8"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string text = ReadFile(csv);
   EXPECT_EQ(text.rfind("Время (UTC);"_w1251, 0), 0u) << text.substr(0, 80);
@@ -411,7 +417,7 @@ TEST(CliDemo, NumbersHaveAPointUnderTheRussianLocale) {
 TEST(CliDemo, ReadWorksWithoutHardware) {
   char pattern[] = "/tmp/zentrel-demo-test-XXXXXX";
   std::string dir = mkdtemp(pattern);
-  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", dir, "read"}, 120);
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--demo", "--data-dir", dir, "read"}, WithTimeout(120));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("UT "), std::string::npos);
   std::error_code ec;

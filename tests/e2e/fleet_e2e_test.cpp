@@ -141,7 +141,7 @@ protected:
     return args;
   }
   static RunResult Fleet(const std::string& out, std::vector<std::string> extra) {
-    return RunProcess(FleetArgs(out, std::move(extra)), 240);
+    return RunProcess(FleetArgs(out, std::move(extra)), WithTimeout(240));
   }
 
   // Trackers of the simulated fleet in one role: "id,password" rows for a jobs file.
@@ -160,15 +160,16 @@ protected:
     chmod(path.c_str(), 0600);
     return path;
   }
-  // A fleet run in the background, as a scheduler starts one; its output goes to files.
+  // A fleet run in the background, as a scheduler starts one; its output goes to files. Its jobs
+  // are paced as RunProcess paces a run.
   static pid_t StartFleet(const std::vector<std::string>& args, const std::string& logs) {
+    std::vector<std::string> a = args, env = ChildEnvironment({});
+    auto argv = Argv(a), envp = Argv(env);
     pid_t pid = fork();
     if (pid == 0) {
       freopen((logs + ".out").c_str(), "w", stdout);
       freopen((logs + ".err").c_str(), "w", stderr);
-      std::vector<std::string> a = args;
-      auto argv = Argv(a);
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     return pid;
@@ -283,16 +284,8 @@ TEST_F(FleetE2e, ASessionLogsOutOfTheServerAtItsEnd) {
 
 TEST_F(FleetE2e, AStoppedRunResumesToTheSameSummary) {
   const std::string out = dir_ + "/stopped";
-  const std::string outFile = dir_ + "/stopped.out", errFile = dir_ + "/stopped.err";
-  std::vector<std::string> args = FleetArgs(out, {}, 6);
-  pid_t pid = fork();
-  if (pid == 0) {
-    freopen(outFile.c_str(), "w", stdout);
-    freopen(errFile.c_str(), "w", stderr);
-    auto argv = Argv(args);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const std::string errFile = dir_ + "/stopped.err";
+  const pid_t pid = StartFleet(FleetArgs(out, {}, 6), out);
   ASSERT_GT(pid, 0);
   // Stopped as a scheduler stops it, once some jobs are done and others still run.
   for (int i = 0; i < 1200 && CountDone(out) < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -379,7 +372,7 @@ TEST_F(FleetE2e, RowsOfOneTrackerAreServedOneSessionAtATime) {
       JobsFile("one-truck.csv", id + "," + password + ",E" + id + "\n0" + id + "," + password + ",ET" + id + "\n");
   RunResult r = RunProcess({ZENTREL_CLI_PATH, "--data-dir", dir_ + "/data", "--server", server_, "fleet", jobs, "--out",
                             dir_ + "/one-truck", "--parallel", "2", "--attempts", "1", "--online-wait", "5", "read"},
-                           240);
+                           WithTimeout(240));
   std::vector<JobResult> rows = Summary(dir_ + "/one-truck");
   ASSERT_EQ(rows.size(), 2u) << r.err;
   EXPECT_EQ(rows[0].status, JobStatus::Done) << rows[0].reason;
@@ -401,9 +394,9 @@ TEST_F(FleetE2e, ADoneJobOfAnotherOperationRunsAgain) {
   std::vector<std::string> read = args, setMode = args;
   read.push_back("read");
   setMode.insert(setMode.end(), {"set-mode", "--algorithm", "1", "--range", "0", "--smoothing", "3", "--thermal", "1"});
-  RunResult first = RunProcess(read, 240);
+  RunResult first = RunProcess(read, WithTimeout(240));
   ASSERT_EQ(first.exitCode, 0) << first.err;
-  RunResult second = RunProcess(setMode, 240);
+  RunResult second = RunProcess(setMode, WithTimeout(240));
   EXPECT_EQ(second.exitCode, 0) << second.err;
   EXPECT_NE(second.err.find("2 jobs done in an earlier run with another operation run again"), std::string::npos)
       << second.err;
@@ -414,7 +407,7 @@ TEST_F(FleetE2e, ADoneJobOfAnotherOperationRunsAgain) {
                   .find("\"operation\":\"set-mode --algorithm 1 --range 0 --smoothing 3 --thermal 1\""),
               std::string::npos);
   }
-  RunResult third = RunProcess(setMode, 240);
+  RunResult third = RunProcess(setMode, WithTimeout(240));
   EXPECT_NE(third.err.find("2 of 2 jobs were done in an earlier run"), std::string::npos) << third.err;
 }
 
@@ -461,7 +454,8 @@ TEST_F(FleetE2e, ASecondRunInTheSameFolderEndsAtOnce) {
   cli::FolderLock first;
   std::string error;
   ASSERT_EQ(first.Lock(out, error), cli::FolderLock::Result::Locked) << error;
-  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", server_, "fleet", jobs_, "--out", out, "read"}, 60);
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", server_, "fleet", jobs_, "--out", out, "read"},
+                           WithTimeout(60));
   EXPECT_EQ(r.exitCode, 64);
   EXPECT_NE(r.err.find("another fleet run is using this folder; wait for it to end or give another --out"),
             std::string::npos)
@@ -473,7 +467,8 @@ TEST_F(FleetE2e, APasswordLikeColumnStopsTheRunBeforeAnyJob) {
   const std::string jobs = dir_ + "/pwd.csv", out = dir_ + "/pwd";
   std::ofstream(jobs) << "tracker_id,tracker_password,sensor_id,sensor_pwd\n300001,k300001,E300001,4711\n";
   chmod(jobs.c_str(), 0600);
-  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", server_, "fleet", jobs, "--out", out, "read"}, 60);
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", server_, "fleet", jobs, "--out", out, "read"},
+                           WithTimeout(60));
   EXPECT_EQ(r.exitCode, 64);
   EXPECT_NE(r.err.find("the column \"sensor_pwd\" looks like a password"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(out));
@@ -486,7 +481,8 @@ TEST_F(FleetE2e, APlantedJobFolderLinkIsNotFollowed) {
   fs::create_directories(elsewhere);
   fs::create_directory_symlink(elsewhere, out + "/1-E100001");
   const std::string jobs = JobsFile("planted.csv", "1,pw,E100001\n");
-  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", "127.0.0.1:1", "fleet", jobs, "--out", out, "read"}, 60);
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", "127.0.0.1:1", "fleet", jobs, "--out", out, "read"},
+                           WithTimeout(60));
   EXPECT_EQ(r.exitCode, 1) << r.err;
   std::vector<JobResult> rows = Summary(out);
   ASSERT_EQ(rows.size(), 1u);
@@ -500,7 +496,8 @@ TEST_F(FleetE2e, OutputFilesAreNoWiderThanTheJobsFile) {
   std::ofstream(jobs) << "tracker_id,tracker_password,sensor_id\n1,secret,bad\n";
   chmod(jobs.c_str(), 0600);
   const mode_t before = umask(022);
-  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", server_, "fleet", jobs, "--out", out, "read"}, 60);
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", server_, "fleet", jobs, "--out", out, "read"},
+                           WithTimeout(60));
   umask(before);
   EXPECT_EQ(r.exitCode, 1) << r.err;
   for (const char* name : {"/summary.csv", "/summary.json"}) {

@@ -49,7 +49,7 @@ TEST(FleetProfileE2e, DriftedSensorsFoundAndBroughtBack) {
     std::vector<std::string> args = {ZENTREL_CLI_PATH, "--data-dir", dir + "/data", "--server", server, "fleet",
                                      jobsFile, "--out", dir + "/" + out, "--online-wait", "10"};
     args.insert(args.end(), operation.begin(), operation.end());
-    return RunProcess(args, 240);
+    return RunProcess(args, WithTimeout(240));
   };
 
   RunResult backup = fleet(jobs, "backup", {"backup"});

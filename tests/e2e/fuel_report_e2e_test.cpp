@@ -58,7 +58,9 @@ TEST_F(FuelReportE2e, JsonHasTheEventsAndTotalsInLitres) {
             "\"before\":100,\"after\":200,\"change\":100,\"uncertain\":false},"
             "{\"kind\":\"drain\",\"start\":\"2024-12-31T22:06:00Z\",\"end\":\"2024-12-31T22:12:00Z\","
             "\"before\":200,\"after\":150,\"change\":-50,\"uncertain\":false}],"
-            "\"consumed\":5.7,\"first\":\"2024-12-31T20:26:00Z\",\"last\":\"2025-01-01T00:00:00Z\"}\n");
+            // 19 falls of 0.3 L after the special values; the three readings at each end of that
+            // short run take the median of its first or last seven, so 13 of them are seen.
+            "\"consumed\":3.9,\"first\":\"2024-12-31T20:26:00Z\",\"last\":\"2025-01-01T00:00:00Z\"}\n");
 }
 
 TEST_F(FuelReportE2e, WithoutATableTheReportSaysUnits) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,18 +27,55 @@ inline std::vector<char*> Argv(std::vector<std::string>& args) {
   return argv;
 }
 
+// ZENTREL_TEST_PACE=N (read by zentrel-cli, meant for these tests only): sensor control's clock
+// runs N times as fast, so its polls of the tracker, quiet times and time-outs take 1/N of their
+// length. zentrel-sim answers at once unless told otherwise, so nothing is lost but waiting; a
+// simulator timing given to a paced run is divided by the same N (Paced) to keep the proportions
+// between the two sides. A fleet run passes the variable on to its jobs.
+inline constexpr int kTestPace = 10;
+inline std::string Paced(int64_t realMs, int pace = kTestPace) { return std::to_string(realMs / pace); }
+
 struct ProcessOptions {
   int timeoutSeconds = 240;
   std::vector<std::string> env;  // "NAME=VALUE"
   std::string input;             // standard input
   // Called with everything the child wrote to stderr so far, whenever more arrived.
   std::function<void(const std::string& err)> watchErr;
+  int pace = kTestPace;  // ZENTREL_TEST_PACE for the child; 1: real time
 };
 
-// Reads both pipes until the child ends; kills it after the time-out.
-inline RunResult RunProcess(std::vector<std::string> args, const ProcessOptions& options) {
+inline ProcessOptions WithTimeout(int seconds, std::vector<std::string> env = {}) {
+  ProcessOptions options;
+  options.timeoutSeconds = seconds;
+  options.env = std::move(env);
+  return options;
+}
+
+// The child's environment: this process's, with the options' variables over it. Built before the
+// fork, since the child of a threaded test may not allocate.
+inline std::vector<std::string> ChildEnvironment(const ProcessOptions& options) {
+  std::vector<std::string> set = options.env;
+  set.insert(set.begin(), "ZENTREL_TEST_PACE=" + std::to_string(options.pace));
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& s : set) replaced = replaced || s.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), set.begin(), set.end());
+  return env;
+}
+
+// Reads both pipes until the child ends; kills it after the time-out. One function with one
+// options record: a bare number or {} can only mean the options.
+inline RunResult RunProcess(std::vector<std::string> args, const ProcessOptions& options = {}) {
   int out[2], err[2], in[2];
   RunResult r;
+  auto argv = Argv(args);
+  std::vector<std::string> env = ChildEnvironment(options);
+  auto envp = Argv(env);
   if (pipe(out) != 0 || pipe(err) != 0 || pipe(in) != 0) return r;
   pid_t pid = fork();
   if (pid == 0) {
@@ -45,9 +83,7 @@ inline RunResult RunProcess(std::vector<std::string> args, const ProcessOptions&
     dup2(err[1], 2);
     dup2(in[0], 0);
     close(out[0]), close(err[0]), close(out[1]), close(err[1]), close(in[0]), close(in[1]);
-    for (const auto& e : options.env) putenv(const_cast<char*>(e.c_str()));
-    auto argv = Argv(args);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]), close(err[1]), close(in[0]);
@@ -81,11 +117,6 @@ inline RunResult RunProcess(std::vector<std::string> args, const ProcessOptions&
   waitpid(pid, &status, 0);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
-}
-
-inline RunResult RunProcess(std::vector<std::string> args, int timeoutSeconds = 240,
-                            const std::vector<std::string>& env = {}) {
-  return RunProcess(std::move(args), ProcessOptions{timeoutSeconds, env, {}, {}});
 }
 
 // A background process whose first stdout line is read at start.

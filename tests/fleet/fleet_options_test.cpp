@@ -3,6 +3,7 @@
 
 #include "apps/zentrel-cli/cli_options.h"
 #include "apps/zentrel-cli/fleet_options.h"
+#include "foundation/file.h"
 #include "foundation/wide_text.h"
 #include "tests/support/russian_locale.h"
 
@@ -64,6 +65,9 @@ TEST(FleetOptions, RefusesWhatAFleetCannotUse) {
       {{"fleet", "j.csv", "--out", "o", "log", "--days", "1", "--raw", "../x"}, "plain file names"},
       {{"fleet", "j.csv", "--out", "o", "log", "--days", "1", "--csv", "sub\\x.csv"}, "plain file names"},
       {{"fleet", "j.csv", "--out", "o", "log"}, "log needs"},
+      {{"fleet", "j.csv", "--out", "o", "log", "--days", "1", "--report", "../r.csv"}, "fuel report"},
+      {{"fleet", "j.csv", "--out", "o", "log", "--days", "1", "--report", "/tmp/r.csv"}, "fuel report"},
+      {{"fleet", "j.csv", "--out", "o", "log", "--days", "1", "--table", "t.csv"}, "give --report"},
       {{"fleet", "j.csv", "--out", "o", "read", "--log-limit", "5"}, "before the word fleet"},
       {{"fleet", "j.csv", "--out", "o", "--parallel", "0", "read"}, "--parallel"},
       {{"fleet", "j.csv", "--out", "o", "--shard", "3/2", "read"}, "--shard"},
@@ -73,6 +77,18 @@ TEST(FleetOptions, RefusesWhatAFleetCannotUse) {
     FleetParse p = Parse(c.args);
     EXPECT_NE(p.error.find(c.errorPart), std::string::npos) << c.args.back() << ": " << p.error;
   }
+}
+
+// Each job runs in its own folder: a table named from where the run started must be found from there.
+TEST(FleetOptions, TheRunsTableIsFoundFromEveryJobsFolder) {
+  FleetParse p = Parse({"fleet", "j.csv", "--out", "o", "log", "--days", "1", "--report", "r.csv", "--table", "t.csv"});
+  ASSERT_EQ(p.error, "");
+  const std::string table = *p.options.operationOptions.fuel.table;
+  EXPECT_TRUE(FsPath(table).is_absolute()) << table;
+  EXPECT_EQ(p.options.operation.back(), table);
+  FleetParse own = Parse({"fleet", "j.csv", "--out", "o", "log", "--days", "1", "--report", "r.csv", "--table", "sensor"});
+  ASSERT_EQ(own.error, "");
+  EXPECT_EQ(own.options.operation.back(), "sensor");
 }
 
 TEST(FleetOptions, TheLogLimitIsGivenBeforeTheWordFleet) {

@@ -60,5 +60,48 @@ TEST(FileWin32Test, AtomicReplaceUnderCyrillicNameLeavesNoTemporaryFile) {
   EXPECT_EQ(files, 1);
 }
 
+// How the communication log opens its file: never through a second name of another file. A file
+// made anew replaces what stood at its name; one opened as it is refuses such a name.
+TEST(FileWin32Test, NoFollowOpenNeverWritesThroughALink) {
+  enum class Before { Nothing, OwnFile, HardLinkToVictim };
+  struct Case {
+    const char* name;
+    Before before;
+    int flags;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"no file yet, made anew", Before::Nothing, O_RDWR | O_CREAT | O_TRUNC, true},
+      {"a file of its own, made anew", Before::OwnFile, O_RDWR | O_CREAT | O_TRUNC, true},
+      {"a hard link, made anew", Before::HardLinkToVictim, O_RDWR | O_CREAT | O_TRUNC, true},
+      {"a file of its own, opened as it is", Before::OwnFile, O_RDWR | O_CREAT, true},
+      {"a hard link, opened as it is", Before::HardLinkToVictim, O_RDWR | O_CREAT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string path = dir.Path() + "журнал.txt", victim = dir.Path() + "victim.txt";
+    ASSERT_TRUE(WriteFileAtomically(victim, "keep me", 0600));
+    if (c.before == Before::OwnFile) {
+      ASSERT_TRUE(WriteFileAtomically(path, "old", 0600));
+    }
+    if (c.before == Before::HardLinkToVictim) {
+      ASSERT_TRUE(CreateHardLinkW(WideFromUtf8(path).c_str(), WideFromUtf8(victim).c_str(), nullptr));
+    }
+    TFileObject file(path, c.flags | O_NOFOLLOW, 0600);
+    EXPECT_EQ(file.Open(), c.opens);
+    if (c.opens) {
+      size_t count = 3;
+      ASSERT_TRUE(file.Write(count, "new"));
+      ASSERT_TRUE(file.Close());
+      EXPECT_EQ(ReadBack(path), "new");
+    } else {
+      EXPECT_EQ(file.Error(), static_cast<uint32_t>(ELOOP));
+    }
+    EXPECT_EQ(ReadBack(victim), "keep me");
+  }
+}
+
 }  // namespace
 }  // namespace zentrel

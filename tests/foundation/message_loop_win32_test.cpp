@@ -119,5 +119,31 @@ TEST(MessageLoopWin32, ForeignMessagePumpRunsPostedMessagesAndTimers) {
   EXPECT_EQ(r.timers, (std::vector<uint32_t>{7}));
 }
 
+// The window program's own pump is such a pump: a socket's notice must reach its watcher there
+// too, not wait in the loop's queue for the next timer (a server's answer would wait minutes).
+TEST(MessageLoopWin32, ForeignMessagePumpDeliversSocketNotices) {
+  TMessageLoop loop;
+  Recorder r;
+  EventHandle h = loop.CreateEventWindow(&r);
+  LoopbackPair pair;
+  ASSERT_NE(pair.a, INVALID_SOCKET);
+  ASSERT_NE(pair.b, INVALID_SOCKET);
+  ASSERT_TRUE(loop.SelectSocket(static_cast<int>(pair.a), h, 9, kFdRead | kFdClose));
+  ASSERT_EQ(send(pair.b, "abc", 3, 0), 3);
+  const DWORD start = GetTickCount();
+  MSG message;
+  while (r.messages.empty() && GetTickCount() - start < 5000) {
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      DispatchMessageW(&message);
+    } else {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    }
+  }
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].first, 9u);
+  EXPECT_EQ(SelectEvent(r.messages[0].second), kFdRead);
+  loop.SelectSocket(static_cast<int>(pair.a), h, 9, 0);
+}
+
 }  // namespace
 }  // namespace zentrel

@@ -56,6 +56,10 @@ struct RunRequest {
   std::string input = {};                                // standard input
 };
 
+// The demo's sensor control on a clock ten times as fast: its polls and quiet times are for a real
+// tracker, the built-in simulator answers at once (ZENTREL_TEST_PACE, see tests/e2e/process.h).
+const std::pair<std::string, std::string> kPaced{"ZENTREL_TEST_PACE", "10"};
+
 // The reason and fix the CLI printed after "Не удалось открыть PATH: ", as one line.
 std::string ReasonAfter(const std::string& err, const std::string& port) {
   const std::string head = "Не удалось открыть " + port + ": ";
@@ -337,7 +341,7 @@ TEST_F(CliProcessTest, WiderSettingsFileIsTightenedWhenRewritten) {
     std::ofstream(path, std::ios::binary) << "Mode,0\r\nID,3\r\nPwd,5555\r\nSensID,E100234\r\nSensPwd,0\r\n";
   }
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  CliRun run = RunCli({{"--demo", "--quiet", "read"}, {}, {}});
+  CliRun run = RunCli({{"--demo", "--quiet", "read"}, {kPaced}, {}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -494,11 +498,12 @@ protected:
     for (const char* command : {"diff", "make-profile"}) {
       auto at = std::find(a.begin(), a.end(), command);
       for (auto it = at == a.end() ? a.end() : at + 1; it != a.end() && EndsWith(*it, ".json"); ++it)
-        if (!std::ifstream(dir + "/" + *it)) RunCli({{"--demo", "backup", "--out", *it}, {}, {}, ""});
+        if (!std::ifstream(dir + "/" + *it)) RunCli({{"--demo", "backup", "--out", *it}, {kPaced}, {}, ""});
     }
     RunRequest request{a, example.env, {}, "1234\n"};
+    request.env.insert(request.env.begin(), kPaced);
     const bool demo = std::find(a.begin(), a.end(), "--demo") != a.end();
-    request.args.insert(request.args.begin(), {"--timeout", demo ? "60" : "5"});
+    request.args.insert(request.args.begin(), {"--timeout", demo ? "60" : "1"});
     return RunCli(request);
   }
 };

@@ -270,6 +270,24 @@ TEST_F(CommandProcessorTest, DeadlineFollowsTheOldestCommand) {
   EXPECT_EQ(proc->events, (std::vector<Event>{{E::TimedOut, 0}}));
 }
 
+// Paced (end-to-end tests against a simulator): its own clock runs faster than the loop's, and
+// its time-outs and step timers, measured on that clock, end as much sooner in loop time.
+TEST_F(CommandProcessorTest, APacedProcessorWaitsAFractionOfItsTimes) {
+  proc->SetPace(10);
+  const int64_t t0 = clock.NowMs();
+  EXPECT_EQ(proc->NowMs(), t0 * 10);
+  proc->SendRequest("$SW?\r", {0, &kSwPattern, 0, proc->NowMs() + 3000, 3000});
+  proc->FlushOutput();
+  ASSERT_TRUE(loop.AdvanceToNextTimer());
+  EXPECT_EQ(clock.NowMs(), t0 + 300);
+  EXPECT_EQ(proc->events, (std::vector<Event>{{E::TimedOut, 0}}));
+  proc->events.clear();
+  proc->SetTimer(CConnectionWnd::kStepTimer, 100);
+  ASSERT_TRUE(loop.AdvanceToNextTimer());
+  EXPECT_EQ(clock.NowMs(), t0 + 310);
+  EXPECT_EQ(proc->events, (std::vector<Event>{{E::StepTimer, 0}}));
+}
+
 TEST_F(CommandProcessorTest, ServerConnectionGetsThirtySecondsMore) {
   proc->Detach();
   loop.RunFor(20);  // the retired connection goes

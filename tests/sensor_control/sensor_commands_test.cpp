@@ -288,6 +288,9 @@ struct LogCase {
   bool realistic;
 };
 
+// A failure names the case, not its bytes.
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
 class SensorLogDownload : public SensorCommands, public ::testing::WithParamInterface<LogCase> {};
 
 TEST_P(SensorLogDownload, EndsWithTheValidity) {
@@ -312,6 +315,8 @@ TEST_P(SensorLogDownload, EndsWithTheValidity) {
   std::printf("[ time ] %s: log download in %lld ms of protocol time\n", c.name,
               static_cast<long long>(h.clock.NowMs() - start));
   EXPECT_EQ(h.Data().logValidity, c.expectedValidity);
+  // Two sentences, as every other result reads before the waiting text.
+  EXPECT_EQ(h.StatusUtf8(), "Чтения лога завершено. Ожидание действий пользователя");
   h.loop.RunUntilIdle();
   EXPECT_TRUE(h.recorder.Any(CSensor::kUpdateLog));
   if (c.expectedValidity == kLogValid) {

@@ -29,7 +29,7 @@ public:
   }
   int SendParameterCommand(int kind, bool keep) override {
     calls.push_back("Param:" + std::to_string(kind) + (keep ? ":keep" : ""));
-    return 1;
+    return sendResult;
   }
   int StartPolling() override { calls.push_back("StartPolling"); return 1; }
   int StopPolling() override { calls.push_back("StopPolling"); return 1; }
@@ -72,6 +72,7 @@ public:
   std::string status, command, answer;
   int32_t resultKind = 13;
   int32_t resultCode = -1;
+  int sendResult = 1;  // what SendParameterCommand gives
   int32_t pollPeriod = 0;
   bool pollChanged = false;
   int32_t trackerKind = 0;

@@ -27,6 +27,13 @@ SensorLog LogOf(const std::vector<uint32_t>& values, const std::set<size_t>& mis
 
 std::vector<uint32_t> Flat(uint32_t level, size_t count) { return std::vector<uint32_t>(count, level); }
 
+// `count` entries falling by `step` from `from` (a drive).
+std::vector<uint32_t> Ramp(uint32_t from, uint32_t step, size_t count) {
+  std::vector<uint32_t> v;
+  for (size_t i = 0; i < count; ++i) v.push_back(from - static_cast<uint32_t>(i) * step);
+  return v;
+}
+
 std::vector<uint32_t> Join(std::initializer_list<std::vector<uint32_t>> parts) {
   std::vector<uint32_t> all;
   for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -76,6 +83,13 @@ std::vector<ReportCase> ReportCases() {
       {"events_further_apart_stay_two", Join({Flat(1000, 20), Flat(1500, 15), Flat(2000, 20)}), {}, kLinear,
        {{FuelEventKind::Refuel, 50, false}, {FuelEventKind::Refuel, 50, false}}},
       {"below_minimum_no_event", Join({Flat(1000, 20), Flat(1090, 20)}), {}, kLinear, {}},
+      // Standing on a slope for 8 minutes, then a drain begins 2 minutes after the level came back.
+      {"drain_right_after_rejected_slosh", Join({Flat(1000, 20), Flat(1800, 4), {1000, 850}, Flat(700, 20)}), {},
+       kLinear, {{FuelEventKind::Drain, -30, false}}},
+      // A drive at 45 L/h begins as the hose is pulled out: its fall is consumption, not the drain.
+      {"fast_drive_after_drain_not_part_of_it",
+       Join({Flat(1500, 20), {1350, 1200, 1050, 1000}, Ramp(985, 15, 30), Flat(550, 20)}), {}, kLinear,
+       {{FuelEventKind::Drain, -50, false}}},
       {"no_table_stays_in_units", Join({Flat(1000, 20), {1400, 1900}, Flat(2000, 20)}), {}, {},
        {{FuelEventKind::Refuel, 1000, false}}},
   };
@@ -125,12 +139,15 @@ TEST(MedianFilter, RemovesShortSpikesKeepsStepsAndStopsAtGaps) {
   const std::vector<double> expected{10, 10, 10, 10, 10, 10, 10, 50, 50, 50, 50};
   for (size_t i = 0; i < v.size(); ++i) EXPECT_DOUBLE_EQ(f.samples[i].volume, expected[i]) << i;
 
-  // Across a gap the window stops: the reading before the gap keeps its value.
+  // Across a gap the window stops, leaning back into its own run: a spike just before a gap (or
+  // just after one) goes as any other, and nothing from the far side of the gap comes in.
   s.samples[4].gap = true;
   s.samples[3].volume = 90;
+  s.samples[5].volume = 70;
   const VolumeSeries g = MedianFiltered(s, 3);
-  EXPECT_DOUBLE_EQ(g.samples[3].volume, 90);
+  EXPECT_DOUBLE_EQ(g.samples[3].volume, 10);
   EXPECT_TRUE(g.samples[4].gap);
+  EXPECT_DOUBLE_EQ(g.samples[5].volume, 50);  // the median of 70, 10, 50
 }
 
 TEST(FuelReport, ConsumptionIsTheFallOutsideEventsPerDay) {
@@ -143,7 +160,9 @@ TEST(FuelReport, ConsumptionIsTheFallOutsideEventsPerDay) {
   const FuelReport r = MakeFuelReport(LogOf(values), kLinear, {});
   ASSERT_EQ(r.events.size(), 1u);
   EXPECT_NEAR(r.events[0].Change(), 89.9, 1e-6);
-  EXPECT_NEAR(r.consumption.total, 39.9 + 39.0, 1e-6);
+  // The first and last three readings take the median of the seven nearest them: 0.3 L of the
+  // fall at each end of the log is not seen.
+  EXPECT_NEAR(r.consumption.total, 39.9 + 39.0 - 0.6, 1e-6);
   ASSERT_EQ(r.consumption.days.size(), 2u);  // 21:00 of one day to midnight of the next but one
   double sum = 0;
   for (const DailyConsumption& d : r.consumption.days) {

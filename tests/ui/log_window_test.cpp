@@ -7,6 +7,7 @@
 #include <QCategoryAxis>
 #include <QDateTimeAxis>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include "apps/zentrel-tool/demo_tracker.h"
 #include "foundation/message_loop.h"
 #include "foundation/text_codec.h"
+#include "sensor_control/kept_logs.h"
 #include "sensor_control/sensor.h"
 #include "sensor_control/settings.h"
 #include "sensor_data/log_csv.h"
@@ -199,7 +202,8 @@ TEST_F(LogSession, TheOfferAfterADownloadShowsTheLogAndItSavesInEveryForm) {
     CLogWindow* again = dlg->OnOpenLog();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(dlg->LastLogWindow(), again);
-    EXPECT_EQ(prompts.openFolders.last(), DocumentsFolder());
+    // The download was kept, so opening starts where it lies.
+    EXPECT_EQ(prompts.openFolders.last(), QFile::decodeName(KeptLogsFolder().c_str()));
     ExpectSameEntries(again->Data().log, log);
     EXPECT_EQ(again->Data().validity, kLogValid);
     EXPECT_EQ(PointCount(*again), 720);
@@ -410,6 +414,25 @@ TEST(LogWindow, TheReadoutNamesTheEntryUnderThePointer) {
   }
   w.ShowReadoutAt(chart->plotArea().topLeft() - QPointF(10, 10));  // outside the plot
   EXPECT_TRUE(w.Readout().isEmpty());
+}
+
+// The window opens centred on its owner and inside the work area of the owner's screen, never
+// where the window manager happens to put it (partly off the screen). The offscreen screen is
+// narrower than the window.
+TEST(LogWindow, OpensInsideTheOwnersScreen) {
+  FakePrompts prompts;
+  QWidget owner;
+  owner.setGeometry(500, 400, 200, 100);
+  owner.show();
+  CLogWindow w(DayLog(), &owner);
+  w.show();
+  QApplication::processEvents();
+  const QRect work = owner.screen()->availableGeometry();
+  // Wider than this screen's work area, it starts at its left edge; its height fits, centred on
+  // the owner.
+  EXPECT_TRUE(work.contains(w.geometry().topLeft())) << w.geometry().x() << "," << w.geometry().y();
+  EXPECT_LE(w.geometry().bottom(), work.bottom());
+  EXPECT_NEAR(w.geometry().center().y(), owner.geometry().center().y(), 4);
 }
 
 // A click on a row marks its entry on the chart and brings it into view; the read-out names it.

@@ -216,6 +216,7 @@ TEST(RealTimeSession, ConnectsThroughQtsEventLoop) {
   CLoopBridge bridge(loop);
   CDemoTracker demo(false);
   TRef<CSensor> sensor(new CSensor);
+  sensor->SetPace(10);  // the real clock still drives it; the demo needs none of a tracker's polls
   sensor->SetConnectionFactory(demo.Factory());
   CPradexDlg dlg(MakeSensorBackend(sensor), [] { return std::string("SIM"); });
   dlg.Create();

@@ -2,6 +2,8 @@
 // complete log still offered for saving.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundation/text_codec.h"
 #include "sensor_control/kept_logs.h"
 #include "sensor_control/settings.h"
@@ -43,6 +45,23 @@ TEST(KeptLog, AFolderThatCannotBeMadeKeepsNothing) {
   const KeptLogFiles kept = KeepLog("/dev/null/SensorLogs", p.log, "raw", 1, "E1");
   EXPECT_EQ(kept.entries, "");
   EXPECT_EQ(kept.raw, "");
+}
+
+// Opening a saved log starts where the kept logs are as soon as there is one; before that, and
+// when the folder cannot be read, in the documents folder like the save dialogs.
+TEST(KeptLog, OpeningALogStartsInTheKeptFolderOnceItHoldsOne) {
+  zentrel::testing::TempDir dir;
+  const std::string folder = dir.Path() + "SensorLogs";
+  EXPECT_EQ(OpenLogStartFolder(""), "");
+  EXPECT_EQ(OpenLogStartFolder(folder), "") << "no folder yet";
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(OpenLogStartFolder(folder), "") << "an empty folder";
+  SensorParameters p;
+  p.logValidity = kLogUnusable;
+  const std::string raw = zentrel::testing::RawLogText(400000000, 9000, {8900, 5300});
+  p.EvaluateLog(raw);
+  ASSERT_NE(KeepLog(folder, p.log, raw, 42, "E123456").entries, "");
+  EXPECT_EQ(OpenLogStartFolder(folder), folder);
 }
 
 // Only what the controller needs of the view for this.

@@ -226,6 +226,43 @@ TEST(RunFuelPageButton, RefusedEntryOrCancelWritesNothingAndKeepsTheEdits) {
   }
 }
 
+// The sensor's answer to a written page: accepted, the values are the entries; refused, the
+// values are the sensor's again and the page reloads them; another command's result, or a notice
+// without a result, leaves the write's entries in place.
+TEST(RunFuelPageButton, ARefusedWriteLeavesTheSensorsValues) {
+  const struct {
+    const char* name;
+    int32_t resultKind;
+    int32_t resultCode;
+    uint32_t bits;
+    int expectedEmpty;
+    bool reloads;
+  } cases[] = {
+      {"accepted", CmdSetCalibration, 0, kNoticeResult | kNoticeValues, 4000, true},
+      {"refused", CmdSetCalibration, 1, kNoticeResult | kNoticeValues, 3850, true},
+      {"refused, status only", CmdSetCalibration, 1, kNoticeResult | kNoticeStatus, 3850, true},
+      {"another command refused", CmdCheckPassword, 1, kNoticeResult | kNoticeValues, 4000, true},
+      {"no result yet", CmdSetCalibration, 1, kNoticeStatus, 4000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageRunFixture f;
+    ASSERT_TRUE(f.Run(1100, true));
+    f.sensor.resultKind = c.resultKind;
+    f.sensor.resultCode = c.resultCode;
+    EXPECT_EQ(PageRefreshForNotice(f.sensor, c.bits, f.edits).reloadValues, c.reloads);
+    EXPECT_EQ(f.sensor.params.IntValue(kParamLK), c.expectedEmpty);
+  }
+}
+
+TEST(RunFuelPageButton, AWriteThatCouldNotBeSentLeavesTheValues) {
+  PageRunFixture f;
+  f.sensor.sendResult = 0;
+  EXPECT_FALSE(f.Run(1100, true));
+  EXPECT_EQ(f.sensor.params.IntValue(kParamLK), 3850);
+  EXPECT_EQ(f.sensor.params.IntValue(kParamHK), 0);
+}
+
 // "Прочитать таблицу" sends only while the sensor is ready; a click that arrives after the link
 // went sends nothing.
 TEST(ReadTable, AsksForTheTableOnlyWhileReady) {

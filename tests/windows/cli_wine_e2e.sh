@@ -196,6 +196,30 @@ expect_rc 0 "jobs file readable by everyone"
 expect_in "others can read it (Everyone)" stderr "$err" "jobs file readable by everyone"
 stop_sim
 
+echo "== fleet: links planted in a shared output folder are not followed"
+# Planted from the Linux side, as another user of a shared folder would: Wine shows a symbolic link
+# to a folder as a reparse point, and one to a file as the file itself.
+start_sim server
+planted="$work/planted" elsewhere="$work/elsewhere"
+mkdir -p "$planted/12345-E123456" "$elsewhere"
+printf 'tracker_id,tracker_password,sensor_id\n12345,1111,E123456\n99999,1111,E123457\n' >"$work/planted.csv"
+chmod 600 "$work/planted.csv"
+printf 'keep me' >"$work/victim.txt"
+ln -s "$work/victim.txt" "$planted/12345-E123456/output.json.part"
+ln -s "$elsewhere" "$planted/99999-E123457"
+"$wine" "$cli" --data-dir 'Z:'"${work//\//\\}"'\data' --server "$server" fleet 'Z:'"${work//\//\\}"'\planted.csv' \
+  --out 'Z:'"${planted//\//\\}" --attempts 1 --online-wait 5 read >"$work/out" 2>"$work/err" </dev/null
+rc=$?
+err=$(tr -d '\0' <"$work/err")
+expect_rc 1 "planted links"
+[ "$(cat "$work/victim.txt")" = "keep me" ] || fail "planted links: the file behind a planted output link was written"
+[ -s "$planted/12345-E123456/output.json" ] || fail "planted links: the job with a planted output link has no output.json"
+[ -z "$(ls -A "$elsewhere")" ] || fail "planted links: files written through a planted folder link: $(ls -A "$elsewhere")"
+summary=$(cat "$planted/summary.csv" 2>/dev/null)
+expect_in "12345,E123456,done" summary.csv "$summary" "planted links"
+expect_in "is a symbolic link or junction" summary.csv "$summary" "planted links"
+stop_sim
+
 echo "== server: nobody listening"
 run_cli --server 127.0.0.1:1 --tracker-id 12345 --tracker-password 1111 --timeout 10 read
 [ "$rc" -ne 0 ] || fail "refused server: exit code 0"

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <numeric>
 #include <regex>
 
 #include "foundation/file.h"
 #include "foundation/text_codec.h"
+#include "sensor_control/kept_logs.h"
 #include "sensor_data/catalogue.h"
 #include "sensor_data/log_csv.h"
 #include "sensor_data/log_export.h"
@@ -84,6 +86,16 @@ std::string Formatted(int64_t unixSeconds, const char* format) {
 }  // namespace
 
 // ---- loading --------------------------------------------------------------------------------
+
+std::string OpenLogStartFolder(const std::string& keptFolder) {
+  if (keptFolder.empty()) return {};
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(FsPath(keptFolder), error))
+    if (entry.is_regular_file(error)) return keptFolder;
+  return {};
+}
+
+std::string OpenLogStartFolder() { return OpenLogStartFolder(KeptLogsFolder()); }
 
 bool LoadLogFile(const std::string& path, LogViewData& data, std::string& error) {
   std::string text;
@@ -269,7 +281,7 @@ std::vector<SaveChoice> SaveChoices(LogFileKind kind) {
     case LogFileKind::Csv:
     case LogFileKind::CsvRussian:
       return {{"CSV (*.csv)", "*.csv", LogFileKind::Csv},
-              {"CSV для Excel: точка с запятой, время ДД.ММ.ГГГГ (*.csv)", "*.csv", LogFileKind::CsvRussian}};
+              {"CSV для Excel (русский) (*.csv)", "*.csv", LogFileKind::CsvRussian}};
     case LogFileKind::Png: return {{"PNG (*.png)", "*.png", LogFileKind::Png}};
     default: return {{"Текстовые файлы (*.txt)", "*.txt", kind}};
   }

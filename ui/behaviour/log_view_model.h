@@ -20,6 +20,14 @@ namespace zentrel {
 // when it has one.
 bool LoadLogFile(const std::string& path, LogViewData& data, std::string& error);
 
+// Where the dialog for opening a saved log starts: the folder the window keeps every complete
+// download in (`keptFolder`, UTF-8) once it holds a file — after a broken-off download the log
+// the technician is after lies there, in a folder nobody finds by hand — otherwise "" for the
+// documents folder, where the save dialogs start.
+std::string OpenLogStartFolder(const std::string& keptFolder);
+// The same for the window's own kept-logs folder.
+std::string OpenLogStartFolder();
+
 // Runs of entries without a gap, as [first, last) index pairs into times (ascending seconds): a
 // gap is a step longer than twice the median step, where blocks are missing.
 std::vector<std::pair<size_t, size_t>> SplitAtGaps(const std::vector<uint32_t>& times);

@@ -84,12 +84,32 @@ void PageEdits::AfterButton(const PageButton& button) {
   if (button.storesEntries || button.command == CmdGetAll) edited_.clear();
 }
 
+void PageEdits::RememberWrite(int command, std::function<void(SensorParameters&)> undo) {
+  writeCommand_ = command;
+  undoWrite_ = std::move(undo);
+}
+
+bool PageEdits::UndoRefusedWrite(ISensorBackend& sensor, uint32_t bits) {
+  if (!(bits & kNoticeResult) || !undoWrite_) return false;
+  std::function<void(SensorParameters&)> undo = std::move(undoWrite_);
+  undoWrite_ = nullptr;
+  if (sensor.ResultKind() != writeCommand_ || sensor.ResultCode() <= 0) return false;
+  undo(sensor.Params());
+  return true;
+}
+
+PageRefresh PageRefreshForNotice(ISensorBackend& sensor, uint32_t bits, PageEdits& edits) {
+  PageRefresh refresh = PageRefreshFor(bits);
+  if (edits.UndoRefusedWrite(sensor, bits)) refresh.reloadValues = true;
+  return refresh;
+}
+
 namespace {
 
 template <class Entries>
 bool RunButton(ISensorBackend& sensor, std::span<const PageButton> buttons, int id, const PageAsk& ask,
                const std::function<std::optional<Entries>()>& take, PageEdits& edits,
-               void (*store)(Entries, SensorParameters&)) {
+               Entries (*load)(const SensorParameters&), void (*store)(Entries, SensorParameters&)) {
   auto button = std::find_if(buttons.begin(), buttons.end(), [id](const PageButton& b) { return b.id == id; });
   if (button == buttons.end() || !PageButtonsEnabled(sensor.State())) return false;
   std::optional<Entries> entries;
@@ -102,9 +122,15 @@ bool RunButton(ISensorBackend& sensor, std::span<const PageButton> buttons, int 
     // The question may have been answered after the state moved on.
     if (!PageButtonsEnabled(sensor.State())) return false;
   }
+  edits.RememberWrite(0, nullptr);
+  const Entries before = load(sensor.Params());
   if (entries) store(*entries, sensor.Params());
-  if (sensor.SendParameterCommand(button->command, false) == 0) return false;
+  if (sensor.SendParameterCommand(button->command, false) == 0) {
+    if (entries) store(before, sensor.Params());  // nothing went out: the values stay the sensor's
+    return false;
+  }
   edits.AfterButton(*button);
+  if (entries) edits.RememberWrite(button->command, [before, store](SensorParameters& p) { store(before, p); });
   return true;
 }
 
@@ -114,12 +140,12 @@ void StoreTiltEntries(TiltPageEntries e, SensorParameters& p) { StoreTiltPage(e,
 
 bool RunFuelPageButton(ISensorBackend& sensor, int id, const PageAsk& ask,
                        const std::function<std::optional<FuelPageEntries>()>& take, PageEdits& edits) {
-  return RunButton<FuelPageEntries>(sensor, kFuelPageButtons, id, ask, take, edits, &StoreFuelPage);
+  return RunButton<FuelPageEntries>(sensor, kFuelPageButtons, id, ask, take, edits, &LoadFuelPage, &StoreFuelPage);
 }
 
 bool RunTiltPageButton(ISensorBackend& sensor, int id, const PageAsk& ask,
                        const std::function<std::optional<TiltPageEntries>()>& take, PageEdits& edits) {
-  return RunButton<TiltPageEntries>(sensor, kTiltPageButtons, id, ask, take, edits, &StoreTiltEntries);
+  return RunButton<TiltPageEntries>(sensor, kTiltPageButtons, id, ask, take, edits, &LoadTiltPage, &StoreTiltEntries);
 }
 
 bool RunReadTable(ISensorBackend& sensor) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/behaviour/notice_rules.h"
+
 namespace zentrel {
 
 class ISensorBackend;
@@ -65,9 +67,23 @@ public:
   // After button `button` was run and its command sent.
   void AfterButton(const PageButton& button);
 
+  // A write of the page's entries puts them into the sensor data before it is sent; `undo`
+  // puts back what they replaced. Kept until the write's result arrives.
+  void RememberWrite(int command, std::function<void(SensorParameters&)> undo);
+  // For a notice's bits: when they bring the result of the remembered write and the sensor
+  // refused it, the sensor data get back the values the sensor still holds, so the page (and
+  // whatever else shows them) does not present refused entries as the sensor's. True then.
+  bool UndoRefusedWrite(ISensorBackend& sensor, uint32_t bits);
+
 private:
   std::vector<int> edited_;
+  int writeCommand_ = 0;
+  std::function<void(SensorParameters&)> undoWrite_;
 };
+
+// A page's work for a notice's bits (see PageRefreshFor), after a refused write of its entries
+// was undone in the values; the page then reloads them.
+PageRefresh PageRefreshForNotice(ISensorBackend& sensor, uint32_t bits, PageEdits& edits);
 
 using PageAsk = std::function<bool(const std::string& question)>;
 // Runs page button `id`: only while the sensor is ready. A button that writes the entries takes

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
@@ -31,6 +33,7 @@
 
 #include "sensor_data/catalogue.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/qt/layout_rect_qt.h"
 #include "ui/qt/prompts.h"
 
 namespace zentrel {
@@ -274,6 +277,19 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   layout->addWidget(splitter, 1);
   layout->addLayout(buttons);
   resize(1100, 600);
+  PlaceOnOwner();
+}
+
+// Centred on the window that opened it, inside that screen's work area: left to the window
+// manager, it may land anywhere, partly off the screen.
+void CLogWindow::PlaceOnOwner() {
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const LayoutRect work = ToLayoutRect(screen->availableGeometry());
+  const LayoutRect place = CentredOn(owner ? ToLayoutRect(owner->frameGeometry()) : work, width(), height(), work);
+  resize(place.Width(), place.Height());
+  move(place.left, place.top);
 }
 
 QChart* CLogWindow::Chart() const { return view_->chart(); }
@@ -440,7 +456,9 @@ QPixmap CLogWindow::Picture() {
 CLogWindow* CLogWindow::OpenAnother() { return OpenLogFromDisk(parentWidget() ? parentWidget() : this); }
 
 CLogWindow* OpenLogFromDisk(QWidget* parent) {
-  const QString path = UserPrompts().AskOpenFileName(parent, DocumentsFolder(), QString::fromUtf8(kTextFileFilter));
+  const std::string kept = OpenLogStartFolder();
+  const QString folder = kept.empty() ? DocumentsFolder() : QFile::decodeName(kept.c_str());
+  const QString path = UserPrompts().AskOpenFileName(parent, folder, QString::fromUtf8(kTextFileFilter));
   if (path.isEmpty()) return nullptr;
   LogViewData data;
   std::string error;

@@ -92,6 +92,7 @@ public:
   // The read-out for the pointer at a position in chart coordinates; empty outside the plot.
   void ShowReadoutAt(QPointF chartPos);
   void ResetZoom();
+  void PlaceOnOwner();
   // Each asks for the file name and writes; false when cancelled or failed (failure is reported).
   bool SaveEntries();
   bool SaveRaw();

@@ -101,7 +101,7 @@ bool CMainParamDlg::OnInitDialog() {
 }
 
 void CMainParamDlg::UpdatePage(uint32_t flags) {
-  const PageRefresh refresh = PageRefreshFor(flags);
+  const PageRefresh refresh = PageRefreshForNotice(*sensor_, flags, edits_);
   if (refresh.reloadValues) LoadFromValues();
   if (refresh.updateButtons) EnableButtons();
 }
@@ -147,7 +147,7 @@ bool CDuParamDlg::OnInitDialog() {
 }
 
 void CDuParamDlg::UpdatePage(uint32_t flags) {
-  const PageRefresh refresh = PageRefreshFor(flags);
+  const PageRefresh refresh = PageRefreshForNotice(*sensor_, flags, edits_);
   if (refresh.reloadValues) LoadFromValues();
   if (refresh.updateButtons) EnableButtons();
 }

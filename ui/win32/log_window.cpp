@@ -79,11 +79,11 @@ enum class FileDialog { Open, Save };
 // The system's file dialog, starting in the documents folder; the chosen path, empty when
 // cancelled, and the file type chosen (0 for the first). A save dialog asks before replacing a file.
 std::wstring AskFileName(HWND owner, FileDialog kind, const std::wstring& filter, const std::wstring& proposed,
-                         int* chosenType = nullptr) {
+                         int* chosenType = nullptr, const std::wstring& startFolder = {}) {
   std::wstring name = proposed;
   // Room for long paths: a name that does not fit would make the dialog fail like a cancel.
   name.resize(std::max<size_t>(name.size(), kLongestPath) + 1, L'\0');
-  const std::wstring folder = DocumentsFolder();
+  const std::wstring folder = startFolder.empty() ? DocumentsFolder() : startFolder;
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
@@ -457,7 +457,8 @@ HWND OpenLogFile(HWND owner, const std::wstring& path) {
 
 HWND OpenLogFromDisk(HWND owner) {
   const std::wstring path =
-      AskFileName(owner, FileDialog::Open, Filter({L"Текстовые файлы (*.txt)", L"*.txt", L"Все файлы (*.*)", L"*.*"}), L"");
+      AskFileName(owner, FileDialog::Open, Filter({L"Текстовые файлы (*.txt)", L"*.txt", L"Все файлы (*.*)", L"*.*"}), L"",
+                  nullptr, WideFromUtf8(OpenLogStartFolder()));
   return path.empty() ? nullptr : OpenLogFile(owner, path);
 }
 

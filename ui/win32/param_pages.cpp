@@ -20,7 +20,7 @@ void ParamPage::OnInitDialog() {
 }
 
 void ParamPage::UpdatePage(uint32_t bits) {
-  const PageRefresh refresh = PageRefreshFor(bits);
+  const PageRefresh refresh = PageRefreshForNotice(sensor_, bits, edits_);
   if (refresh.reloadValues) Reload();
   if (refresh.updateButtons) EnableButtons();
 }

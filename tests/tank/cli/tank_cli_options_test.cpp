@@ -99,10 +99,26 @@ TEST(FuelCliOptions, FuelReportTakesItsFileAndParameters) {
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"fuel-report"}, {"fuel-report", "a.txt", "--window", "33"},
         {"fuel-report", "a.txt", "--window", "2.0"}, {"fuel-report", "a.txt", "--min-volume", "0"},
-        {"fuel-report", "a.txt", "b.txt"}}) {
+        {"fuel-report", "a.txt", "b.txt"}, {"fuel-report", "a.txt", "--table", "sensor"},
+        {"fuel-report", "a.txt", "--report", ""}}) {
     EXPECT_NE(Parse(bad).error, "") << bad.back();
   }
   EXPECT_NE(std::string(UsageText()).find("fuel-report MEASUREMENTS.txt"), std::string::npos);
+}
+
+// A download reports in one go; the report's options without --report would be silently unused.
+TEST(FuelCliOptions, LogTakesAReportWithItsTable) {
+  const ParseResult r = Parse({"log", "--days", "30", "--table", "sensor", "--report", "r.csv", "--min-volume", "15"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.command, Command::Log);
+  EXPECT_EQ(r.options.fuel.table, "sensor");
+  EXPECT_EQ(r.options.fuel.report, "r.csv");
+  EXPECT_EQ(r.options.fuel.minVolume, 15);
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"log", "--days", "1", "--table", "t.csv"},
+                                              {"log", "--days", "1", "--window", "9"},
+                                              {"log", "--days", "1", "--min-volume", "5"}}) {
+    EXPECT_NE(Parse(bad).error.find("--report"), std::string::npos) << bad[3];
+  }
 }
 
 }  // namespace

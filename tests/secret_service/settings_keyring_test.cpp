@@ -1,0 +1,112 @@
+// The settings file with a secret service running (with_keyring.sh starts one): the passwords go
+// to the keyring, the file keeps only a token in lines an older program skips, and the keyring
+// holds only what the file names. A service with no keyring to store in is not used.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/user_secret.h"
+#include "sensor_control/settings.h"
+#include "tests/foundation/temp_dir.h"
+
+namespace zentrel {
+namespace {
+
+class KeyringSettings : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_TRUE(UserSecretSealing()) << "no secret service answered on the session bus";
+  }
+  std::string ReadRaw() {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The text after "key," in the file.
+  std::string Field(const std::string& key) {
+    const std::string raw = ReadRaw();
+    const size_t at = raw.find("\n" + key + ",");
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size() + 2;
+    return raw.substr(start, raw.find('\r', start) - start);
+  }
+
+  testing::TempDir dir;
+  std::string path = SettingsFilePath(dir.Path());
+};
+
+TEST_F(KeyringSettings, PasswordsGoToTheKeyringAndTheFileKeepsItsOldForm) {
+  Settings s;
+  s.trackerPassword = "tr-Secret-77";
+  s.sensorPassword = 7654321;
+  s.sensorId = "E123456";
+  s.loggingLevel = 2;
+  ASSERT_EQ(SaveSettings(s, path), 1);
+  const std::string raw = ReadRaw();
+  EXPECT_EQ(raw.find("tr-Secret-77"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("7654321"), std::string::npos) << raw;
+  // What an older program reads: every other setting, in its order, and no password lines.
+  EXPECT_EQ(raw.rfind("Mode,1\r\nID,1\r\nSensID,E123456\r\nOpt,2\r\nPwdSealed,keyring:", 0), 0u) << raw;
+  EXPECT_EQ(raw.find("\nPwd,"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("SensPwd,"), std::string::npos) << raw;
+
+  Settings back;
+  ASSERT_EQ(LoadSettings(back, path), 1);
+  EXPECT_EQ(back.trackerPassword, "tr-Secret-77");
+  EXPECT_EQ(back.sensorPassword, 7654321);
+  EXPECT_EQ(back.loggingLevel, 2);
+}
+
+TEST_F(KeyringSettings, ANewSaveDropsTheItemsOfTheOldFile) {
+  Settings s;
+  s.trackerPassword = "first";
+  ASSERT_EQ(SaveSettings(s, path), 1);
+  const std::string oldTracker = Field("PwdSealed"), oldSensor = Field("SensPwdSealed");
+  ASSERT_EQ(UnsealUserSecret(oldTracker), "first");
+  s.trackerPassword = "second";
+  ASSERT_EQ(SaveSettings(s, path), 1);
+  EXPECT_EQ(UnsealUserSecret(Field("PwdSealed")), "second");
+  EXPECT_EQ(UnsealUserSecret(oldTracker), std::nullopt);
+  EXPECT_EQ(UnsealUserSecret(oldSensor), std::nullopt);
+}
+
+TEST_F(KeyringSettings, ATokenTheKeyringDoesNotHoldLeavesTheDefaults) {
+  const std::string cases[] = {"keyring:00000000000000000000000000000000", "keyring:not-a-token", "keyring:",
+                               "AQAAANCMnd8B"};
+  for (const std::string& sealed : cases) {
+    SCOPED_TRACE(sealed);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << "Mode,1\r\nID,5\r\nSensID,E123456\r\nPwdSealed," << sealed << "\r\nSensPwdSealed," << sealed << "\r\n";
+    Settings loaded;
+    ASSERT_EQ(LoadSettings(loaded, path), 1);
+    EXPECT_EQ(loaded.trackerPassword, kDefaultTrackerPassword);
+    EXPECT_EQ(loaded.sensorPassword, 0);
+    EXPECT_EQ(loaded.trackerId, 5u);
+  }
+}
+
+TEST(NoKeyring, PasswordsStayInTheOwnersFile) {
+  EXPECT_FALSE(UserSecretSealing());
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = SettingsFilePath(dir.Path());
+  Settings s;
+  s.trackerPassword = "tr-secret";
+  s.sensorPassword = 777;
+  ASSERT_EQ(SaveSettings(s, path), 1);
+  Settings back;
+  ASSERT_EQ(LoadSettings(back, path), 1);
+  EXPECT_EQ(back.trackerPassword, "tr-secret");
+  EXPECT_EQ(back.sensorPassword, 777);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+}  // namespace zentrel
