@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "connections/link_failure_texts.h"
 #include "foundation/hex_text.h"
 #include "foundation/wipe.h"
 
@@ -21,9 +22,6 @@ constexpr const char* kIgnoredWhileConnected[] = {"$SEND:", "$ANSWER:", "$CANDAT
 // What the traffic log shows instead of the tracker password.
 constexpr char kPasswordMask[] = "****";
 constexpr size_t kServerLineBytes = 4096 / 2;
-// The server's own endings, worded like the socket's failures ("connect: Connection refused").
-constexpr char kRelayEndedReason[] = "relay: the server ended it ($DISCONNECTED)";
-constexpr char kLoginClosedReason[] = "login: closed by the server; wrong tracker ID or password?";
 
 bool StartsWith(const char* line, const char* prefix) {
   return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
@@ -155,7 +153,7 @@ int CConfigServerConnection::HandleEvent(uintptr_t param1, intptr_t param2, uint
 
   if (!socket_.IsOpen()) {
     // A server that refuses a login answers by closing: say so, not just "the link closed".
-    if (loggingIn && endReason_.empty()) endReason_ = kLoginClosedReason;
+    if (loggingIn && endReason_.empty()) endReason_ = link_text::kLoginClosed;
     EndLink();
     r = -1;
   }
@@ -213,13 +211,13 @@ int CConfigServerConnection::ReadServerLines(uint32_t& flags) {
           result = 1;
         } else if (StartsWith(line, kRelayEnded)) {
           ended = true;
-          endReason_ = kRelayEndedReason;
+          endReason_ = link_text::kRelayEnded;
         }
         break;
       case Connected:
         if (StartsWith(line, kRelayEnded)) {
           ended = true;
-          endReason_ = kRelayEndedReason;
+          endReason_ = link_text::kRelayEnded;
         } else {
           HandleConnectedLine(line, result, flags);
         }

@@ -86,7 +86,7 @@ private:
 };
 
 // One line for the user on why `path` could not be opened (error as OpenError gives it) and what
-// fixes it: "cannot open PATH: REASON — WHAT TO DO". UTF-8.
+// fixes it, in the texts of link_failure_texts.h. UTF-8.
 std::string DescribeOpenError(const std::string& path, uint32_t error);
 
 // One step up for the calling (port) thread; 0, or the error when the system refused.

@@ -1,10 +1,11 @@
-// The serial connection's Linux parts: the port thread's priority and open errors in words.
+// The serial connection's Linux parts: the port thread's priority and which words an open error gets.
 #include <sys/resource.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "connections/link_failure_texts.h"
 #include "connections/serial_connection.h"
+#include "connections/system_error_words.h"
 #include "foundation/thread.h"
 
 namespace zentrel {
@@ -20,48 +21,31 @@ uint32_t RaisePortThreadPriority() {
 }
 
 std::string DescribeOpenError(const std::string& path, uint32_t error) {
-  const char* reason = nullptr;
-  const char* fix = nullptr;
+  using namespace link_text;
+  constexpr char kHeldByAnother[] = "его держит другая программа (ModemManager, терминал, другая копия ZentrelTool?)";
+  constexpr char kGivePort[] = "укажите порт трекера, например /dev/ttyACM0";
   switch (error) {
     case ENOENT:
     case ENOTDIR:
     case ENODEV:
     case ENXIO:
-      reason = "no such device";
-      fix = "is the tracker plugged in? 'zentrel-cli ports' lists the serial ports";
-      break;
+      return OpenFailureText(path, kNoSuchDevice, kCheckCable);
     case EACCES:
     case EPERM:
-      reason = "permission denied";
-      fix = "install the udev rule (see README, Troubleshooting) or add yourself to the dialout group";
-      break;
+      return OpenFailureText(path, kNoPermission, kJoinDialout);
     case EBUSY:
-      reason = "the port is busy";
-      fix = "another program holds the port (ModemManager? see Troubleshooting)";
-      break;
+      return OpenFailureText(path, kPortBusy, kHeldByAnother);
     case kErrInvalidParameter:  // a name too long to be a path
-      reason = "not a valid port name";
-      fix = "give the tracker's device, e.g. /dev/ttyACM0; 'zentrel-cli ports' lists them";
-      break;
+      return OpenFailureText(path, kBadPortName, kGivePort);
     case ENOTTY:
     case EISDIR:
-      reason = "not a serial port";
-      fix = "give the tracker's device, e.g. /dev/ttyACM0; 'zentrel-cli ports' lists them";
-      break;
+      return OpenFailureText(path, kNotSerialPort, kGivePort);
     default:
       break;
   }
-  std::string text = "cannot open " + path + ": ";
-  if (reason) {
-    text += reason;
-  } else if (error != 0 && error < 4096) {  // an errno value
-    text += std::strerror(static_cast<int>(error));
-  } else {
-    text += "error " + std::to_string(error);
-  }
-  text += " — ";
-  text += fix ? fix : "see README, Troubleshooting";
-  return text;
+  // The system's words, in the user's language where the locale has them.
+  const std::string words = SystemErrorWords(error);
+  return OpenFailureText(path, words.empty() ? ErrorNumberText(error) : words, kSeeGuide);
 }
 
 }  // namespace zentrel

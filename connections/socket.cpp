@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "connections/link_failure_texts.h"
 #include "connections/socket_error.h"
 #include "connections/socket_platform.h"
 
@@ -46,12 +47,7 @@ void CNBSocket::LogSocketError(const char* operation, int error) {
 
 std::string CNBSocket::LastErrorText() const {
   if (lastError_ == 0) return {};
-  const std::string words = SocketErrorWords(lastError_);
-  // The notice names ("FD_CONNECT") read as the plain operation ("connect").
-  std::string operation = lastOperation_;
-  if (operation.rfind("FD_", 0) == 0) operation.erase(0, 3);
-  for (char& c : operation) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return operation + ": " + words;
+  return link_text::SocketFailureText(lastOperation_, SocketErrorWords(lastError_));
 }
 
 void CNBSocket::Close() {

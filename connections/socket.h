@@ -57,7 +57,7 @@ public:
   bool IsConnected() const { return connected_; }
   const sockaddr_in& Address() const { return address_; }
   int LastError() const { return lastError_; }
-  // The last failure in words for a person ("connect: Connection refused"); empty when none.
+  // The last failure in words for a person ("подключение: Connection refused"); empty when none.
   std::string LastErrorText() const;
 
 protected:

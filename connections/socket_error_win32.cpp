@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "connections/socket_error.h"
-#include "foundation/wide_text.h"
+#include "connections/system_error_words.h"
 
 namespace zentrel {
 
@@ -65,21 +65,10 @@ const char* SocketErrorName(int error) {
 }
 
 std::string SocketErrorWords(int error) {
-  wchar_t* text = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
-                           reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring words = n && text ? std::wstring(text, n) : std::wstring();
-  if (text) LocalFree(text);
-  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L'.' ||
-                            words.back() == L' '))
-    words.pop_back();
-  if (words.empty()) {
-    const char* name = SocketErrorName(error);
-    return name ? name : "error " + std::to_string(error);
-  }
-  return Utf8FromWide(words);
+  const std::string words = SystemErrorWords(static_cast<unsigned long>(error));
+  if (!words.empty()) return words;
+  const char* name = SocketErrorName(error);
+  return name ? name : "error " + std::to_string(error);
 }
 
 }  // namespace zentrel

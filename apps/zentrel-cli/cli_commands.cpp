@@ -10,6 +10,7 @@
 #include "apps/zentrel-cli/cli_tank.h"
 #include "apps/zentrel-cli/fleet_run.h"
 #include "apps/zentrel-cli/json_writer.h"
+#include "connections/link_failure_texts.h"
 #include "connections/port_discovery.h"
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
@@ -148,8 +149,8 @@ int LinkEnded(CliSession& session, int code) {
     if (server.empty()) {
       std::fprintf(stderr, "zentrel-cli: time-out\n");
     } else {
-      std::fprintf(stderr, "zentrel-cli: time-out; the configuration server %s was not reached (%s)\n",
-                   session.Sensor().Target().c_str(), server.c_str());
+      std::fprintf(stderr, "zentrel-cli: time-out; %s (%s)\n", link_text::ServerNotReachedText(server).c_str(),
+                   session.Sensor().Target().c_str());
     }
   }
   if (code == kExitUsage) std::fprintf(stderr, "zentrel-cli: the sensor is not ready for this command\n");

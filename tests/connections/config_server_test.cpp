@@ -249,7 +249,7 @@ TEST_P(ConfigServerRelayEndTest, DisconnectedFromTheServerClosesTheLink) {
   if (GetParam() == Reach::Disconnecting) {
     EXPECT_EQ(connection_->FailureText(), "");
   } else {
-    EXPECT_EQ(connection_->FailureText(), "relay: the server ended it ($DISCONNECTED)");
+    EXPECT_EQ(connection_->FailureText(), "связь: сервер её прервал ($DISCONNECTED)");
   }
 }
 
@@ -288,7 +288,7 @@ TEST_F(ConfigServerTest, ServerClosingDuringTheLoginNamesTheLogin) {
     }
     ASSERT_TRUE(WaitState(CConnectionBase::Closed));
     EXPECT_EQ(pump_.results.back(), -1);
-    EXPECT_EQ(connection_->FailureText(), "login: closed by the server; wrong tracker ID or password?");
+    EXPECT_EQ(connection_->FailureText(), "вход: сервер закрыл соединение — неверный ID или пароль трекера?");
   }
   Make(server_.Address());
   ReachConnected();
@@ -305,7 +305,7 @@ TEST_F(ConfigServerTest, UnresolvableServerEndsClosed) {
   ASSERT_TRUE(WaitState(CConnectionBase::Closed));
   EXPECT_EQ(pump_.results.back(), -1);
   EXPECT_EQ(resolver.Hosts(), std::vector<std::string>{"zentrel-config.invalid"});
-  EXPECT_EQ(connection_->Socket().LastErrorText().rfind("getaddrinfo: ", 0), 0u);
+  EXPECT_EQ(connection_->Socket().LastErrorText().rfind("поиск адреса сервера: ", 0), 0u);
   EXPECT_EQ(connection_->Close(true), 0);
 }
 

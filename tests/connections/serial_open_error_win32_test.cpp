@@ -8,6 +8,7 @@
 #include <string>
 
 #include "connections/serial_connection.h"
+#include "connections/system_error_words.h"
 
 namespace zentrel {
 namespace {
@@ -18,21 +19,24 @@ TEST(SerialOpenErrorWin32, EachFailureIsExplained) {
     const char* reason;
   };
   const Case cases[] = {
-      {ERROR_FILE_NOT_FOUND, "no such device"},
-      {ERROR_PATH_NOT_FOUND, "no such device"},
-      {ERROR_ACCESS_DENIED, "the port is busy"},
-      {ERROR_SHARING_VIOLATION, "the port is busy"},
-      {ERROR_BAD_DEVICE, "not a serial port"},
-      {ERROR_INVALID_NAME, "not a valid port name"},
+      {ERROR_FILE_NOT_FOUND, "устройство не найдено"},
+      {ERROR_PATH_NOT_FOUND, "устройство не найдено"},
+      {ERROR_ACCESS_DENIED, "порт занят"},
+      {ERROR_SHARING_VIOLATION, "порт занят"},
+      {ERROR_BAD_DEVICE, "это не последовательный порт"},
+      {ERROR_INVALID_NAME, "недопустимое имя порта"},
   };
   for (const Case& c : cases) {
     const std::string text = DescribeOpenError("COM7", c.error);
-    EXPECT_EQ(text.rfind(std::string("cannot open COM7: ") + c.reason + " — ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(std::string("Не удалось открыть COM7: ") + c.reason + " — ", 0), 0u) << text;
   }
-  // Anything else in the system's own words, and still a pointer to the README.
+  // Anything else in the system's own words (the user's language), and a pointer to the guide.
   const std::string other = DescribeOpenError("COM7", ERROR_GEN_FAILURE);
-  EXPECT_EQ(other.rfind("cannot open COM7: ", 0), 0u);
-  EXPECT_NE(other.find("see README"), std::string::npos) << other;
+  EXPECT_EQ(other, "Не удалось открыть COM7: " + SystemErrorWords(ERROR_GEN_FAILURE) +
+                       " — см. руководство, раздел «Порт трекера не открывается»");
+  EXPECT_FALSE(SystemErrorWords(ERROR_GEN_FAILURE).empty());
+  // No port at all (USB mode, nothing plugged in) is said plainly, not "cannot open : ...".
+  EXPECT_EQ(DescribeOpenError("", ERROR_FILE_NOT_FOUND).rfind("Трекер не подключён", 0), 0u);
 }
 
 }  // namespace

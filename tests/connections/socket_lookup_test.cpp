@@ -140,7 +140,7 @@ TEST_F(SocketLookupTest, SlowLookupLeavesTheLoopRunningAndItsFailureArrivesAsThe
   EXPECT_EQ(owner_.results, (std::vector<int>{-1}));
   EXPECT_FALSE(socket_.IsOpen());
   EXPECT_EQ(socket_.LastError(), kResolverFailure);
-  EXPECT_EQ(socket_.LastErrorText().rfind("getaddrinfo: ", 0), 0u) << socket_.LastErrorText();
+  EXPECT_EQ(socket_.LastErrorText().rfind("поиск адреса сервера: ", 0), 0u) << socket_.LastErrorText();
   EXPECT_EQ(hosts_, (std::vector<std::string>{"config.zentrel.test"}));
 }
 
@@ -154,7 +154,7 @@ TEST_F(SocketLookupTest, LookedUpAddressIsTheOneConnected) {
   EXPECT_EQ(owner_.results.front(), -1);
   EXPECT_EQ(socket_.Address().sin_addr.s_addr, htonl(INADDR_LOOPBACK));
   EXPECT_EQ(ntohs(socket_.Address().sin_port), 1);
-  EXPECT_EQ(socket_.LastErrorText().rfind("connect: ", 0), 0u) << socket_.LastErrorText();
+  EXPECT_EQ(socket_.LastErrorText().rfind("подключение: ", 0), 0u) << socket_.LastErrorText();
 }
 
 TEST_F(SocketLookupTest, CloseDuringTheLookupDropsItsResult) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "connections/link_failure_texts.h"
 #include "foundation/text_codec.h"
 #include "sensor_control/sensor_texts.h"
 
@@ -91,10 +92,10 @@ TEST_F(Guide, NamesTheMainWindowsHintsMessagesAndLinkReasons) {
       // The questions' buttons, as the Russian system shows them.
       "Кнопка «Отмена» в вопросе",
       // Why the tracker's port or the configuration server was not reached.
-      "cannot open", "— install the udev rule or join the dialout group", "— another program holds the port",
-      "no such device", "not a valid port name", "configuration server not reached:", "connect: Connection refused",
-      "getaddrinfo:", "login: closed by the server; wrong tracker ID or password?",
-      "relay: the server ended it ($DISCONNECTED)",
+      "Не удалось открыть", "Трекер не подключён: порт трекера не найден", link_text::kNoPermission,
+      link_text::kPortBusy, link_text::kNoSuchDevice, link_text::kNotSerialPort, link_text::kBadPortName,
+      "Сервер конфигурации недоступен:", "подключение:", "поиск адреса сервера:", link_text::kLoginClosed,
+      link_text::kRelayEnded,
   };
   for (const char* text : texts)
     EXPECT_NE(visible_.find(text), std::string::npos) << "the guide does not name \"" << text << "\"";

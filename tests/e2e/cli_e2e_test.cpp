@@ -212,7 +212,7 @@ TEST_P(CliServerE2e, RefusedLoginIsNamedAtTheTimeOut) {
   StartSim();
   RunResult r = Cli({"--tracker-password", "9999", "--timeout", "4", "read"});
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_NE(r.err.find("login: closed by the server; wrong tracker ID or password?"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("вход: сервер закрыл соединение — неверный ID или пароль трекера?"), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CliServerE2e, ::testing::Values(Path::Server),

@@ -32,9 +32,9 @@ TEST(FleetVerdict, EachEndHasItsStatus) {
       {"offline", facts([](AttemptFacts& f) { f.exitCode = kExitStopped, f.onlineWaitOver = true; }),
        JobStatus::LinkFailed, "not online within 60 s"},
       {"server down", facts([](AttemptFacts& f) {
-         f.exitCode = kExitStopped, f.onlineWaitOver = true, f.serverError = "connect: Connection refused";
+         f.exitCode = kExitStopped, f.onlineWaitOver = true, f.serverError = "подключение: Connection refused";
        }),
-       JobStatus::LinkFailed, "(connect: Connection refused)"},
+       JobStatus::LinkFailed, "(подключение: Connection refused)"},
       {"not found", facts([](AttemptFacts& f) { f.exitCode = kExitStopped, f.sensorNotFound = true; }),
        JobStatus::NotFound, "not found"},
       {"sensor refused", facts([](AttemptFacts& f) { f.exitCode = kExitRefused; }), JobStatus::Refused,

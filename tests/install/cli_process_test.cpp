@@ -60,9 +60,9 @@ struct RunRequest {
 // tracker, the built-in simulator answers at once (ZENTREL_TEST_PACE, see tests/e2e/process.h).
 const std::pair<std::string, std::string> kPaced{"ZENTREL_TEST_PACE", "10"};
 
-// The reason and fix the CLI printed after "cannot open PATH: ", as one line.
+// The reason and fix the CLI printed after "Не удалось открыть PATH: ", as one line.
 std::string ReasonAfter(const std::string& err, const std::string& port) {
-  const std::string head = "cannot open " + port + ": ";
+  const std::string head = "Не удалось открыть " + port + ": ";
   size_t at = err.find(head);
   if (at == std::string::npos) return {};
   at += head.size();
@@ -152,10 +152,11 @@ TEST_F(CliProcessTest, PathsThatAreNoSerialPortAreNamedWithTheFix) {
     const char* reason;
     const char* fix;  // also printed, or null
   } cases[] = {
-      {"no-such-folder/ttyACM0", [](const std::string&) {}, "no such device", "zentrel-cli ports"},
-      {"plain-file", [](const std::string& path) { std::ofstream(path) << "not a tty\n"; }, "not a serial port",
+      {"no-such-folder/ttyACM0", [](const std::string&) {}, "устройство не найдено", "Проверьте кабель"},
+      {"plain-file", [](const std::string& path) { std::ofstream(path) << "not a tty\n"; },
+       "это не последовательный порт", "/dev/ttyACM0"},
+      {"a-folder", [](const std::string& path) { fs::create_directory(path); }, "это не последовательный порт",
        nullptr},
-      {"a-folder", [](const std::string& path) { fs::create_directory(path); }, "not a serial port", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +166,7 @@ TEST_F(CliProcessTest, PathsThatAreNoSerialPortAreNamedWithTheFix) {
     const std::string before = file ? ReadFile(port) : "";
     CliRun run = ReadThroughPort(port);
     EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_NE(run.err.find("cannot open " + port + ": " + c.reason), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Не удалось открыть " + port + ": " + c.reason), std::string::npos) << run.err;
     if (c.fix) {
       EXPECT_NE(run.err.find(c.fix), std::string::npos) << run.err;
     }
@@ -194,8 +195,8 @@ TEST_F(CliProcessTest, PermissionDeniedPointsToTheUdevRuleAndDialout) {
   if (run.exitCode == 127) GTEST_SKIP() << "the unprivileged user cannot run " << ZENTREL_CLI_PATH;
   ASSERT_NE(run.exitCode, 125) << "could not drop privileges";
   EXPECT_EQ(run.exitCode, 2) << run.err;
-  EXPECT_NE(run.err.find("cannot open " + port + ": permission denied"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("udev rule"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Не удалось открыть " + port + ": нет прав на порт"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("правило udev"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("dialout"), std::string::npos) << run.err;
   ExpectDocumented(run.err, port);
 }
@@ -214,7 +215,7 @@ TEST_F(CliProcessTest, PortHeldByAnotherProgramIsReportedBusy) {
 
   CliRun run = ReadThroughPort(port);
   EXPECT_EQ(run.exitCode, 2) << run.err;
-  EXPECT_NE(run.err.find("cannot open " + port + ": the port is busy"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Не удалось открыть " + port + ": порт занят"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("ModemManager"), std::string::npos) << run.err;
   ExpectDocumented(run.err, port);
   ::close(holder);
@@ -312,7 +313,7 @@ TEST_F(CliProcessTest, UnreachableServerIsNamedWithItsReasonAtTheTimeOut) {
                        {},
                        {}});
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_NE(run.err.find("the configuration server " + address + " was not reached (connect: Connection refused)"),
+  EXPECT_NE(run.err.find("Сервер конфигурации недоступен: подключение: Connection refused (" + address + ")"),
             std::string::npos)
       << run.err;
 }

@@ -46,7 +46,7 @@ TEST(SensorServerLink, ServerEndingStaysNamedWhileTheNextAttemptRuns) {
   ASSERT_TRUE(loop.RunUntil([&] { return sensor->State() == CSensor::WaitLink; }, 5000));
   // The machine tries again at once; the fresh connection has no failure of its own yet.
   ASSERT_TRUE(loop.RunUntil([&] { return sensor->Connection().Get() != nullptr; }, 5000));
-  EXPECT_EQ(sensor->LastServerError(), "relay: the server ended it ($DISCONNECTED)");
+  EXPECT_EQ(sensor->LastServerError(), "связь: сервер её прервал ($DISCONNECTED)");
 
   sensor->Shutdown();
   SetDataDirOverride("");

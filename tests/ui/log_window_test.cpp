@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -565,29 +566,39 @@ TEST(LogWindow, OpenLogIsThereWithoutALinkToo) {
 
 struct PortReasonRow {
   const char* name;
+  const char* target;
   int state;
   uint32_t error;
   const char* serverError;
   const char* reason;  // "" none
 };
 
+// The line and the status tooltip speak Russian; only the system's own words for an error it has
+// no text of ours for (EIO) come from the system, in the user's language.
 TEST(MainDialogPort, WhyThePortOrServerWouldNotOpenIsShownUnderTheStatus) {
+  const std::string otherReason = std::string("Не удалось открыть /dev/ttyACM0: ") + std::strerror(EIO) +
+                                  " — см. руководство, раздел «Порт трекера не открывается»";
   const PortReasonRow rows[] = {
-      {"permission", kStateWaitLink, EACCES, "",
-       "cannot open /dev/ttyACM0: Permission denied — install the udev rule or join the dialout group"},
-      {"busy", kStateWaitLink, EBUSY, "", "cannot open /dev/ttyACM0: Device or resource busy — another program holds the port"},
-      {"missing", kStateWaitLink, ENOENT, "", "cannot open /dev/ttyACM0: no such device"},
-      {"other", kStateWaitLink, EIO, "", "cannot open /dev/ttyACM0: Input/output error"},
-      {"opened", kStateWaitLink, 0, "", ""},
-      {"past the port", kStateIdentifyTracker, EACCES, "", ""},
-      {"server refused", kStateWaitLink, 0, "connect: Connection refused",
-       "configuration server not reached: connect: Connection refused"},
-      {"server past the link", kStateIdentifyTracker, 0, "connect: Connection refused", ""},
+      {"permission", "/dev/ttyACM0:115200", kStateWaitLink, EACCES, "",
+       "Не удалось открыть /dev/ttyACM0: нет прав на порт — установите правило udev или вступите в группу dialout"},
+      {"busy", "/dev/ttyACM0:115200", kStateWaitLink, EBUSY, "",
+       "Не удалось открыть /dev/ttyACM0: порт занят — его держит другая программа (ModemManager, терминал, другая "
+       "копия ZentrelTool?)"},
+      {"unplugged", "/dev/ttyACM0:115200", kStateWaitLink, ENOENT, "",
+       "Не удалось открыть /dev/ttyACM0: устройство не найдено — трекер отключён? Проверьте кабель"},
+      {"no tracker's port", "", kStateWaitLink, ENOENT, "",
+       "Трекер не подключён: порт трекера не найден — подключите трекер кабелем USB"},
+      {"other", "/dev/ttyACM0:115200", kStateWaitLink, EIO, "", otherReason.c_str()},
+      {"opened", "/dev/ttyACM0:115200", kStateWaitLink, 0, "", ""},
+      {"past the port", "/dev/ttyACM0:115200", kStateIdentifyTracker, EACCES, "", ""},
+      {"server refused", "", kStateWaitLink, 0, "подключение: Connection refused",
+       "Сервер конфигурации недоступен: подключение: Connection refused"},
+      {"server past the link", "", kStateIdentifyTracker, 0, "подключение: Connection refused", ""},
   };
   for (const PortReasonRow& r : rows) {
     SCOPED_TRACE(r.name);
     MainWindowFixture f("/dev/ttyACM0", kModeSerial);
-    AppSettings().connectionTarget = "/dev/ttyACM0:115200";
+    AppSettings().connectionTarget = r.target;
     f.sensor->state = r.state;
     f.sensor->connectError = r.error;
     f.sensor->serverError = r.serverError;

@@ -41,7 +41,8 @@ void Enter(const MainWindowFixture& f, const char* trackerId, const char* tracke
 
 TEST(MainDialog, StartsWithCaptionVersionAndPrompt) {
   MainWindowFixture f;
-  EXPECT_TRUE(f.dlg->windowTitle().endsWith(QStringLiteral(" 1.5.1")));
+  // The version is the project's, as the build states it, not a number of the window's own.
+  EXPECT_TRUE(f.dlg->windowTitle().endsWith(QStringLiteral(" " ZENTREL_VERSION_TEXT))) << f.dlg->windowTitle().toStdString();
   EXPECT_TRUE(f.dlg->windowTitle().startsWith(QStringLiteral("Morvane : Утилита настройки датчиков Зентрель BLE")));
   EXPECT_EQ(StatusOf(f), QStringLiteral("Ожидается ввод параметров связи..."));
   EXPECT_EQ(f.Item<QLineEdit>(kIdTrackerId)->text(), QStringLiteral("12345"));

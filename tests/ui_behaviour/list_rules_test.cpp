@@ -37,6 +37,27 @@ TEST(ListColumns, FirstColumnWidenedToItsTextWhileRoomAllows) {
         << c.usable << " px, first at least " << c.firstMinimum;
 }
 
+// One rule for both renderers: the scroll bar's place is always kept out of the columns (they do
+// not jump when the bar appears), and the first column still gets its widest text.
+TEST(ListColumns, ReportListKeepsTheScrollBarsPlaceAndWidensTheFirst) {
+  struct Case {
+    const char* name;
+    int inner, bar, firstText;
+    std::vector<int> widths;
+  };
+  const Case cases[] = {
+      {"wide", 138, 17, 5, {11, 55, 55}},
+      {"first needs more", 138, 17, 25, {25, 51, 45}},
+      {"no bar width", 121, 0, 5, {11, 55, 55}},
+      {"narrower than the bar", 10, 17, 5, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> widths = ReportListColumnWidths(c.inner, c.bar, kTableColumns.weights, c.firstText);
+    EXPECT_EQ(widths, c.widths);
+  }
+}
+
 TEST(ParameterList, EmptyBeforeAnyAnswer) {
   SensorParameters p;
   p.BuildValueList();

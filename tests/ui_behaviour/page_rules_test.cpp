@@ -263,5 +263,35 @@ TEST(RunFuelPageButton, AWriteThatCouldNotBeSentLeavesTheValues) {
   EXPECT_EQ(f.sensor.params.IntValue(kParamHK), 0);
 }
 
+// "Прочитать таблицу" sends only while the sensor is ready; a click that arrives after the link
+// went sends nothing.
+TEST(ReadTable, AsksForTheTableOnlyWhileReady) {
+  const struct {
+    int32_t state;
+    const char* call;
+  } cases[] = {{kStateReady, "Param:2"}, {kStateSendSensorCommand, ""}, {kStateIdle, ""}, {kStateWaitLink, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    test::FakeSensor sensor;
+    sensor.state = c.state;
+    EXPECT_EQ(RunReadTable(sensor), *c.call != 0);
+    EXPECT_EQ(sensor.LastCall(), c.call);
+  }
+}
+
+// What a page entry may hold: the edits take digits, but pasted text reaches them too.
+TEST(PageEntryNumber, DigitsOnlyUpToTheSigned32BitMaximum) {
+  const struct {
+    const char* text;
+    std::optional<int> number;
+  } cases[] = {
+      {"0", 0},          {"4000", 4000},         {"007", 7},           {"2147483647", 2147483647},
+      {"2147483648", {}}, {"99999999999", {}},   {"", {}},             {"-5", {}},
+      {"+5", {}},        {" 5", {}},             {"5 ", {}},           {"1e3", {}},
+      {"٣", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PageEntryNumber(c.text), c.number) << '"' << c.text << '"';
+}
+
 }  // namespace
 }  // namespace zentrel

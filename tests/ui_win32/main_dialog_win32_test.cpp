@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "connections/system_error_words.h"
 #include "foundation/text_codec.h"
 #include "foundation/wide_text.h"
 #include "sensor_data/catalogue.h"
@@ -202,6 +203,54 @@ TEST_F(MainDialogTest, ALabelCutByItsEllipsisShowsTheWholeTextInItsTip) {
   dialog_->SetTooltip(kIdPortReason, "нет доступа к порту");  // a tip given on purpose wins
   dialog_->SetText(kIdPortReason, "нет");
   EXPECT_EQ(TipAsked(hwnd_, dialog_->Tips(), Item(kIdPortReason)), L"нет доступа к порту");
+}
+
+// Why the port or the server was not reached, under the status and in its tip: Russian, and the
+// system's own words (an error without a text of ours) in the user's language, not English.
+TEST_F(MainDialogTest, WhyThePortOrServerWouldNotOpenIsRussian) {
+  struct Row {
+    const char* name;
+    const char* target;
+    uint32_t error;
+    const char* serverError;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"busy", "COM9", ERROR_SHARING_VIOLATION, "",
+       "Не удалось открыть COM9: порт занят — его держит другая программа (терминал, другая копия ZentrelTool?)"},
+      {"unplugged", "COM9", ERROR_FILE_NOT_FOUND, "",
+       "Не удалось открыть COM9: устройство не найдено — трекер отключён? Проверьте кабель"},
+      {"no tracker's port", "", ERROR_FILE_NOT_FOUND, "",
+       "Трекер не подключён: порт трекера не найден — подключите трекер кабелем USB"},
+      {"other", "COM9", ERROR_GEN_FAILURE, "",
+       "Не удалось открыть COM9: " + SystemErrorWords(ERROR_GEN_FAILURE) +
+           " — см. руководство, раздел «Порт трекера не открывается»"},
+      {"server down", "", 0, "подключение: Connection refused",
+       "Сервер конфигурации недоступен: подключение: Connection refused"},
+  };
+  Open();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    settings_.connectionTarget = r.target;
+    sensor_.state = kStateIdle;  // the line goes, so the next row's text is new
+    sensor_.connectError = 0;
+    sensor_.serverError.clear();
+    Notify(kNoticeStatus);
+    sensor_.state = kStateWaitLink;
+    sensor_.connectError = r.error;
+    sensor_.serverError = r.serverError;
+    Notify(kNoticeStatus);
+    EXPECT_EQ(WindowTextUtf8(Item(kIdPortReason)), r.reason);
+    EXPECT_EQ(TipAsked(hwnd_, dialog_->Tips(), Item(kIdStatus)), WideFromUtf8(r.reason));
+  }
+  // The system's words are the user's language's: on an English system English, never forced.
+  const LANGID language = GetUserDefaultUILanguage();
+  wchar_t* own = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 ERROR_GEN_FAILURE, language, reinterpret_cast<wchar_t*>(&own), 0, nullptr);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(std::wstring(own).rfind(WideFromUtf8(SystemErrorWords(ERROR_GEN_FAILURE)), 0), 0u);
+  LocalFree(own);
 }
 
 // Focus moved the way the keyboard moves it, so the button becomes the one Enter would press.

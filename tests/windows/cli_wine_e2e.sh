@@ -143,7 +143,7 @@ echo "unplug: the CLI ended $((SECONDS - started)) s after the port went, exit c
 echo "== serial: a port that is not there"
 run_cli --port COM$((com + 40)) read
 [ "$rc" -ne 0 ] || fail "missing port: exit code 0"
-expect_in "no such device" stderr "$err" "missing port"
+expect_in "устройство не найдено" stderr "$err" "missing port"
 
 echo "== server: read and log"
 start_sim server

@@ -49,6 +49,11 @@ std::vector<int> ColumnWidthsWithFirstAtLeast(int usableWidth, std::span<const i
   return out;
 }
 
+std::vector<int> ReportListColumnWidths(int innerWidth, int scrollBarWidth, std::span<const int> weights,
+                                        int firstTextWidth) {
+  return ColumnWidthsWithFirstAtLeast(innerWidth - scrollBarWidth, weights, firstTextWidth);
+}
+
 ListContent ParameterListRows(const SensorParameters& p) {
   ListContent content;
   for (const auto& v : p.values) {

@@ -25,6 +25,12 @@ std::vector<int> ColumnWidths(int usableWidth, std::span<const int> weights);
 // The same, but the first column gets at least `firstMinimum` (the widest text it must show),
 // up to half the usable width; the other columns share the rest by their weights.
 std::vector<int> ColumnWidthsWithFirstAtLeast(int usableWidth, std::span<const int> weights, int firstMinimum);
+// The columns of a report list, in every renderer. `innerWidth` is the list's width inside its
+// frame with the vertical scroll bar's place counted in, whether the bar shows or not: room for
+// the bar is always kept, so the widths do not jump when it appears. The first column gets at
+// least `firstTextWidth` (its widest text with the cell's margins), as ColumnWidthsWithFirstAtLeast.
+std::vector<int> ReportListColumnWidths(int innerWidth, int scrollBarWidth, std::span<const int> weights,
+                                        int firstTextWidth);
 
 struct ListRow {
   std::array<std::string, 3> cells;  // UTF-8

@@ -1,5 +1,6 @@
 #include "ui/behaviour/main_window_controller.h"
 
+#include "connections/link_failure_texts.h"
 #include "connections/serial_connection.h"
 #include "foundation/ref_count.h"
 #include "foundation/text_codec.h"
@@ -109,7 +110,7 @@ void MainWindowController::UpdatePortReason() {
     CSerialConnection::ParseTarget(settings_.connectionTarget, path, baud);
     reason = PortReasonText(path, sensor_.LastConnectError());
   } else if (sensor_.State() == kStateWaitLink && !sensor_.LastServerError().empty()) {
-    reason = "configuration server not reached: " + sensor_.LastServerError();
+    reason = link_text::ServerNotReachedText(sensor_.LastServerError());
   }
   if (reason != portReason_) {
     portReason_ = reason;

@@ -1,10 +1,12 @@
 #include "ui/behaviour/page_rules.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 
 #include "sensor_data/catalogue.h"
 #include "sensor_data/sensor_parameters.h"
+#include "ui/behaviour/entry_checks.h"
 #include "ui/behaviour/notice_rules.h"
 #include "ui/behaviour/sensor_backend.h"
 
@@ -144,6 +146,17 @@ bool RunFuelPageButton(ISensorBackend& sensor, int id, const PageAsk& ask,
 bool RunTiltPageButton(ISensorBackend& sensor, int id, const PageAsk& ask,
                        const std::function<std::optional<TiltPageEntries>()>& take, PageEdits& edits) {
   return RunButton<TiltPageEntries>(sensor, kTiltPageButtons, id, ask, take, edits, &LoadTiltPage, &StoreTiltEntries);
+}
+
+bool RunReadTable(ISensorBackend& sensor) {
+  if (!PageButtonsEnabled(sensor.State())) return false;
+  sensor.SendParameterCommand(CmdGetTable, false);
+  return true;
+}
+
+std::optional<int> PageEntryNumber(std::string_view text) {
+  if (!IsNumber(text) || DigitsToNumber(text) > static_cast<uint32_t>(INT32_MAX)) return std::nullopt;
+  return static_cast<int>(DigitsToNumber(text));
 }
 
 }  // namespace zentrel

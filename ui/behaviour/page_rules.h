@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/behaviour/notice_rules.h"
@@ -94,5 +95,13 @@ bool RunFuelPageButton(ISensorBackend& sensor, int id, const PageAsk& ask,
                        const std::function<std::optional<FuelPageEntries>()>& take, PageEdits& edits);
 bool RunTiltPageButton(ISensorBackend& sensor, int id, const PageAsk& ask,
                        const std::function<std::optional<TiltPageEntries>()>& take, PageEdits& edits);
+
+// "Прочитать таблицу": the calibration table is asked for only while the pages' buttons are
+// enabled (a click can arrive after the link went). True when the command was sent.
+bool RunReadTable(ISensorBackend& sensor);
+
+// A page entry's number: decimal digits only (no sign, no blanks) up to the signed 32-bit
+// maximum; nothing otherwise, and the renderer then puts the cursor into the field.
+std::optional<int> PageEntryNumber(std::string_view text);
 
 }  // namespace zentrel

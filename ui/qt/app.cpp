@@ -42,6 +42,17 @@ uint32_t VirtualKeyCode(int key) {
   }
 }
 
+QKeySequence KeySequenceOf(uint32_t virtualKey, bool ctrl) {
+  int key = 0;
+  if (virtualKey >= 0x70 && virtualKey <= 0x87) {
+    key = Qt::Key_F1 + static_cast<int>(virtualKey - 0x70);
+  } else if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) {
+    key = static_cast<int>(virtualKey);  // Qt's letter and digit keys are their ASCII codes
+  }
+  return QKeySequence(ctrl ? QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(key))
+                           : QKeyCombination(static_cast<Qt::Key>(key)));
+}
+
 CPradexApp::CPradexApp() : qtTranslations_(new QTranslator(this)) {
   InitUiResources();
   // Russian whatever the desktop's locale: dates, month names and file kinds in Qt's dialogs.

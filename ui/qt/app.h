@@ -3,6 +3,7 @@
 // hands every key press and release to the main window first (that is how Ctrl+Shift+F6 reaches
 // it whatever has the focus).
 #include <QLocale>
+#include <QKeySequence>
 #include <QObject>
 #include <QString>
 #include <Qt>
@@ -17,6 +18,8 @@ namespace zentrel {
 // The virtual-key code of a Qt key (F1 0x70 ... F24 0x87, letters and digits as their upper-case
 // ASCII codes, a few control keys); 0 when it has none.
 uint32_t VirtualKeyCode(int qtKey);
+// The key sequence of a virtual key (F keys, letters, digits), with Ctrl when asked.
+QKeySequence KeySequenceOf(uint32_t virtualKey, bool ctrl);
 
 // The modifier keys held with the key being pre-translated.
 Qt::KeyboardModifiers KeyModifiersHeld();

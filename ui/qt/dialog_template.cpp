@@ -14,6 +14,8 @@
 #include <QRegularExpressionValidator>
 #include <algorithm>
 
+#include "ui/qt/label_tips.h"
+
 namespace zentrel {
 
 // ---- dialog units ---------------------------------------------------------------------------
@@ -86,7 +88,8 @@ void CTemplateDialog::BuildControls() {
       case CtlKind::LabelRight:
       case CtlKind::FramedLabel:
       case CtlKind::StatusLine: {
-        auto* l = new QLabel(text, this);
+        // A plain label ends a long text with an ellipsis and shows it whole in its tooltip.
+        auto* l = t.kind == CtlKind::Label ? new CElidedLabel(text, this) : new QLabel(text, this);
         Qt::Alignment h = t.kind == CtlKind::Label ? Qt::AlignLeft
                           : t.kind == CtlKind::LabelRight ? Qt::AlignRight
                                                           : Qt::AlignHCenter;

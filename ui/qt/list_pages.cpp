@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <algorithm>
 
 #include "ui/behaviour/list_rules.h"
 #include "ui/behaviour/notice_rules.h"
@@ -15,6 +16,7 @@
 #include "ui/qt/prompts.h"
 #include <QDir>
 #include <QFile>
+#include "ui/behaviour/page_rules.h"
 
 namespace zentrel {
 
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int kListId = 1228;
 constexpr int kReadTableId = 1229;
+constexpr int kCellMargin = 4;  // the item view's space either side of a cell's text
 
 }  // namespace
 
@@ -60,10 +63,17 @@ void CWeightedList::changeEvent(QEvent* event) {
 }
 
 void CWeightedList::UpdateColumnWidths() {
-  // Room for a vertical scroll bar is always kept, so the widths do not jump when one appears.
-  int usable = contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  std::vector<int> widths = ColumnWidths(usable, weights_);
+  // The frame's inside holds the scroll bar's place whether the bar shows or not.
+  const std::vector<int> widths =
+      ReportListColumnWidths(contentsRect().width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this),
+                             weights_, FirstColumnTextWidth());
   for (int i = 0; i < static_cast<int>(widths.size()); ++i) setColumnWidth(i, widths[i]);
+}
+
+int CWeightedList::FirstColumnTextWidth() const {
+  // Its title and its cells; a list not filled yet still keeps room for two digits.
+  const int digits = fontMetrics().horizontalAdvance(QStringLiteral("50")) + 2 * kCellMargin;
+  return std::max({horizontalHeader()->sectionSizeHint(0), sizeHintForColumn(0), digits});
 }
 
 void CWeightedList::resizeEvent(QResizeEvent* event) {
@@ -101,6 +111,7 @@ void CWeightedList::Show(const ListContent& content) {
   if (ListNeedsRebuild(content.validCount, static_cast<size_t>(rowCount()))) setRowCount(0);
   int row = 0;
   for (const ListRow& r : content.rows) SetRow(row++, UiText(r.cells[0]), UiText(r.cells[1]), UiText(r.cells[2]));
+  UpdateColumnWidths();  // the first column follows its widest cell
 }
 
 // ---- all parameters -------------------------------------------------------------------------
@@ -153,10 +164,7 @@ void CTarDlg::UpdateButton() {
   Item(kIdExportTable)->setEnabled(SensorTableExportable(sensor_->Params()));
 }
 
-void CTarDlg::OnReadTable() {
-  if (!PageButtonsEnabled(sensor_->State())) return;
-  sensor_->SendParameterCommand(CmdGetTable, false);
-}
+void CTarDlg::OnReadTable() { RunReadTable(*sensor_); }
 
 void CTarDlg::OnExportTable() {
   if (!SensorTableExportable(sensor_->Params())) return;

@@ -20,6 +20,8 @@ public:
   CWeightedList(std::span<const char* const> titles, std::span<const int> weights, QWidget* parent = nullptr);
 
   void UpdateColumnWidths();
+  // The first column's widest text (title or cell) with the cell's margins.
+  int FirstColumnTextWidth() const;
   // Sets the cells of a row, inserting it when the list is shorter.
   void SetRow(int row, const QString& a, const QString& b, const QString& c);
   QString Cell(int row, int column) const;

@@ -19,6 +19,8 @@
 #include "tank/sensor_table.h"
 #include "ui/behaviour/main_window_rules.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/window_keys.h"
+#include "ui/behaviour/window_title.h"
 #include "ui/qt/guide.h"
 #include "ui/qt/history_window.h"
 #include "ui/qt/list_pages.h"
@@ -92,7 +94,7 @@ bool CPradexDlg::OnInitDialog() {
   sensor_->Initialise();
   CResizableDialog::OnInitDialog();
   setWindowIcon(QIcon(IconResourcePath(233)));
-  setWindowTitle(windowTitle() + QStringLiteral(" %1.%2.%3").arg(1).arg(5).arg(1));
+  setWindowTitle(QString::fromUtf8(MainWindowTitle()));
   noticeWindow_ = TMessageLoop::Current().CreateEventWindow(&noticeTarget_);
   sensor_->SetOwner(noticeWindow_, NoticeMessage());
   tab_->CreatePages();
@@ -117,18 +119,16 @@ bool CPradexDlg::OnInitDialog() {
   actionItems_[kActSendCommand] = new QAction(UiText(kSendCommandItem.text), actionsMenu_);
   for (int i = kActReadData; i < kActionSlots; ++i)
     connect(actionItems_[i], &QAction::triggered, this, [this, i] { OnActionsMenu(i); });
-  QAction* openLogItem = actionItems_[kActOpenLog];
-  // The actions menu is only there while a sensor is linked; a saved log can be opened at any
-  // time with Ctrl+O as well.
-  openLogItem->setShortcut(QKeySequence::Open);
-  openLogItem->setShortcutContext(Qt::WindowShortcut);
-  addAction(openLogItem);
-  // F1 anywhere in the window opens the technician's guide.
+  // The window's own shortcuts work anywhere in it, the menu's among them even while the menu
+  // is not there.
   auto* guideItem = new QAction(this);
-  guideItem->setShortcut(QKeySequence(Qt::Key_F1));
-  guideItem->setShortcutContext(Qt::WindowShortcut);
   connect(guideItem, &QAction::triggered, this, [this] { OpenGuide(this); });
-  addAction(guideItem);
+  for (const WindowShortcut& shortcut : MainWindowShortcuts()) {
+    QAction* item = shortcut.action == WindowKeyAction::OpenLog ? actionItems_[kActOpenLog] : guideItem;
+    item->setShortcut(KeySequenceOf(shortcut.virtualKey, shortcut.ctrl));
+    item->setShortcutContext(Qt::WindowShortcut);
+    addAction(item);
+  }
   // A greyed item says why in its tooltip.
   actionsMenu_->setToolTipsVisible(true);
   actButton->setMenu(actionsMenu_);
@@ -337,7 +337,9 @@ void CPradexDlg::accept() {}
 void CPradexDlg::keyPressEvent(QKeyEvent* event) {
   // Enter (OK) does nothing anywhere in the window, whatever has the focus; QDialog would look
   // for a default button among all our children, pages included.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  const Qt::KeyboardModifiers held = event->modifiers();
+  if (MainWindowKeyAction(VirtualKeyCode(event->key()), held.testFlag(Qt::ControlModifier),
+                          held.testFlag(Qt::ShiftModifier)) == WindowKeyAction::Swallow) {
     event->accept();
     return;
   }

@@ -33,18 +33,16 @@ void SetRadio(CTemplateDialog* dlg, int firstId, int secondId, int index) {
   if (group) group->setExclusive(true);
 }
 
-// The edit's number; false when the field is empty or beyond the signed 32-bit range. The edits
-// take digits only, so there is no sign to read.
+// The edit's number by the pages' rule; a refused entry gets the cursor.
 bool ReadNumber(CTemplateDialog* dlg, int id, int& out) {
   auto* e = dlg->ItemAs<QLineEdit>(id);
-  bool ok = false;
-  int v = e->text().toInt(&ok);
-  if (!ok) {
+  const std::optional<int> number = PageEntryNumber(ToUtf8(e->text()));
+  if (!number) {
     e->setFocus();
     e->selectAll();
     return false;
   }
-  out = v;
+  out = *number;
   return true;
 }
 

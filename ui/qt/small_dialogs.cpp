@@ -8,6 +8,7 @@
 
 #include "foundation/text_codec.h"
 #include "ui/behaviour/entry_checks.h"
+#include "ui/behaviour/small_dialog_actions.h"
 
 namespace zentrel {
 
@@ -51,13 +52,7 @@ void CPwdDlg::OnChange() {
 
 void CPwdDlg::accept() {
   TakeControls();
-  if (!PasswordEntriesAcceptable(ToUtf8(old_), ToUtf8(new_), factory_) || sensor_->State() != kStateReady) return;
-  SensorParameters& p = sensor_->Params();
-  p.oldPassword = DigitsToNumber(ToUtf8(old_));
-  p.newPassword = DigitsToNumber(ToUtf8(new_));
-  p.factory = factory_;
-  sensor_->SendParameterCommand(CmdChangePassword, false);
-  QDialog::accept();
+  if (AcceptPasswordChange(*sensor_, {ToUtf8(old_), ToUtf8(new_), factory_})) QDialog::accept();
 }
 
 // ---- log request ----------------------------------------------------------------------------
@@ -90,10 +85,7 @@ void CLogReqDlg::OnChange() {
 
 void CLogReqDlg::accept() {
   TakeControls();
-  const std::string count = ToUtf8(count_);
-  if (!LogRequestAcceptable(count, unit_) || sensor_->State() != kStateReady) return;
-  sensor_->StartLogRead(static_cast<uint32_t>(*LogRequestBlocks(count, unit_)));
-  QDialog::accept();
+  if (AcceptLogRequest(*sensor_, ToUtf8(count_), unit_)) QDialog::accept();
 }
 
 // ---- command --------------------------------------------------------------------------------
@@ -117,9 +109,7 @@ void CSetupDlg::OnChange() {
 
 void CSetupDlg::accept() {
   text_ = ItemAs<QLineEdit>(kIdCommandText)->text();
-  if (!CommandAcceptable(ToUtf8(text_)) || sensor_->State() != kStateReady) return;
-  sensor_->SendUserCommand(Utf8ToCp1251(text_.toStdString()));
-  QDialog::accept();
+  if (AcceptUserCommand(*sensor_, ToUtf8(text_))) QDialog::accept();
 }
 
 }  // namespace zentrel

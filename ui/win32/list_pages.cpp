@@ -7,6 +7,7 @@
 #include "ui/behaviour/notice_rules.h"
 #include "ui/behaviour/table_export.h"
 #include "ui/win32/table_file_dialog.h"
+#include "ui/behaviour/page_rules.h"
 #include "ui/win32/control_state.h"
 
 namespace zentrel::win32 {
@@ -66,7 +67,7 @@ bool TablePage::OnCommand(int id, int code, HWND) {
     return true;
   }
   if (id != kReadTableId || code != BN_CLICKED) return false;
-  if (PageButtonsEnabled(sensor_.State())) sensor_.SendParameterCommand(CmdGetTable, false);
+  RunReadTable(sensor_);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include "sensor_control/sensor_notice.h"
 #include "sensor_control/settings.h"
 #include "tank/sensor_table.h"
+#include "ui/behaviour/window_keys.h"
+#include "ui/behaviour/window_title.h"
 #include "ui/win32/control_state.h"
 #include "ui/win32/guide.h"
 #include "ui/win32/history_window.h"
@@ -83,7 +85,7 @@ void MainDialog::OnInitDialog() {
     HANDLE icon = LoadImageW(ProgramInstance(), MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, px, px, LR_SHARED);
     SendMessageW(hwnd, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
   }
-  SetWindowTextW(hwnd, (WindowTextW(hwnd) + L" " + WideFromUtf8(ZENTREL_VERSION_TEXT)).c_str());
+  SetWindowTextW(hwnd, WideFromUtf8(MainWindowTitle()).c_str());
   logo_.Load(kLogoPicture);
 
   sensor_.Initialise();
@@ -171,18 +173,17 @@ bool MainDialog::PreTranslate(const MSG& msg) {
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
   if (controller_->OnKey(code, ctrl, shift)) return true;
   if (!pressed || !IsInWindow(msg.hwnd)) return false;
-  switch (msg.wParam) {
-    case VK_RETURN: return true;  // a focused page button must not write to the sensor
-    case VK_F1:
+  switch (MainWindowKeyAction(static_cast<uint32_t>(msg.wParam), ctrl, shift)) {
+    case WindowKeyAction::Swallow: return true;
+    case WindowKeyAction::OpenGuide:
       OpenGuide(Hwnd());
       return true;
-    case 'O':
-      // A saved log opens with Ctrl+O at any time, as the actions menu is there only with a sensor.
-      if (!ctrl || shift) return false;
+    case WindowKeyAction::OpenLog:
       controller_->OnActionsMenu(kActOpenLog);
       return true;
-    default: return false;
+    case WindowKeyAction::None: return false;
   }
+  return false;
 }
 
 // ---- messages -------------------------------------------------------------------------------

@@ -59,14 +59,14 @@ PageAsk ParamPage::AskUser() {
 }
 
 bool ParamPage::ReadNumber(int id, int& out) {
-  const std::string text = ItemTextUtf8(Hwnd(), id);
-  if (!IsNumber(text) || DigitsToNumber(text) > static_cast<uint32_t>(INT_MAX)) {
+  const std::optional<int> number = PageEntryNumber(ItemTextUtf8(Hwnd(), id));
+  if (!number) {
     HWND edit = Item(id);
     SetFocus(edit);
     SendMessageW(edit, EM_SETSEL, 0, -1);
     return false;
   }
-  out = static_cast<int>(DigitsToNumber(text));
+  out = *number;
   return true;
 }
 

@@ -29,10 +29,11 @@ void ReportList::FitColumns() {
   if (!list_) return;
   RECT client{};
   GetClientRect(list_, &client);
-  // The room kept for the scroll bar is the bar itself once it shows.
+  // The client area leaves the bar out once it shows; the rule counts the bar's place in.
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
   const bool barShown = (GetWindowLongW(list_, GWL_STYLE) & WS_VSCROLL) != 0;
-  const int usable = client.right - (barShown ? 0 : GetSystemMetrics(SM_CXVSCROLL));
-  const std::vector<int> widths = ColumnWidthsWithFirstAtLeast(usable, columns_->weights, FirstColumnTextWidth());
+  const std::vector<int> widths =
+      ReportListColumnWidths(client.right + (barShown ? bar : 0), bar, columns_->weights, FirstColumnTextWidth());
   for (int i = 0; i < static_cast<int>(widths.size()); ++i) ListView_SetColumnWidth(list_, i, widths[i]);
 }
 

@@ -1,6 +1,6 @@
 #include "ui/win32/small_dialogs.h"
 
-#include "foundation/text_codec.h"
+#include "ui/behaviour/small_dialog_actions.h"
 #include "ui/win32/window_text.h"
 
 namespace zentrel::win32 {
@@ -15,7 +15,7 @@ void SmallDialog::UpdateOk() { EnableWindow(Item(kIdOk), Acceptable()); }
 bool SmallDialog::OnCommand(int id, int code, HWND) {
   switch (id) {
     case kIdOk:
-      if (Acceptable() && sensor_.State() == kStateReady && Accept()) EndDialog(Hwnd(), IDOK);
+      if (Accept()) EndDialog(Hwnd(), IDOK);
       return true;
     case kIdCancel:
       EndDialog(Hwnd(), IDCANCEL);
@@ -34,12 +34,7 @@ bool PasswordDialog::Acceptable() const {
 }
 
 bool PasswordDialog::Accept() {
-  SensorParameters& p = sensor_.Params();
-  p.oldPassword = DigitsToNumber(Text(kIdOldPassword));
-  p.newPassword = DigitsToNumber(Text(kIdNewPassword));
-  p.factory = Checked(kIdFactoryPassword);
-  sensor_.SendParameterCommand(CmdChangePassword, false);
-  return true;
+  return AcceptPasswordChange(sensor_, {Text(kIdOldPassword), Text(kIdNewPassword), Checked(kIdFactoryPassword)});
 }
 
 // ---- log request ----------------------------------------------------------------------------
@@ -53,20 +48,12 @@ int LogRequestDialog::Unit() const { return Checked(kIdDaysRadio) ? kLogUnitDays
 
 bool LogRequestDialog::Acceptable() const { return LogRequestAcceptable(Text(kIdBlockCount), Unit()); }
 
-bool LogRequestDialog::Accept() {
-  const std::optional<uint64_t> blocks = LogRequestBlocks(Text(kIdBlockCount), Unit());
-  if (!blocks) return false;
-  sensor_.StartLogRead(static_cast<uint32_t>(*blocks));
-  return true;
-}
+bool LogRequestDialog::Accept() { return AcceptLogRequest(sensor_, Text(kIdBlockCount), Unit()); }
 
 // ---- command --------------------------------------------------------------------------------
 
 bool CommandDialog::Acceptable() const { return CommandAcceptable(Text(kIdCommandText)); }
 
-bool CommandDialog::Accept() {
-  sensor_.SendUserCommand(Utf8ToCp1251(Text(kIdCommandText)));
-  return true;
-}
+bool CommandDialog::Accept() { return AcceptUserCommand(sensor_, Text(kIdCommandText)); }
 
 }  // namespace zentrel::win32

@@ -21,7 +21,7 @@ protected:
   bool OnCommand(int id, int code, HWND control) override;
   virtual void PutControls() = 0;
   virtual bool Acceptable() const = 0;
-  // Sends the request; false keeps the dialog open.
+  // Sends the request through the shared OK action; false keeps the dialog open.
   virtual bool Accept() = 0;
   std::string Text(int id) const { return ItemTextUtf8(Hwnd(), id); }
   bool Checked(int id) const { return IsDlgButtonChecked(Hwnd(), id) == BST_CHECKED; }
