@@ -428,11 +428,10 @@ TEST(LogWindow, OpensInsideTheOwnersScreen) {
   w.show();
   QApplication::processEvents();
   const QRect work = owner.screen()->availableGeometry();
-  // Wider than this screen's work area, it starts at its left edge; its height fits, centred on
-  // the owner.
-  EXPECT_TRUE(work.contains(w.geometry().topLeft())) << w.geometry().x() << "," << w.geometry().y();
+  // Wider than this screen's work area (its buttons need more), it starts at the left edge;
+  // higher too, it is shrunk to the work area's height, frame included.
+  EXPECT_TRUE(work.contains(w.frameGeometry().topLeft())) << w.frameGeometry().x() << "," << w.frameGeometry().y();
   EXPECT_LE(w.geometry().bottom(), work.bottom());
-  EXPECT_NEAR(w.geometry().center().y(), owner.geometry().center().y(), 4);
 }
 
 // A click on a row marks its entry on the chart and brings it into view; the read-out names it.

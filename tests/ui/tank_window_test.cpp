@@ -70,8 +70,11 @@ protected:
 };
 
 TEST_F(TankWindowSession, OpenedFromTheMenuItCapturesWithACueAndSpaceBeatsTheFocusedButton) {
-  QAction* item = dlg->ActionsMenu()->actions().back();
-  ASSERT_EQ(item->text(), QStringLiteral("Тарировка бака..."));
+  QAction* item = nullptr;
+  for (QAction* a : dlg->ActionsMenu()->actions()) {
+    if (a->text() == QStringLiteral("Тарировка бака...")) item = a;
+  }
+  ASSERT_NE(item, nullptr);
   ASSERT_TRUE(item->isEnabled());
   item->trigger();
   CTankWindow* window = dlg->TankWindow();

@@ -76,8 +76,9 @@ TEST(ActionsMenu, ItemsInOrderWithSeparatorsBetweenTheGroups) {
   EXPECT_STREQ(kActionsMenuItems.back().text, "Сравнить с профилем...");
   EXPECT_STREQ(kActionsMenuItems[0].text, "Прочитать показания");
   EXPECT_STREQ(kActionsMenuItems[5].text, "Прочитать лог датчика...");
-  EXPECT_STREQ(kActionsMenuItems[10].text, "История настроек...");
-  EXPECT_STREQ(kActionsMenuItems[11].text, "Сравнить с профилем...");
+  EXPECT_STREQ(kActionsMenuItems[10].text, "Тарировка бака...");
+  EXPECT_STREQ(kActionsMenuItems[11].text, "История настроек...");
+  EXPECT_STREQ(kActionsMenuItems[12].text, "Сравнить с профилем...");
   EXPECT_STREQ(kSendCommandItem.text, "Послать команду...");
   EXPECT_EQ(kSendCommandItem.item, kActSendCommand);
 }

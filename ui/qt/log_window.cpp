@@ -304,8 +304,13 @@ void CLogWindow::PlaceOnOwner() {
   QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const LayoutRect work = ToLayoutRect(screen->availableGeometry());
-  const LayoutRect place = CentredOn(owner ? ToLayoutRect(owner->frameGeometry()) : work, width(), height(), work);
-  resize(place.Width(), place.Height());
+  // move() places the frame, resize() the inside: this window's frame is not known before it is
+  // shown, so the owner's stands in for it.
+  const int frameWidth = owner ? owner->frameGeometry().width() - owner->width() : 0;
+  const int frameHeight = owner ? owner->frameGeometry().height() - owner->height() : 0;
+  const LayoutRect place = CentredOn(owner ? ToLayoutRect(owner->frameGeometry()) : work, width() + frameWidth,
+                                     height() + frameHeight, work);
+  resize(place.Width() - frameWidth, place.Height() - frameHeight);
   move(place.left, place.top);
 }
 
