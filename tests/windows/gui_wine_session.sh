@@ -5,6 +5,8 @@
 # starts is stopped again, whatever happens.
 # Usage: gui_wine_session.sh BUILD_DIR WINE session
 #        gui_wine_session.sh BUILD_DIR WINE screenshots OUT_DIR
+#        gui_wine_session.sh BUILD_DIR WINE suite TEST_EXE   (a test suite of windows, on the display;
+#                                                           a test it skips fails the run)
 # ZENTREL_GUI_DISPLAY=N uses display :N instead of the first free one (and the X server already
 # there, if any).
 set -uo pipefail
@@ -19,9 +21,14 @@ if [ "$mode" = session ] && [ ! -f "$tool" ] &&
   echo "gui_wine_session: skipped, this build has no zentrel-tool.exe target"
   exit 0
 fi
-for exe in "$driver" "$tool"; do
-  [ -f "$exe" ] || { echo "gui_wine_session: $exe is not built" >&2; exit 1; }
-done
+if [ "$mode" = suite ]; then
+  suite=$(realpath "$4")
+  [ -f "$suite" ] || { echo "gui_wine_session: $suite is not built" >&2; exit 1; }
+else
+  for exe in "$driver" "$tool"; do
+    [ -f "$exe" ] || { echo "gui_wine_session: $exe is not built" >&2; exit 1; }
+  done
+fi
 
 work=$(mktemp -d)
 xvfb_pid= wm_pid=
@@ -93,6 +100,17 @@ case "$mode" in
     "$wine" "$driver" screenshots "$(windows_path "$tool")" "$(windows_path "$work/data")" \
       "$(windows_path "$out")" "$(windows_path "$work/log30.txt")" </dev/null
     rc=$?
+    ;;
+  suite)
+    # Under the null driver these tests skip what needs a display; here every one must run.
+    (cd "$(dirname "$suite")" && "$wine" "$suite" </dev/null) >"$work/suite.out" 2>&1
+    rc=$?
+    grep -E '^\[  (PASSED|FAILED|SKIPPED) ' "$work/suite.out"
+    if grep -q '^\[  SKIPPED \]' "$work/suite.out"; then
+      echo "gui_wine_session: $(basename "$suite") skipped tests on a real display" >&2
+      rc=1
+    fi
+    ((rc == 0)) || tail -n 80 "$work/suite.out"
     ;;
   *)
     echo "gui_wine_session: unknown mode $mode" >&2

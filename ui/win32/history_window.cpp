@@ -1,7 +1,6 @@
 #include "ui/win32/history_window.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 
 #include <algorithm>
 
@@ -11,6 +10,7 @@
 #include "sensor_history/history_store.h"
 #include "ui/behaviour/list_rules.h"
 #include "ui/win32/control_state.h"
+#include "ui/win32/file_dialog.h"
 #include "ui/win32/window_text.h"
 
 namespace zentrel::win32 {
@@ -18,36 +18,16 @@ namespace zentrel::win32 {
 namespace {
 
 constexpr COLORREF kHighlight = RGB(255, 236, 150);
-constexpr wchar_t kJsonFilter[] = L"Файлы JSON (*.json)\0*.json\0Все файлы (*.*)\0*.*\0";
 constexpr DWORD kListStyle = LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP | WS_BORDER;
 
 // A JSON file to save or open, in the user's documents folder; the path (UTF-8), empty when
 // cancelled. A save asks before replacing a file.
 std::string AskJsonFileName(HWND owner, bool save, const std::string& proposed) {
-  std::vector<wchar_t> file(32768, L'\0');
-  const std::wstring name = WideFromUtf8(proposed);
-  name.copy(file.data(), std::min(name.size(), file.size() - 1));
-  const std::wstring folder = DocumentsFolder();
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = kJsonFilter;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file.data();
-  ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (save) {
-    ofn.lpstrTitle = L"Сохранить профиль";
-    ofn.lpstrDefExt = L"json";
-    ofn.Flags |= OFN_OVERWRITEPROMPT;
-    if (!GetSaveFileNameW(&ofn)) return {};
-  } else {
-    ofn.lpstrTitle = L"Открыть профиль";
-    ofn.Flags |= OFN_FILEMUSTEXIST;
-    if (!GetOpenFileNameW(&ofn)) return {};
-  }
-  return Utf8FromWide(file.data());
+  const std::wstring filter = FileFilter({L"Файлы JSON (*.json)", L"*.json", L"Все файлы (*.*)", L"*.*"});
+  FileDialogRequest request = save ? SaveDialog(filter, WideFromUtf8(proposed)) : OpenDialog(filter);
+  request.title = save ? L"Сохранить профиль" : L"Открыть профиль";
+  if (save) request.defaultExtension = L"json";
+  return Utf8FromWide(AskFileName(owner, request).path);
 }
 
 }  // namespace
@@ -126,15 +106,7 @@ bool WeightedList::OnCustomDraw(NMLVCUSTOMDRAW& draw, LRESULT& result) const {
 
 int WeightedList::Rows() const { return list_ ? ListView_GetItemCount(list_) : 0; }
 
-std::string WeightedList::Cell(int row, int column) const {
-  wchar_t buffer[512] = {};
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = buffer;
-  item.cchTextMax = static_cast<int>(std::size(buffer));
-  SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-  return Utf8FromWide(buffer);
-}
+std::string WeightedList::Cell(int row, int column) const { return ListViewCellUtf8(list_, row, column); }
 
 // ---- sizable frame --------------------------------------------------------------------------
 

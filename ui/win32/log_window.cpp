@@ -12,6 +12,7 @@
 #include "ui/behaviour/log_view_model.h"
 #include "ui/behaviour/notice_rules.h"
 #include "ui/behaviour/resize_layout.h"
+#include "ui/win32/file_dialog.h"
 #include "ui/win32/fuel_panel.h"
 #include "ui/win32/log_chart.h"
 #include "ui/win32/prompts.h"
@@ -50,7 +51,6 @@ constexpr ButtonSpec kRightButtons[] = {{kIdSaveFuel, L"Отчёт о топли
                                         {kIdSaveRaw, L"Сохранить сырые данные..."},
                                         {kIdSaveCsv, L"Сохранить CSV..."},
                                         {kIdSavePng, L"Сохранить график PNG..."}};
-constexpr size_t kLongestPath = 32767;
 constexpr int kMargin = 8;
 constexpr int kGap = 6;
 // The chart is never narrower or lower than this; the window's smallest size follows.
@@ -67,48 +67,11 @@ HFONT MessageFont() {
   return nullptr;
 }
 
-// A file-dialog filter: pairs of name and pattern, each ended by a zero, the list by another.
-std::wstring Filter(std::initializer_list<const wchar_t*> parts) {
-  std::wstring filter;
-  for (const wchar_t* part : parts) filter.append(part).push_back(L'\0');
-  return filter;
-}
-
 // The file types the save dialog offers for the form.
 std::wstring SaveFilter(const std::vector<SaveChoice>& choices) {
   std::wstring filter;
   for (const SaveChoice& c : choices) filter += WideFromUtf8(c.label) + L'\0' + WideFromUtf8(c.pattern) + L'\0';
   return filter + L'\0';
-}
-
-enum class FileDialog { Open, Save };
-
-// The system's file dialog, starting in the documents folder; the chosen path, empty when
-// cancelled, and the file type chosen (0 for the first). A save dialog asks before replacing a file.
-std::wstring AskFileName(HWND owner, FileDialog kind, const std::wstring& filter, const std::wstring& proposed,
-                         int* chosenType = nullptr, const std::wstring& startFolder = {}) {
-  std::wstring name = proposed;
-  // Room for long paths: a name that does not fit would make the dialog fail like a cancel.
-  name.resize(std::max<size_t>(name.size(), kLongestPath) + 1, L'\0');
-  const std::wstring folder = startFolder.empty() ? DocumentsFolder() : startFolder;
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = name.data();
-  ofn.nMaxFile = static_cast<DWORD>(name.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
-  ofn.nFilterIndex = 1;
-  if (kind == FileDialog::Save) {
-    ofn.Flags |= OFN_OVERWRITEPROMPT;
-    if (!GetSaveFileNameW(&ofn)) return {};
-    if (chosenType) *chosenType = ofn.nFilterIndex > 0 ? static_cast<int>(ofn.nFilterIndex) - 1 : 0;
-  } else {
-    ofn.Flags |= OFN_FILEMUSTEXIST;
-    if (!GetOpenFileNameW(&ofn)) return {};
-  }
-  return name.c_str();
 }
 
 // The window's first place: centred on its owner, on the owner's screen (the primary one without
@@ -358,8 +321,9 @@ void CLogWindow::OnRowChanged(const NMLISTVIEW& change) {
 }
 
 std::wstring CLogWindow::AskTableFile() {
-  return AskFileName(hwnd_, FileDialog::Open,
-                     Filter({L"Таблицы тарировки (*.csv; *.json)", L"*.csv;*.json", L"Все файлы (*.*)", L"*.*"}), L"");
+  return AskFileName(hwnd_, OpenDialog(FileFilter({L"Таблицы тарировки (*.csv; *.json)", L"*.csv;*.json",
+                                                    L"Все файлы (*.*)", L"*.*"})))
+      .path;
 }
 
 bool CLogWindow::SaveFuelReportAs(const std::wstring& csvPath) {
@@ -369,8 +333,9 @@ bool CLogWindow::SaveFuelReportAs(const std::wstring& csvPath) {
 }
 
 void CLogWindow::SaveFuelReport() {
-  const std::wstring path = AskFileName(hwnd_, FileDialog::Save, Filter({L"CSV (*.csv)", L"*.csv"}),
-                                        WideFromUtf8(fuel_.ProposedReportName()));
+  const std::wstring path =
+      AskFileName(hwnd_, SaveDialog(FileFilter({L"CSV (*.csv)", L"*.csv"}), WideFromUtf8(fuel_.ProposedReportName())))
+          .path;
   if (path.empty()) return;
   ShowReadout();
   if (!SaveFuelReportAs(path)) Warn(hwnd_, SaveFailedMessage(Utf8FromWide(path)));
@@ -406,9 +371,10 @@ bool CLogWindow::SaveAs(LogFileKind kind, const std::wstring& path) {
 void CLogWindow::Save(LogFileKind kind) {
   if (kind == LogFileKind::Raw && !model_.HasRaw()) return;
   const std::vector<SaveChoice> choices = SaveChoices(kind);
-  int chosen = 0;
-  const std::wstring path =
-      AskFileName(hwnd_, FileDialog::Save, SaveFilter(choices), WideFromUtf8(model_.ProposedName(kind)), &chosen);
+  const FileDialogAnswer answer =
+      AskFileName(hwnd_, SaveDialog(SaveFilter(choices), WideFromUtf8(model_.ProposedName(kind))));
+  const std::wstring& path = answer.path;
+  const int chosen = answer.typeIndex;
   if (path.empty()) return;
   // The file type chosen in the dialog decides the form (the two CSV forms).
   kind = choices[static_cast<size_t>(std::clamp<int>(chosen, 0, static_cast<int>(choices.size()) - 1))].kind;
@@ -511,8 +477,9 @@ HWND OpenLogFile(HWND owner, const std::wstring& path) {
 
 HWND OpenLogFromDisk(HWND owner) {
   const std::wstring path =
-      AskFileName(owner, FileDialog::Open, Filter({L"Текстовые файлы (*.txt)", L"*.txt", L"Все файлы (*.*)", L"*.*"}), L"",
-                  nullptr, WideFromUtf8(OpenLogStartFolder()));
+      AskFileName(owner, OpenDialog(FileFilter({L"Текстовые файлы (*.txt)", L"*.txt", L"Все файлы (*.*)", L"*.*"}),
+                                    WideFromUtf8(OpenLogStartFolder())))
+          .path;
   return path.empty() ? nullptr : OpenLogFile(owner, path);
 }
 

@@ -1,20 +1,17 @@
 #include "ui/win32/prompts.h"
 
 #include <commctrl.h>
-#include <commdlg.h>
 #include <shlobj.h>
 
 #include <vector>
 
 #include "foundation/wide_text.h"
+#include "ui/win32/file_dialog.h"
 #include "ui/win32/window_text.h"
 
 namespace zentrel::win32 {
 
 namespace {
-
-// The filters as GetOpenFileName wants them: pairs of texts, each ending with a zero.
-constexpr wchar_t kTextFilter[] = L"Текстовые файлы (*.txt)\0*.txt\0Все файлы (*.*)\0*.*\0";
 
 // The system box's buttons speak the desktop's language; the program speaks Russian everywhere.
 // The hook renames them when the box first activates and then takes itself away.
@@ -44,20 +41,12 @@ int RussianMessageBox(HWND owner, const std::wstring& text, const std::wstring& 
 }  // namespace
 
 std::wstring AskSaveFileName(HWND owner, const std::wstring& folder, const std::wstring& proposedName) {
-  std::vector<wchar_t> file(32768, L'\0');
-  proposedName.copy(file.data(), std::min(proposedName.size(), file.size() - 1));
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof(ofn);
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = kTextFilter;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file.data();
-  ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.lpstrTitle = L"Сохранить как";
   // The name is used as typed: no extension is added.
-  ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
-  return GetSaveFileNameW(&ofn) ? std::wstring(file.data()) : std::wstring();
+  FileDialogRequest request =
+      SaveDialog(FileFilter({L"Текстовые файлы (*.txt)", L"*.txt", L"Все файлы (*.*)", L"*.*"}), proposedName);
+  request.startFolder = folder;
+  request.title = L"Сохранить как";
+  return AskFileName(owner, request).path;
 }
 
 std::wstring MessageBoxText(const std::string& utf8) {

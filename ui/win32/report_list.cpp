@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/wide_text.h"
+#include "ui/win32/window_text.h"
 
 namespace zentrel::win32 {
 
@@ -52,15 +53,7 @@ int ReportList::TextWidth(const std::wstring& text) const {
 
 int ReportList::Rows() const { return list_ ? ListView_GetItemCount(list_) : 0; }
 
-std::string ReportList::Cell(int row, int column) const {
-  wchar_t buffer[512] = {};
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = buffer;
-  item.cchTextMax = static_cast<int>(std::size(buffer));
-  SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-  return Utf8FromWide(buffer);
-}
+std::string ReportList::Cell(int row, int column) const { return ListViewCellUtf8(list_, row, column); }
 
 void ReportList::SetCell(int row, int column, const std::string& text) {
   if (Cell(row, column) == text) return;

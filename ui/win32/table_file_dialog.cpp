@@ -1,12 +1,8 @@
 #include "ui/win32/table_file_dialog.h"
 
-#include <commdlg.h>
-
-#include <algorithm>
-
 #include "foundation/wide_text.h"
 #include "ui/behaviour/tank_window_rules.h"
-#include "ui/win32/prompts.h"
+#include "ui/win32/file_dialog.h"
 
 namespace zentrel::win32 {
 
@@ -20,23 +16,11 @@ std::wstring AskTableFileName(HWND owner, const std::string& proposedName, size_
     filter += L'\0';
   }
   filter += L'\0';
-  std::wstring name = WideFromUtf8(proposedName);
-  // Room for long paths: a name that does not fit would make the dialog fail like a cancel.
-  name.resize(std::max<size_t>(name.size(), 32768) + 1, L'\0');
-  const std::wstring folder = DocumentsFolder();
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = name.data();
-  ofn.nMaxFile = static_cast<DWORD>(name.size());
-  ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-  ofn.lpstrDefExt = L"csv";
-  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
-  ofn.nFilterIndex = 1;
-  if (!GetSaveFileNameW(&ofn)) return {};
-  typeIndex = ofn.nFilterIndex > 0 ? ofn.nFilterIndex - 1 : 0;
-  return name.c_str();
+  FileDialogRequest request = SaveDialog(filter, WideFromUtf8(proposedName));
+  request.defaultExtension = L"csv";
+  const FileDialogAnswer answer = AskFileName(owner, request);
+  typeIndex = static_cast<size_t>(answer.typeIndex);
+  return answer.path;
 }
 
 }  // namespace zentrel::win32

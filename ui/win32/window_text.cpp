@@ -1,5 +1,9 @@
 #include "ui/win32/window_text.h"
 
+#include <commctrl.h>
+
+#include <iterator>
+
 #include "foundation/wide_text.h"
 
 namespace zentrel::win32 {
@@ -19,5 +23,15 @@ void SetWindowTextIfChanged(HWND window, const std::wstring& text) {
 }
 
 void SetWindowTextUtf8(HWND window, const std::string& text) { SetWindowTextIfChanged(window, WideFromUtf8(text)); }
+
+std::string ListViewCellUtf8(HWND list, int row, int column) {
+  wchar_t buffer[512] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = buffer;
+  item.cchTextMax = static_cast<int>(std::size(buffer));
+  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return Utf8FromWide(buffer);
+}
 
 }  // namespace zentrel::win32

@@ -12,5 +12,7 @@ std::wstring WindowTextW(HWND window);
 std::string WindowTextUtf8(HWND window);
 void SetWindowTextUtf8(HWND window, const std::string& text);
 void SetWindowTextIfChanged(HWND window, const std::wstring& text);
+// One cell of a list view in report mode.
+std::string ListViewCellUtf8(HWND list, int row, int column);
 
 }  // namespace zentrel::win32
