@@ -9,6 +9,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -270,8 +271,18 @@ TEST_F(LogWindowWin32, ResizingGivesTheRoomToTheChart) {
     GetClientRect(window, &s.client);
     return s;
   };
-  const Shown wide = resize(1300, 700);
-  const Shown narrow = resize(950, 520);
+  // The narrow size stays above the window's smallest one, which follows the font's measures
+  // (larger under Wine's null display driver).
+  MINMAXINFO limits{};
+  SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  const int narrowWidth = std::max<int>(950, limits.ptMinTrackSize.x + 20);
+  const int narrowHeight = std::max<int>(520, limits.ptMinTrackSize.y + 20);
+  const int wideWidth = std::min(narrowWidth + 350, GetSystemMetrics(SM_CXMAXTRACK));
+  const int wideHeight = std::min(narrowHeight + 180, GetSystemMetrics(SM_CYMAXTRACK));
+  if (wideWidth < narrowWidth + 100 || wideHeight < narrowHeight + 50)
+    GTEST_SKIP() << "this screen leaves no room above the window's smallest size (Wine's null driver?)";
+  const Shown wide = resize(wideWidth, wideHeight);
+  const Shown narrow = resize(narrowWidth, narrowHeight);
   ASSERT_LT(narrow.client.right, wide.client.right);
   // The table keeps the width its columns need; the chart gives way, in width and height.
   EXPECT_EQ(narrow.table.right - narrow.table.left, wide.table.right - wide.table.left);
