@@ -1,5 +1,6 @@
 #include "apps/zentrel-cli/cli_tank.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -250,7 +251,30 @@ int RunTableExport(const Options& o, CliSession& link) {
   return exported ? kExitDone : kExitRefused;
 }
 
+// A stored calibration session, re-opened without its sensor: its points, checks and exports.
+int RunStoredSession(const Options& o) {
+  std::string error;
+  auto stored = tank::LoadSession(o.tank.input, &error);
+  if (!stored) {
+    std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.tank.input.c_str(), error.c_str());
+    return kExitRefused;
+  }
+  const TankSession session(stored->params, stored->points);
+  std::vector<std::string> written;
+  const bool exported = Export(o, session.Table(), written);
+  Out(ResultText(o, session.Table(), session.Checks(), ManualFlags(session), o.tank.input, written));
+  return exported ? kExitDone : kExitRefused;
+}
+
+bool IsJsonName(const std::string& path) {
+  if (path.size() < 5) return false;
+  std::string tail = path.substr(path.size() - 5);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".json";
+}
+
 int RunConvertTable(const Options& o) {
+  if (IsJsonName(o.tank.input)) return RunStoredSession(o);
   std::string error;
   auto table = tank::LoadCsvTable(o.tank.input, &error);
   if (!table) {

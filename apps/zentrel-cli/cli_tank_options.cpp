@@ -101,8 +101,9 @@ std::string TankUsageText() {
                               --resume goes on with a saved one.
     table --export FORMAT:FILE...
                               read the sensor's 50-point table and export it
-    convert-table IN.csv --export FORMAT:FILE...
-                              convert a saved level,litres table (no sensor needed)
+    convert-table IN.csv|SESSION.json --export FORMAT:FILE...
+                              convert a saved level,litres table, or re-open a stored
+                              calibration session (points, checks, exports; no sensor needed)
     Export formats:
 )";
   for (const auto& f : tank::TableFormats()) {
