@@ -17,6 +17,7 @@
 #include "apps/zentrel-cli/fleet_jobs.h"
 #include "apps/zentrel-cli/fleet_result.h"
 #include "tests/e2e/process.h"
+#include "tests/foundation/temp_dir.h"
 
 namespace zentrel::e2e {
 namespace {
@@ -25,12 +26,7 @@ namespace fs = std::filesystem;
 using cli::JobResult;
 using cli::JobStatus;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadAll;
 
 std::string Extra(const JobResult& r, const std::string& name) {
   for (const auto& [k, v] : r.extra) {

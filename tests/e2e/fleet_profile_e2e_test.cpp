@@ -8,18 +8,14 @@
 
 #include "apps/zentrel-cli/fleet_result.h"
 #include "tests/e2e/process.h"
+#include "tests/foundation/temp_dir.h"
 
 namespace zentrel::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadAll;
 
 std::vector<cli::JobResult> Rows(const std::string& dir) {
   std::vector<cli::JobResult> rows;

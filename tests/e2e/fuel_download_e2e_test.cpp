@@ -13,6 +13,7 @@
 
 #include "apps/zentrel-cli/fleet_result.h"
 #include "tests/e2e/process.h"
+#include "tests/foundation/temp_dir.h"
 
 namespace zentrel::e2e {
 namespace {
@@ -21,12 +22,7 @@ namespace fs = std::filesystem;
 
 const char kStory[] = "rate=3,refuel@2/13:10=200,drain@4/02:30=40,drain@6/03:10=80,7000@5/09:00=60";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadAll;
 
 struct Row {
   std::string kind;

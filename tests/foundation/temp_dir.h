@@ -1,7 +1,9 @@
 #pragma once
 // A fresh temporary folder per test, removed with everything in it afterwards.
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace zentrel::testing {
@@ -30,5 +32,13 @@ public:
 private:
   std::string path_;
 };
+
+// A file's whole content (empty when it cannot be read).
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 }  // namespace zentrel::testing
