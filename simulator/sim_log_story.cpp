@@ -56,18 +56,18 @@ bool Pair(const std::string& text, double& a, double& b) {
 }
 
 // One item "NAME@D/HH:MM=VALUE" of the events.
-bool TimedItem(const std::string& name, const StoryTime& at, const std::string& value, LogStorySpec& spec) {
+bool TimedItem(const std::string& name, const StoryTime& at, const std::string& value, LogStoryPlan& plan) {
   double a = 0, b = 0;
   uint32_t minutes = 0;
   if (name == "refuel" || name == "drain") {
     if (!Number(value, a) || a <= 0) return false;
-    spec.events.push_back({name == "refuel" ? StoryEventKind::Refuel : StoryEventKind::Drain, at, a});
+    plan.events.push_back({name == "refuel" ? StoryEventKind::Refuel : StoryEventKind::Drain, at, a});
   } else if (name == "drive") {
     if (!Pair(value, a, b) || a < 1 || a != std::floor(a)) return false;
-    spec.drives.push_back({at, static_cast<uint32_t>(a), b});
+    plan.drives.push_back({at, static_cast<uint32_t>(a), b});
   } else if (name == "6500" || name == "7000" || name == "gap") {
     if (!Whole(value, minutes) || minutes == 0) return false;
-    spec.outages.push_back({at, minutes, name == "gap" ? 0u : static_cast<uint32_t>(std::stoul(name))});
+    plan.outages.push_back({at, minutes, name == "gap" ? 0u : static_cast<uint32_t>(std::stoul(name))});
   } else if (name == "slope") {
     const size_t colon = value.find(':');
     if (colon == std::string::npos || !Whole(value.substr(0, colon), minutes) || minutes == 0) return false;
@@ -75,22 +75,22 @@ bool TimedItem(const std::string& name, const StoryTime& at, const std::string& 
     const std::string units = value.substr(colon + 1);
     const double u = std::strtod(units.c_str(), &end);
     if (units.empty() || *end != '\0' || !std::isfinite(u)) return false;
-    spec.slopes.push_back({at, minutes, u});
+    plan.slopes.push_back({at, minutes, u});
   } else {
     return false;
   }
   return true;
 }
 
-bool SettingItem(const std::string& name, const std::string& value, LogStorySpec& spec) {
+bool SettingItem(const std::string& name, const std::string& value, LogStoryPlan& plan) {
   if (name == "hours") {
     const size_t dash = value.find('-');
-    return dash != std::string::npos && ClockTime(value.substr(0, dash), spec.driveFrom) &&
-           ClockTime(value.substr(dash + 1), spec.driveTo) && spec.driveFrom < spec.driveTo;
+    return dash != std::string::npos && ClockTime(value.substr(0, dash), plan.driveFrom) &&
+           ClockTime(value.substr(dash + 1), plan.driveTo) && plan.driveFrom < plan.driveTo;
   }
-  if (name == "rate") return Number(value, spec.litresPerHour);
-  if (name == "slosh") return Number(value, spec.slosh);
-  if (name == "autofill") return Pair(value, spec.autofillBelow, spec.autofillTo) && spec.autofillBelow < spec.autofillTo;
+  if (name == "rate") return Number(value, plan.litresPerHour);
+  if (name == "slosh") return Number(value, plan.slosh);
+  if (name == "autofill") return Pair(value, plan.autofillBelow, plan.autofillTo) && plan.autofillBelow < plan.autofillTo;
   return false;
 }
 
@@ -125,8 +125,8 @@ struct Flow {
 
 }  // namespace
 
-bool ParseLogStory(const std::string& text, LogStorySpec& spec, std::string& error) {
-  spec = LogStorySpec{};
+bool ParseLogStory(const std::string& text, LogStoryPlan& plan, std::string& error) {
+  plan = LogStoryPlan{};
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t comma = text.find(',', pos);
@@ -138,9 +138,9 @@ bool ParseLogStory(const std::string& text, LogStorySpec& spec, std::string& err
     if (ok && atSign != std::string::npos && atSign < eq) {
       StoryTime at;
       ok = DayTime(item.substr(atSign + 1, eq - atSign - 1), at) &&
-           TimedItem(item.substr(0, atSign), at, item.substr(eq + 1), spec);
+           TimedItem(item.substr(0, atSign), at, item.substr(eq + 1), plan);
     } else if (ok) {
-      ok = SettingItem(item.substr(0, eq), item.substr(eq + 1), spec);
+      ok = SettingItem(item.substr(0, eq), item.substr(eq + 1), plan);
     }
     if (!ok) {
       error = "--log-events: cannot read \"" + item + "\" (see zentrel-sim --help)";
@@ -162,13 +162,13 @@ std::string StoryTruthCsv(const std::vector<StoryTruth>& truth) {
   return out;
 }
 
-CSimLogStory::CSimLogStory(const LogStorySpec& spec, const CSimTank& tank, double startLitres, double noise,
+CSimLogStory::CSimLogStory(const LogStoryPlan& plan, const CSimTank& tank, double startLitres, double noise,
                            uint32_t seed, uint32_t first, uint32_t seconds)
     : first_(first / kStepSeconds * kStepSeconds), dayZero_(first / kDay * kDay), volume_(tank.Volume()) {
   std::mt19937 rng(seed);
   steps_.resize(seconds / kStepSeconds + 1);
-  Simulate(spec, std::clamp(startLitres, 0.0, volume_), rng);
-  Measure(spec, tank, noise, rng);
+  Simulate(plan, std::clamp(startLitres, 0.0, volume_), rng);
+  Measure(plan, tank, noise, rng);
 }
 
 uint32_t CSimLogStory::TimeOf(StoryTime t) const { return dayZero_ + (t.day - 1) * kDay + t.minute * 60; }
@@ -186,16 +186,16 @@ std::optional<uint32_t> CSimLogStory::Value(uint32_t realTime) const {
 
 double CSimLogStory::Litres(uint32_t realTime) const { return steps_[Index(realTime)].litres; }
 
-void CSimLogStory::Simulate(const LogStorySpec& spec, double litres, std::mt19937& rng) {
+void CSimLogStory::Simulate(const LogStoryPlan& plan, double litres, std::mt19937& rng) {
   // The daily drives, each a little different: start and end within half an hour of the set
   // hours, two stops of 20 to 45 minutes, the consumption a quarter up or down.
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<std::pair<Span, double>> drives;  // span, litres per second
   const uint32_t last = first_ + static_cast<uint32_t>(steps_.size()) * kStepSeconds;
   for (uint32_t day = dayZero_; day < last; day += kDay) {
-    const uint32_t from = day + spec.driveFrom * 60 + static_cast<uint32_t>(unit(rng) * 3600) - std::min(spec.driveFrom * 60, 1800u);
-    const uint32_t to = std::max(from + 600, day + spec.driveTo * 60 + static_cast<uint32_t>(unit(rng) * 3600) - 1800);
-    const double rate = spec.litresPerHour * (0.75 + 0.5 * unit(rng)) / 3600;
+    const uint32_t from = day + plan.driveFrom * 60 + static_cast<uint32_t>(unit(rng) * 3600) - std::min(plan.driveFrom * 60, 1800u);
+    const uint32_t to = std::max(from + 600, day + plan.driveTo * 60 + static_cast<uint32_t>(unit(rng) * 3600) - 1800);
+    const double rate = plan.litresPerHour * (0.75 + 0.5 * unit(rng)) / 3600;
     uint32_t at = from;
     for (int stop = 1; stop <= 2; ++stop) {
       const uint32_t stopAt = from + (to - from) * stop / 3;
@@ -206,7 +206,7 @@ void CSimLogStory::Simulate(const LogStorySpec& spec, double litres, std::mt1993
     if (at < to) drives.push_back({{at, to}, rate});
   }
   const size_t dailyDrives = drives.size();
-  for (const StoryDrive& d : spec.drives) drives.push_back({{TimeOf(d.at), TimeOf(d.at) + d.minutes * 60}, d.litresPerHour / 3600});
+  for (const StoryDrive& d : plan.drives) drives.push_back({{TimeOf(d.at), TimeOf(d.at) + d.minutes * 60}, d.litresPerHour / 3600});
 
   std::vector<Flow> flows;
   auto addFlow = [&](StoryEventKind kind, uint32_t start, double amount) {
@@ -214,7 +214,7 @@ void CSimLogStory::Simulate(const LogStorySpec& spec, double litres, std::mt1993
     flows.push_back({kind, start, std::max(60.0, amount / perMinute * 60), kind == StoryEventKind::Refuel ? amount : -amount,
                      0, false});
   };
-  for (const StoryEvent& e : spec.events) addFlow(e.kind, TimeOf(e.at), e.litres);
+  for (const StoryEvent& e : plan.events) addFlow(e.kind, TimeOf(e.at), e.litres);
   std::stable_sort(flows.begin(), flows.end(), [](const Flow& a, const Flow& b) { return a.start < b.start; });
 
   // Around a refuel or drain the vehicle stands, unless the story drives it there on purpose.
@@ -237,8 +237,8 @@ void CSimLogStory::Simulate(const LogStorySpec& spec, double litres, std::mt1993
     const double rate = driveRate(t);
     steps_[k] = {litres, rate > 0};
     // A stop with the tank low: the driver fills up.
-    if (spec.autofillTo > 0 && rate == 0 && litres < spec.autofillBelow && !standing(t + kStepSeconds)) {
-      addFlow(StoryEventKind::Refuel, t + kStepSeconds / 2, spec.autofillTo - litres);
+    if (plan.autofillTo > 0 && rate == 0 && litres < plan.autofillBelow && !standing(t + kStepSeconds)) {
+      addFlow(StoryEventKind::Refuel, t + kStepSeconds / 2, plan.autofillTo - litres);
     }
     double change = -rate * kStepSeconds;
     for (Flow& f : flows) {
@@ -261,7 +261,7 @@ void CSimLogStory::Simulate(const LogStorySpec& spec, double litres, std::mt1993
   std::stable_sort(truth_.begin(), truth_.end(), [](const StoryTruth& a, const StoryTruth& b) { return a.start < b.start; });
 }
 
-void CSimLogStory::Measure(const LogStorySpec& spec, const CSimTank& tank, double noise, std::mt19937& rng) {
+void CSimLogStory::Measure(const LogStoryPlan& plan, const CSimTank& tank, double noise, std::mt19937& rng) {
   std::normal_distribution<double> normal(0.0, 1.0);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   values_.resize(steps_.size());
@@ -271,18 +271,18 @@ void CSimLogStory::Measure(const LogStorySpec& spec, const CSimTank& tank, doubl
     const uint32_t t = first_ + static_cast<uint32_t>(k) * kStepSeconds;
     double level = tank.SettledProbeShare(steps_[k].litres) * 4095 + noise * normal(rng);
     if (steps_[k].driving) {
-      level += spec.slosh * normal(rng);
+      level += plan.slosh * normal(rng);
       // Now and then a bump or hard braking throws the surface for a reading or two.
       if (spikeLeft == 0 && unit(rng) < kSpikeChance) {
         spikeLeft = 1 + static_cast<size_t>(unit(rng) * 2);
-        spike = (unit(rng) < 0.5 ? -1 : 1) * spec.slosh * (8 + 16 * unit(rng));
+        spike = (unit(rng) < 0.5 ? -1 : 1) * plan.slosh * (8 + 16 * unit(rng));
       }
       if (spikeLeft > 0) --spikeLeft, level += spike;
     }
-    for (const StorySlope& s : spec.slopes)
+    for (const StorySlope& s : plan.slopes)
       if (t >= TimeOf(s.at) && t < TimeOf(s.at) + s.minutes * 60) level += s.units;
     values_[k] = static_cast<uint32_t>(std::lround(std::clamp(level, 0.0, 4095.0)));
-    for (const StoryOutage& o : spec.outages)
+    for (const StoryOutage& o : plan.outages)
       if (t >= TimeOf(o.at) && t < TimeOf(o.at) + o.minutes * 60) values_[k] = o.value ? o.value : kNoEntry;
   }
 }

@@ -50,7 +50,7 @@ struct StorySlope {
   double units = 0;
 };
 
-struct LogStorySpec {
+struct LogStoryPlan {
   std::vector<StoryEvent> events;
   std::vector<StoryDrive> drives;
   std::vector<StoryOutage> outages;
@@ -70,7 +70,7 @@ struct LogStorySpec {
 //   hours=HH:MM-HH:MM  rate=LPH  slosh=UNITS     the daily drive, its consumption, its slosh
 //   autofill=BELOW:TO                            refuelled to TO litres at a stop once below BELOW
 // False with `error` set when malformed.
-bool ParseLogStory(const std::string& text, LogStorySpec& spec, std::string& error);
+bool ParseLogStory(const std::string& text, LogStoryPlan& plan, std::string& error);
 
 // One refuel or drain as it happened: real times in seconds since the time base, litres.
 struct StoryTruth {
@@ -89,7 +89,7 @@ public:
 
   // The story from `first` (real time of the oldest entry, seconds since the time base) for
   // `seconds`, starting with `startLitres` in `tank`; `noise` is the reading noise in level units.
-  CSimLogStory(const LogStorySpec& spec, const CSimTank& tank, double startLitres, double noise, uint32_t seed,
+  CSimLogStory(const LogStoryPlan& plan, const CSimTank& tank, double startLitres, double noise, uint32_t seed,
                uint32_t first, uint32_t seconds);
 
   // What the sensor logged at a real time (rounded down to its step; before the story: its first
@@ -105,8 +105,8 @@ private:
     double litres = 0;
     bool driving = false;
   };
-  void Simulate(const LogStorySpec& spec, double startLitres, std::mt19937& rng);
-  void Measure(const LogStorySpec& spec, const CSimTank& tank, double noise, std::mt19937& rng);
+  void Simulate(const LogStoryPlan& plan, double startLitres, std::mt19937& rng);
+  void Measure(const LogStoryPlan& plan, const CSimTank& tank, double noise, std::mt19937& rng);
   size_t Index(uint32_t realTime) const;
   uint32_t TimeOf(StoryTime t) const;
 

@@ -76,7 +76,7 @@ struct SimSensorOptions {
   uint32_t seed = 0;                // 0: derived from the ID
   int64_t utcSeconds = 0;           // clock of the log's "UTC:" line, seconds since 2010 (0: system clock)
   SimTankOptions tank;              // fuel: the tank the probe sits in (off: readings just drift)
-  std::optional<LogStorySpec> story;  // fuel: what the log tells, through the tank (none: a plain cycle)
+  std::optional<LogStoryPlan> story;  // fuel: what the log tells, through the tank (none: a plain cycle)
 };
 
 struct SimTrackerOptions {

@@ -71,7 +71,7 @@ Sensor:
   --factory-password N   factory password for password changes (default 314159)
   --log-blocks N         hourly log blocks the sensor holds (default 48)
   --log MODE             valid, partly (breaks off in the middle) or refused (default valid)
-  --log-events SPEC      the fuel log tells a story through the tank: daily drives, stops, refuels,
+  --log-events STORY     the fuel log tells a story through the tank: daily drives, stops, refuels,
                          drains, slosh and noise (see README, "Simulated tracker"); items, comma-
                          separated: refuel@D/HH:MM=L, drain@D/HH:MM=L (day D from 1, the log's first
                          UTC day), drive@D/HH:MM=MIN:LPH, 6500@D/HH:MM=MIN, 7000@D/HH:MM=MIN,
@@ -221,7 +221,7 @@ Args Parse(int argc, char** argv) {
                                           : (Fail("--log is valid, partly or refused"), SimLogMode::Valid);
     } else if (opt == "--log-events") {
       std::string error;
-      LogStorySpec story;
+      LogStoryPlan story;
       if (!ParseLogStory(value(), story, error)) Fail(error);
       o.sensor.story = story;
     } else if (opt == "--log-truth") {

@@ -13,8 +13,8 @@
 namespace zentrel {
 namespace {
 
-TEST(LogStorySpec, ReadsEveryItem) {
-  LogStorySpec s;
+TEST(LogStoryPlan, ReadsEveryItem) {
+  LogStoryPlan s;
   std::string error;
   ASSERT_TRUE(ParseLogStory("refuel@3/13:10=200,drain@5/02:30=40.5,drive@12/18:10=30:36,6500@11/15:00=40,"
                             "7000@20/09:00=100,gap@7/10:00=180,slope@16/01:00=8:-260,hours=07:30-19:00,rate=7,"
@@ -39,11 +39,11 @@ TEST(LogStorySpec, ReadsEveryItem) {
   EXPECT_EQ(s.autofillTo, 560);
 }
 
-TEST(LogStorySpec, RefusesWhatItCannotRead) {
+TEST(LogStoryPlan, RefusesWhatItCannotRead) {
   for (const char* bad : {"refuel@3/13:10", "refuel@0/13:10=20", "refuel@3/25:00=20", "refuel@3/13:10=-5",
                           "fill@3/13:10=20", "drive@1/10:00=30", "gap@1/10:00=0", "hours=18:00-08:00",
                           "autofill=500:100", "rate=fast", "refuel@3/13:10=20,", "6600@1/10:00=5"}) {
-    LogStorySpec s;
+    LogStoryPlan s;
     std::string error;
     EXPECT_FALSE(ParseLogStory(bad, s, error)) << bad;
     EXPECT_NE(error.find("--log-events"), std::string::npos) << bad;
@@ -58,7 +58,7 @@ TEST(LogStorySensor, LogHoldsTheStory) {
   SimSensorOptions o;
   o.logBlocks = 72;
   o.utcSeconds = 532915200 + 5 * 3600;  // 2026-11-21 05:00 UTC: the log begins at 05:00 of day 1
-  LogStorySpec story;
+  LogStoryPlan story;
   std::string error;
   // The first refuel was under way as the log began: it is no part of the truth.
   ASSERT_TRUE(ParseLogStory("refuel@1/04:59=100,refuel@2/12:00=100,gap@2/03:00=120,7000@3/06:00=30", story, error))

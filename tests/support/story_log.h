@@ -25,8 +25,8 @@ struct StoryLog {
   std::string text;  // the sensor's answers, as the program received them
 };
 
-// `spec` as --log-events takes it; false with `error` when the spec is malformed.
-inline bool MakeStoryLog(const std::string& spec, uint32_t seed, uint32_t blocks, StoryLog& out, std::string& error,
+// `plan` as --log-events takes it; false with `error` when the plan is malformed.
+inline bool MakeStoryLog(const std::string& plan, uint32_t seed, uint32_t blocks, StoryLog& out, std::string& error,
                          double noise = 3) {
   SimSensorOptions o;
   o.id = "E123456";
@@ -35,8 +35,8 @@ inline bool MakeStoryLog(const std::string& spec, uint32_t seed, uint32_t blocks
   o.utcSeconds = kStoryUtc;
   o.tank.enabled = true;
   o.tank.noise = noise;
-  LogStorySpec story;
-  if (!ParseLogStory(spec, story, error)) return false;
+  LogStoryPlan story;
+  if (!ParseLogStory(plan, story, error)) return false;
   o.story = story;
   TManualClock clock;
   TMessageLoop loop{&clock};

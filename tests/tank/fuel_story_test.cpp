@@ -34,7 +34,7 @@ const std::string kSlopeThenDrain = ",slope@16/01:00=8:260,drain@16/01:09=30";
 
 struct StoryCase {
   std::string name;
-  std::string spec;
+  std::string plan;
   uint32_t seed;
 };
 
@@ -69,7 +69,7 @@ class FuelStoryTest : public ::testing::TestWithParam<StoryCase> {};
 TEST_P(FuelStoryTest, FindsEveryEventOfTheStoryAndNoOther) {
   testing::StoryLog story;
   std::string error;
-  ASSERT_TRUE(testing::MakeStoryLog(GetParam().spec, GetParam().seed, kMonth, story, error)) << error;
+  ASSERT_TRUE(testing::MakeStoryLog(GetParam().plan, GetParam().seed, kMonth, story, error)) << error;
   ASSERT_TRUE(story.log.valid);
   FuelReportParameters p;
   const FuelReport r = MakeFuelReport(story.log, story.table, p);
