@@ -229,7 +229,10 @@ Consumption ConsumptionBetween(const VolumeSeries& filtered, const std::vector<F
 }
 
 FuelReport MakeFuelReport(const SensorLog& log, const CalibrationTable& table, const FuelReportParameters& p) {
-  const VolumeSeries volumes = Volumes(log, table);
+  return MakeFuelReport(Volumes(log, table), p);
+}
+
+FuelReport MakeFuelReport(const VolumeSeries& volumes, const FuelReportParameters& p) {
   const VolumeSeries filtered = MedianFiltered(volumes, p.window);
   FuelReport r;
   r.litres = volumes.litres;

@@ -104,6 +104,8 @@ struct FuelReport {
 };
 
 FuelReport MakeFuelReport(const SensorLog& log, const CalibrationTable& table, const FuelReportParameters& p);
+// The same from the volumes already read through the table.
+FuelReport MakeFuelReport(const VolumeSeries& volumes, const FuelReportParameters& p);
 
 // "2026-12-13T18:30:00Z" for a time since the time base.
 std::string IsoUtc(uint32_t time);

@@ -188,7 +188,7 @@ void CFuelReportView::Remake() {
   if (!minVolumeChosen_) params_.minVolume = tank::DefaultMinVolume(!table.empty());
   volumes_ = tank::Volumes(log_.Data().log, table);
   runs_ = tank::ReadingRuns(volumes_);
-  report_ = tank::MakeFuelReport(log_.Data().log, table, params_);
+  report_ = tank::MakeFuelReport(volumes_, params_);
   double lo = 0, hi = 0;
   bool any = false;
   for (const tank::VolumeSample& s : volumes_.samples) {
