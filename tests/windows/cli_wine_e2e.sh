@@ -112,25 +112,33 @@ expect_in '"blocks":24' stdout "$out" "serial log"
 [ -s "$work/log_raw.txt" ] || fail "serial log: no raw file"
 ls "$work"/data/Logs/*/*.txt >/dev/null 2>&1 || fail "serial log: no communication log"
 # The communication log is UTF-16LE without a byte-order mark; its first line says "Start".
-first_log=$(ls "$work"/data/Logs/*/*.txt 2>/dev/null | head -1)
+logs=("$work"/data/Logs/*/*.txt)
+first_log=${logs[0]}
 [ "$(head -c 2 "$first_log" | od -An -tx1 | tr -d ' ')" != "fffe" ] ||
   fail "serial log: the communication log starts with a byte-order mark"
-iconv -f UTF-16LE -t UTF-8 "$first_log" 2>/dev/null | head -1 | grep -q 'Start' ||
-  fail "serial log: the communication log is not UTF-16LE text starting with \"Start\""
+# Read whole before matching: under pipefail a reader that stops early (head, grep -q) fails the
+# pipeline by the writer's broken pipe whenever the writer has more to say.
+log_text=$(iconv -f UTF-16LE -t UTF-8 "$first_log" 2>/dev/null)
+case "${log_text%%$'\n'*}" in *Start*) ;; *)
+  fail "serial log: the communication log is not UTF-16LE text starting with \"Start\"" ;; esac
 
 echo "== serial: the port vanishes during a download"
 start_sim serial --realistic
 "$wine" "$cli" --data-dir 'Z:'"${work//\//\\}"'\data' --sensor E123456 --timeout 120 "${serial[@]}" \
   log --hours 48 --output 'Z:'"${work//\//\\}"'\cut.txt' >"$work/out" 2>"$work/err" </dev/null &
 cli_pid=$!
+cli_started=$SECONDS
 # Pull the port once the sensor's log is arriving, however long the CLI took to get there.
 downloading=
 for _ in $(seq 1200); do
-  tr -d '\0' <"$work/err" | grep -q "Ожидание лога датчика... (" && downloading=1 && break
+  # Not "tr | grep -q": Wine's long-lived processes may still write to an earlier run's stderr
+  # file, leaving text past a hole of zeros, and tr's write after grep has gone fails the pipeline.
+  case "$(tr -d '\0' <"$work/err")" in *"Ожидание лога датчика... ("*) downloading=1 && break ;; esac
   kill -0 "$cli_pid" 2>/dev/null || break
   sleep 0.25
 done
-[ -n "$downloading" ] || fail "unplug: no download status before the port went: $(tr -d '\0' <"$work/err")"
+[ -n "$downloading" ] || fail "unplug: no download status in $((SECONDS - cli_started)) s before the port went" \
+  "(the CLI $(kill -0 "$cli_pid" 2>/dev/null && echo 'still ran' || echo 'had ended')): $(tr -d '\0' <"$work/err")"
 stop_sim
 started=$SECONDS
 wait "$cli_pid"
