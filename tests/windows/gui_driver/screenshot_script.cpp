@@ -10,6 +10,7 @@
 #include "tests/windows/gui_driver/layout_checks.h"
 #include "tests/windows/gui_driver/screen_capture.h"
 #include "tests/windows/gui_driver/step_failure.h"
+#include "tests/windows/gui_driver/tank_calibration_window.h"
 #include "tests/windows/gui_driver/tool_window.h"
 #include "tests/windows/gui_driver/waiting.h"
 #include "tests/windows/gui_driver/window_query.h"
@@ -141,6 +142,30 @@ void MainWindowShots(const ScreenshotPlan& plan, const Shots& shots) {
   Expect(WaitUntil([&] { return !IsWindow(save); }, 5000), "the save dialog to close", "it stays");
 }
 
+// A tank calibration in the demo: 30-l portions from 60 l, each poured when the window asks for it
+// and captured by the window itself; the sixth point just written, then the seventh settling.
+void TankShots(const ScreenshotPlan& plan, const Shots& shots) {
+  Step("the tank calibration window");
+  ToolWindow tool(plan.exe, {"--demo", "--data-dir", plan.dataDir});
+  Connect(tool, "E123456");
+  TankCalibrationWindow tank(tool);
+  const ULONGLONG started = GetTickCount64();
+  tank.Begin({30, 60, 600});
+  tank.WaitForPoint(1);
+  for (int point = 2; point <= 6; ++point) {
+    tank.PourWhenAsked();
+    tank.WaitForPoint(point);
+  }
+  shots.Save(tank.Window(), "14_tank_calibration_point");
+  tank.ExpectStatus("Точка 6 записана: ", "the shot of the sixth point");
+  tank.PourWhenAsked();
+  tank.WaitForSettling();
+  shots.Save(tank.Window(), "15_tank_calibration_settling");
+  tank.ExpectStatus("Уровень успокаивается: ", "the shot of the seventh portion settling");
+  Note("the calibration took " + std::to_string((GetTickCount64() - started) / 1000) + " s");
+  tank.Close();
+}
+
 void TiltShot(const ScreenshotPlan& plan, const Shots& shots) {
   Step("the main window with the tilt sensor");
   ToolWindow tool(plan.exe, {"--demo", "--data-dir", plan.dataDir});
@@ -201,6 +226,7 @@ void HistoryShot(const ScreenshotPlan& plan, const Shots& shots) {
 void TakeScreenshots(const ScreenshotPlan& plan) {
   const Shots shots(plan.outDir);
   MainWindowShots(plan, shots);
+  TankShots(plan, shots);
   TiltShot(plan, shots);
   LogWindowShot(plan, shots);
   HistoryShot(plan, shots);
