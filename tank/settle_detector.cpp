@@ -70,13 +70,13 @@ std::optional<double> SettleDetector::SettledAtMs(size_t start) const {
   if (!quiet || *quiet + 1 == start) return std::nullopt;  // no movement seen before the run
   const double level = MeanFrom(start);
   // The largest swing of the movement, and the last one: the larger of the two readings before
-  // the run, as a reading can catch a swing near its crossing.
+  // the run (the later when equal), as a reading can catch a swing near its crossing.
   double peak = 0, peakMs = 0, last = 0, lastMs = 0;
   for (size_t i = *quiet + 1; i < start; ++i) {
     const double swing = std::fabs(readings_[i].reading.level - level);
     const double atMs = static_cast<double>(readings_[i].reading.timeMs);
     if (swing > peak) peak = swing, peakMs = atMs;
-    if (i + 2 >= start && swing > last) last = swing, lastMs = atMs;
+    if (i + 2 >= start && swing >= last) last = swing, lastMs = atMs;
   }
   if (lastMs > peakMs && peak > last) {
     // It shrank by peak/last over that time; the time to shrink from last to the margin.
