@@ -257,6 +257,8 @@ void CPradexDlg::ShowTankWindow() { OnTankCalibration(); }
 
 CTankWindow* CPradexDlg::TankWindow() const { return tankWindow_.data(); }
 
+CTankWindow* CPradexDlg::StoredTankWindow() const { return storedTankWindow_.data(); }
+
 CTankWindow* CPradexDlg::OnTankCalibration() {
   if (!tankWindow_) {
     tankWindow_ = new CTankWindow(*sensor_, TankWindowOptions{AppSettings().sensorId, demoPour_, {}, {}}, this);

@@ -86,7 +86,7 @@ public:
   CTankWindow* OnTankCalibration();
   CTankWindow* TankWindow() const;
   // The window of the stored session opened last, while it is open.
-  CTankWindow* StoredTankWindow() const { return storedTankWindow_.data(); }
+  CTankWindow* StoredTankWindow() const;
   // In the demo: pours litres into the simulated tank, offered in the tank window.
   void SetDemoPour(std::function<void(double)> pour) { demoPour_ = std::move(pour); }
   void OnUpdateNotify(uint32_t bits);
