@@ -381,7 +381,7 @@ TEST_F(ControllerTest, AStoredTankSessionOpensWithoutASensorAndABadFileIsExplain
   controller.OnActionsMenu(kActOpenTankSession);
   EXPECT_EQ(view.storedTankSessions.size(), 1u);
   ASSERT_EQ(view.informed.size(), 1u);
-  EXPECT_EQ(view.informed[0], "Тарировку не удалось открыть: shown " + path + " — это не файл тарировки");
+  EXPECT_EQ(view.informed[0], "Тарировку не удалось открыть: shown " + path + " — файл повреждён или это не файл тарировки");
   SetDataDirOverride("");
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

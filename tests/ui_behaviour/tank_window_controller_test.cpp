@@ -405,9 +405,9 @@ TEST_F(TankWindowTest, ADamagedOrForeignFileIsRefusedWithTheReason) {
     const char* why;
   } cases[] = {
       {"missing", std::nullopt, "файл не читается"},
-      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "это не файл тарировки"},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "файл повреждён или это не файл тарировки"},
       {"truncated", std::string("{\"format\": \"zentrel-tank-session\", \"version\": 1, \"points\": [{\"level\": 4"),
-       "это не файл тарировки"},
+       "файл повреждён или это не файл тарировки"},
       {"foreign", std::string("{\"format\": \"something-else\", \"version\": 1}"), "это не файл тарировки"},
       {"newer", std::string("{\"format\": \"zentrel-tank-session\", \"version\": 7, \"portion\": 20, \"points\": []}"),
        "файл записан другой версией программы"},

@@ -164,9 +164,9 @@ TEST(TankWindowRules, AnUnusableSessionFileIsNamedAndExplainedInRussian) {
     const char* why;
   } cases[] = {
       {"cannot read the file", "файл не читается"},
-      {"not a JSON object", "это не файл тарировки"},
+      {"not a JSON object", "файл повреждён или это не файл тарировки"},
       {"not a tank calibration session", "это не файл тарировки"},
-      {"file too large", "это не файл тарировки"},
+      {"file too large", "файл повреждён или это не файл тарировки"},
       {"unknown session version", "файл записан другой версией программы"},
       {"a point without level or litres", "файл повреждён"},
       {"no point list", "файл повреждён"},

@@ -124,8 +124,8 @@ std::string StoredSessionFaultText(const std::string& shownPath, const std::stri
   // The reader's reasons, as the technician can act on them.
   static const std::pair<const char*, const char*> kReasons[] = {
       {"cannot read the file", "файл не читается"},
-      {"file too large", "это не файл тарировки"},
-      {"not a JSON object", "это не файл тарировки"},
+      {"file too large", "файл повреждён или это не файл тарировки"},
+      {"not a JSON object", "файл повреждён или это не файл тарировки"},
       {"not a tank calibration session", "это не файл тарировки"},
       {"unknown session version", "файл записан другой версией программы"},
   };
