@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -394,7 +395,10 @@ TEST_F(TankWindowTest, AStoredSessionIsShownCorrectedAndExportedWithoutTouchingT
   const auto csv = ReadFileBytes(view.exportPath);
   ASSERT_TRUE(csv);
   EXPECT_NE(csv->find("700,24.5"), std::string::npos) << *csv;
+  // Only viewed since the correction: closing writes nothing, so a file moved away stays away.
+  ASSERT_TRUE(std::filesystem::remove(path));
   controller->OnClose();
+  EXPECT_FALSE(PathExists(path));
   EXPECT_TRUE(sent.empty());
 }
 
