@@ -1,6 +1,7 @@
 // Tank calibration against the simulated tank in virtual time: how long after a pour each point is
 // taken, against how long the pour's slosh takes to die away (time per point / settle time), for
-// settle windows S; and the work one poll costs (the session's share of the CPU while polling).
+// settle windows S, with the points taken while the level still swung beyond the band; and the
+// work one poll costs (the session's share of the CPU while polling).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,12 +62,24 @@ struct Rig {
     }
     return (clock.NowMs() - start) / 1000.0;
   }
+  // The largest swing, in units, of the surface (no noise) about its settled level from now until
+  // the slosh of the last pour has died: above D, the point was taken while the level still moved.
+  double SwingLeft() {
+    const CSimTank& tank = *sensor->Tank();
+    const double settled = tank.SettledProbeShare(tank.Litres());
+    const int64_t until = clock.NowMs() + static_cast<int64_t>(tank.SloshSeconds() * 1000);
+    double largest = 0;
+    for (int64_t t = clock.NowMs(); t <= until; t += 50)
+      largest = std::max(largest, std::fabs(tank.ProbeShare(t) - settled) * 4095);
+    return largest;
+  }
 };
 
 void BM_TimePerPointAgainstSettleTime(benchmark::State& state) {
   const double settle = static_cast<double>(state.range(0));
   double ratioSum = 0, ratioMax = 0, pointSum = 0, settleSum = 0, inBandSum = 0, worstInBand = 0, worstSlosh = 0;
-  int points = 0;
+  double swingLeftMax = 0;
+  int points = 0, takenMoving = 0;
   uint32_t seed = 0;
   for (auto _ : state) {
     Rig rig(settle, seed++);
@@ -76,6 +89,9 @@ void BM_TimePerPointAgainstSettleTime(benchmark::State& state) {
       double inBand = 0;
       const double took = rig.UntilPoint(&inBand);
       const double slosh = rig.sensor->Tank()->SloshSeconds();
+      const double swingLeft = rig.SwingLeft();
+      swingLeftMax = std::max(swingLeftMax, swingLeft);
+      takenMoving += swingLeft > rig.session->Params().rule.band;
       ratioSum += took / slosh;
       if (took / slosh > ratioMax) worstInBand = inBand, worstSlosh = slosh;
       ratioMax = std::max(ratioMax, took / slosh);
@@ -93,6 +109,9 @@ void BM_TimePerPointAgainstSettleTime(benchmark::State& state) {
   state.counters["in_band_s"] = inBandSum / points;
   state.counters["worst_slosh_s"] = worstSlosh;
   state.counters["worst_in_band_s"] = worstInBand;
+  // Points taken while the slosh still swung beyond ±D, and the largest swing left after a point.
+  state.counters["taken_moving"] = takenMoving;
+  state.counters["swing_left_max"] = swingLeftMax;
 }
 BENCHMARK(BM_TimePerPointAgainstSettleTime)->Arg(4)->Arg(6)->Arg(8)->Arg(10)->Iterations(20)->Unit(benchmark::kMillisecond);
 

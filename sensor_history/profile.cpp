@@ -5,7 +5,7 @@
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
 #include "sensor_history/compare.h"
-#include "sensor_history/json_value.h"
+#include "foundation/json_value.h"
 
 namespace zentrel {
 namespace {

@@ -29,4 +29,9 @@ std::optional<std::string> NewestSessionPath(const std::string& sensorId) {
   return newest;
 }
 
+std::string SessionFolder() {
+  const std::string sample = DefaultSessionPath("sensor", 0);
+  return sample.substr(0, sample.find_last_of("/\\") + 1);
+}
+
 }  // namespace zentrel::tank

@@ -9,4 +9,7 @@ namespace zentrel::tank {
 // or nullopt when there is none.
 std::optional<std::string> NewestSessionPath(const std::string& sensorId);
 
+// The data folder's Tank/ with a trailing separator, where every session is stored.
+std::string SessionFolder();
+
 }  // namespace zentrel::tank

@@ -6,7 +6,7 @@
 #include "foundation/data_folder.h"
 #include "foundation/file.h"
 #include "foundation/log_object.h"
-#include "tank/json_value.h"
+#include "foundation/json_value.h"
 #include "tank/number_text.h"
 
 namespace zentrel::tank {
@@ -20,9 +20,8 @@ bool Fail(std::string* error, const char* text) {
   return false;
 }
 
-bool ReadParams(const JsonValue& root, SessionParams& p, std::string* error) {
-  const JsonValue* sensor = root.Member("sensor");
-  if (sensor && sensor->type == JsonValue::Type::String) p.sensorId = sensor->text;
+bool ReadParams(const json::Value& root, SessionParams& p, std::string* error) {
+  if (auto sensor = root.StringAt("sensor")) p.sensorId = *sensor;
   auto portion = root.NumberAt("portion");
   if (!portion || !(*portion > 0) || *portion > 1e6) return Fail(error, "no usable portion");
   p.portion = *portion;
@@ -30,7 +29,7 @@ bool ReadParams(const JsonValue& root, SessionParams& p, std::string* error) {
   if (auto tank = root.NumberAt("tank"); tank && *tank > 0) p.tankVolume = *tank;
   if (auto top = root.NumberAt("range_top"); top && (*top == 1023 || *top == 4095)) p.rangeTop = static_cast<int>(*top);
   if (auto poll = root.NumberAt("poll_seconds"); poll && *poll >= 1 && *poll <= 10) p.pollSeconds = static_cast<int>(*poll);
-  if (const JsonValue* rule = root.Member("settle")) {
+  if (const json::Value* rule = root.ObjectAt("settle")) {
     if (auto r = rule->NumberAt("rise"); r && *r >= 0 && *r <= 4095) p.rule.rise = static_cast<int32_t>(*r);
     if (auto s = rule->NumberAt("seconds"); s && *s > 0 && *s <= 3600) p.rule.seconds = *s;
     if (auto d = rule->NumberAt("band"); d && *d >= 0 && *d <= 4095) p.rule.band = static_cast<int32_t>(*d);
@@ -38,18 +37,17 @@ bool ReadParams(const JsonValue& root, SessionParams& p, std::string* error) {
   return true;
 }
 
-bool ReadPoints(const JsonValue& root, std::vector<CapturedPoint>& points, std::string* error) {
-  const JsonValue* list = root.Member("points");
-  if (!list || list->type != JsonValue::Type::Array) return Fail(error, "no point list");
+bool ReadPoints(const json::Value& root, std::vector<CapturedPoint>& points, std::string* error) {
+  const json::Value* list = root.ArrayAt("points");
+  if (!list) return Fail(error, "no point list");
   if (list->items.size() > kMaxSessionPoints) return Fail(error, "too many points");
-  for (const JsonValue& item : list->items) {
+  for (const json::Value& item : list->items) {
     auto level = item.NumberAt("level");
     auto litres = item.NumberAt("litres");
     if (!level || !litres || std::fabs(*level) > 1e6 || std::fabs(*litres) > 1e9) return Fail(error, "a point without level or litres");
     CapturedPoint p{*level, *litres, 0, false};
     if (auto t = item.NumberAt("time_ms"); t && std::fabs(*t) < 9e15) p.timeMs = static_cast<int64_t>(*t);
-    const JsonValue* manual = item.Member("manual");
-    p.manual = manual && manual->type == JsonValue::Type::Bool && manual->boolean;
+    p.manual = item.BoolAt("manual").value_or(false);
     points.push_back(p);
   }
   return true;
@@ -74,8 +72,8 @@ bool ReadSmallFile(const std::string& path, size_t limit, std::string& text) {
 
 std::string SessionText(const TankSession& session) {
   const SessionParams& p = session.Params();
-  std::string s = "{\n  \"format\": " + JsonQuoted(kFormatName) + ",\n  \"version\": " + std::to_string(kFormatVersion);
-  s += ",\n  \"sensor\": " + JsonQuoted(p.sensorId);
+  std::string s = "{\n  \"format\": " + json::Quoted(kFormatName) + ",\n  \"version\": " + std::to_string(kFormatVersion);
+  s += ",\n  \"sensor\": " + json::Quoted(p.sensorId);
   s += ",\n  \"portion\": " + NumberText(p.portion) + ",\n  \"start\": " + NumberText(p.start);
   if (p.tankVolume) s += ",\n  \"tank\": " + NumberText(*p.tankVolume);
   s += ",\n  \"range_top\": " + std::to_string(p.rangeTop) + ",\n  \"poll_seconds\": " + std::to_string(p.pollSeconds);
@@ -95,16 +93,16 @@ std::string SessionText(const TankSession& session) {
 
 std::optional<StoredSession> ParseSession(std::string_view text, std::string* error) {
   if (text.size() > kMaxSessionFileBytes) return Fail(error, "file too large"), std::nullopt;
-  auto root = ParseJson(text);
-  if (!root || root->type != JsonValue::Type::Object) return Fail(error, "not a JSON object"), std::nullopt;
-  const JsonValue* format = root->Member("format");
-  if (!format || format->type != JsonValue::Type::String || format->text != kFormatName) {
-    return Fail(error, "not a tank calibration session"), std::nullopt;
+  json::Value root;
+  std::string parseError;
+  if (!json::Parse(text, root, parseError) || root.kind != json::Value::Object) {
+    return Fail(error, "not a JSON object"), std::nullopt;
   }
-  auto version = root->NumberAt("version");
+  if (root.StringAt("format") != kFormatName) return Fail(error, "not a tank calibration session"), std::nullopt;
+  auto version = root.NumberAt("version");
   if (!version || *version != kFormatVersion) return Fail(error, "unknown session version"), std::nullopt;
   StoredSession stored;
-  if (!ReadParams(*root, stored.params, error) || !ReadPoints(*root, stored.points, error)) return std::nullopt;
+  if (!ReadParams(root, stored.params, error) || !ReadPoints(root, stored.points, error)) return std::nullopt;
   return stored;
 }
 

@@ -1,16 +1,22 @@
 #pragma once
 // The settle rule of a calibration point: the level has risen by at least `rise` units since the
-// last point, and the readings of the last `seconds` stay within ±`band` units. The detector
-// keeps only the readings of that window.
+// last point, and the readings stay within ±`band` units for a quiet time that is at most
+// `seconds`. When the detector has seen the level move away from a steady one, the quiet time
+// follows that movement: a slosh dies away exponentially, so the rate its swings shrank at tells
+// how long the last swing seen out of the band takes to shrink to half the band; a short slosh
+// is then taken as soon as that time is over and at least three readings agree, a long one waits
+// up to the whole `seconds`. Without a movement seen (the first point, after Clear) the readings
+// must hold the band for the whole `seconds`.
 #include <cstdint>
 #include <cstddef>
 #include <deque>
+#include <optional>
 
 namespace zentrel::tank {
 
 struct SettleRule {
   int32_t rise = 15;      // R, units
-  double seconds = 8;     // S
+  double seconds = 8;     // S: the longest quiet time asked for
   int32_t band = 3;       // D, units either way
 };
 
@@ -19,30 +25,52 @@ struct Reading {
   int32_t level = 0;
 };
 
+// Fewest readings of a steady run when the quiet time is shorter than S: two readings can agree
+// by chance when a wave is sampled at a fixed period, three of a swinging level cannot.
+constexpr size_t kFewestSteadyReadings = 3;
+
 class SettleDetector {
 public:
   explicit SettleDetector(SettleRule rule = {}) : rule_(rule) {}
 
   void Add(Reading reading);
-  // Forgets every reading: the next point needs a whole window of its own.
-  void Clear() { window_.clear(); }
+  // Forgets every reading and the movement seen: the next point needs the whole S of its own.
+  void Clear() { readings_.clear(); }
 
-  // The newest readings have stayed within the band for the whole window.
-  bool Steady() const { return SecondsToSteady() == 0 && !window_.empty(); }
-  // Seconds the level still has to stay within the band (the whole window when it just moved).
+  // The newest readings have stayed within the band for the quiet time.
+  bool Steady() const { return SecondsToSteady() == 0 && !readings_.empty(); }
+  // Seconds the level still has to stay within the band (the whole S when it just moved and
+  // nothing tells a shorter time yet).
   double SecondsToSteady() const;
   // Mean of the steady run of readings (all within the band); the newest reading when unsteady.
   double SteadyLevel() const;
-  bool HasReading() const { return !window_.empty(); }
-  int32_t Newest() const { return window_.empty() ? 0 : window_.back().level; }
+  bool HasReading() const { return !readings_.empty(); }
+  int32_t Newest() const { return readings_.empty() ? 0 : readings_.back().reading.level; }
   const SettleRule& Rule() const { return rule_; }
 
 private:
-  // Index of the oldest reading of the newest run that stays within the band.
+  // Index of the oldest reading that still covers the start of the last S seconds.
+  size_t WindowStart() const;
+  // Index of the oldest reading of the newest run (within the last S seconds) that stays within
+  // the band.
   size_t SteadyStart() const;
+  double MeanFrom(size_t start) const;
+  // Index of the newest reading before `start` at which the level was steady.
+  std::optional<size_t> QuietBefore(size_t start) const;
+  // Loop time from which the run starting at `start` counts as settled by the movement seen
+  // before it; nullopt when no movement away from a steady level was seen.
+  std::optional<double> SettledAtMs(size_t start) const;
+  void Trim();
+
+  struct Kept {
+    Reading reading;
+    bool steady = false;  // the level was steady at this reading
+  };
 
   SettleRule rule_;
-  std::deque<Reading> window_;
+  // The last S seconds, and every reading since the level was last steady before the newest run
+  // (the movement).
+  std::deque<Kept> readings_;
 };
 
 }  // namespace zentrel::tank

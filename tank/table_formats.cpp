@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "foundation/file.h"
-#include "tank/json_value.h"
 #include "tank/number_text.h"
 #include "tank/session_store.h"
 

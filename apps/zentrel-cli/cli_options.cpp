@@ -394,7 +394,16 @@ PASSWORDS (default: the settings file)
                               also ZENTREL_SENSOR_PASSWORD, or --sensor-password N
     A file or argument goes before the environment, and both before the settings file.
     Only a password given as an argument is written into the settings file.
-
+)"
+#ifdef _WIN32
+                                                      R"(    A stored password is sealed to your Windows account.
+)"
+#else
+                                                      R"(    A stored password is kept in the desktop's keyring when one answers (the settings file
+    then only names it); ZENTREL_SECRET_SERVICE=off keeps it in the file, which only you may read.
+)"
+#endif
+                                                      R"(
 OTHER OPTIONS
     --data-dir DIR            keep the settings file and the communication logs in DIR
                               (also ZENTREL_DATA_DIR)

@@ -9,7 +9,7 @@
 #include "apps/zentrel-cli/cli_session.h"
 #include "foundation/message_loop.h"
 #include "sensor_control/settings.h"
-#include "tank/json_value.h"
+#include "foundation/json_value.h"
 #include "tank/number_text.h"
 #include "tank/sensor_table.h"
 #include "tank/session_store.h"
@@ -74,12 +74,12 @@ std::string ResultText(const Options& o, const tank::CalibrationTable& table, co
     for (size_t i = 0; i < checks.size(); ++i) {
       s += i ? "," : "";
       s += "{\"point\":" + std::to_string(checks[i].point) + ",\"kind\":\"" + KindName(checks[i].kind) +
-           "\",\"text\":" + tank::JsonQuoted(checks[i].text) + "}";
+           "\",\"text\":" + json::Quoted(checks[i].text) + "}";
     }
     s += "]";
-    if (!sessionPath.empty()) s += ",\"session\":" + tank::JsonQuoted(sessionPath);
+    if (!sessionPath.empty()) s += ",\"session\":" + json::Quoted(sessionPath);
     s += ",\"files\":[";
-    for (size_t i = 0; i < written.size(); ++i) s += (i ? "," : "") + tank::JsonQuoted(written[i]);
+    for (size_t i = 0; i < written.size(); ++i) s += (i ? "," : "") + json::Quoted(written[i]);
     return s + "]}\n";
   }
   std::string s = "point  level  litres\n";

@@ -92,8 +92,10 @@ std::string TankUsageText() {
                    [--export FORMAT:FILE]... [--auto [--idle S]]
                               guided calibration of a fuel sensor's tank: pour L litres at a
                               time; a point is taken when the level has risen by R units (default
-                              15) and the readings of the last S seconds (default 8) stay within
-                              +-D units (default 3); readings every --poll seconds (default 2).
+                              15) and the readings stay within +-D units (default 3) as long as
+                              the slosh seen needs: three readings at least, S seconds (default
+                              8) at most, the whole S when no move from a steady level was seen;
+                              readings every --poll seconds (default 2).
                               On a terminal: Enter takes a point now, u deletes the last point,
                               q ends. --auto: no prompts; ends after N points or when the level
                               has not risen for --idle seconds (default 300). The session is saved

@@ -96,6 +96,8 @@ TEST_F(Guide, NamesTheMainWindowsHintsMessagesAndLinkReasons) {
       link_text::kPortBusy, link_text::kNoSuchDevice, link_text::kNotSerialPort, link_text::kBadPortName,
       "Сервер конфигурации недоступен:", "подключение:", "поиск адреса сервера:", link_text::kLoginClosed,
       link_text::kRelayEnded,
+      // A stored tank session opened without its sensor.
+      "Открыть тарировку...", "Ctrl+T", "Сохранённая тарировка: просмотр без датчика", "Тарировку не удалось открыть:",
   };
   for (const char* text : texts)
     EXPECT_NE(visible_.find(text), std::string::npos) << "the guide does not name \"" << text << "\"";

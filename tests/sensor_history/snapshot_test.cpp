@@ -6,7 +6,7 @@
 
 #include "foundation/text_codec.h"
 #include "sensor_history/history_store.h"
-#include "sensor_history/json_value.h"
+#include "foundation/json_value.h"
 #include "tests/sensor_history/history_fixture.h"
 
 namespace zentrel {

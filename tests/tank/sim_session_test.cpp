@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -50,10 +51,25 @@ protected:
   bool WaitForPoint(int64_t limitMs = 120000) {
     for (int64_t waited = 0; waited < limitMs; waited += 2000) {
       clock.Advance(2000);
-      if (session->OnReading(clock.NowMs(), ReadLevel())) return true;
+      if (session->OnReading(clock.NowMs(), ReadLevel())) {
+        largestSwingLeft = std::max(largestSwingLeft, SwingLeft());
+        return true;
+      }
     }
     session->CaptureNow(clock.NowMs());
     return false;
+  }
+
+  // The largest swing, in units, of the surface (no noise) about its settled level from now until
+  // the slosh of the last pour has died.
+  double SwingLeft() {
+    const CSimTank& tank = *sensor->Tank();
+    const double settled = tank.SettledProbeShare(tank.Litres());
+    const int64_t until = clock.NowMs() + static_cast<int64_t>(tank.SloshSeconds() * 1000);
+    double largest = 0;
+    for (int64_t t = clock.NowMs(); t <= until; t += 50)
+      largest = std::max(largest, std::fabs(tank.ProbeShare(t) - settled) * 4095);
+    return largest;
   }
 
   // Litres a settled reading of this level stands for on the simulated tank (a range where the
@@ -74,6 +90,7 @@ protected:
   SimTankOptions options;
   std::unique_ptr<CSimSensor> sensor;
   std::unique_ptr<TankSession> session;
+  double largestSwingLeft = 0;  // of the points taken by themselves
 };
 
 TEST_F(SimSessionTest, EveryPortionIsCapturedByItselfWithinHalfAPercentAndSurvivesAKill) {
@@ -98,6 +115,7 @@ TEST_F(SimSessionTest, EveryPortionIsCapturedByItselfWithinHalfAPercentAndSurviv
   automatic += WaitForPoint();
   ASSERT_TRUE(SaveSession(path, *session));
   EXPECT_EQ(automatic, 20);
+  EXPECT_LE(largestSwingLeft, session->Params().rule.band) << "a point was taken while the level still swung";
   ASSERT_EQ(session->Points().size(), 20u);
   for (size_t i = 0; i < session->Points().size(); ++i) {
     const CapturedPoint& p = session->Points()[i];

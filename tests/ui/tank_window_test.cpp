@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,6 +103,67 @@ TEST_F(TankWindowSession, OpenedFromTheMenuItCapturesWithACueAndSpaceBeatsTheFoc
   ASSERT_TRUE(litres->isEnabled());
   Press(litres, Qt::Key_Space);
   EXPECT_EQ(Points(), 2u);
+}
+
+QAction* ActionTitled(QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+TEST_F(TankWindowSession, ASessionMadeThenIsReopenedAfterDisconnectingWithoutTheSensor) {
+  ActionTitled(dlg->ActionsMenu(), QStringLiteral("Тарировка бака..."))->trigger();
+  CTankWindow* live = dlg->TankWindow();
+  ASSERT_NE(live, nullptr);
+  live->ItemAs<QLineEdit>(kIdTankPortion)->setText(QStringLiteral("30"));
+  live->ItemAs<QPushButton>(kIdTankBegin)->click();
+  ASSERT_TRUE(loop.RunUntil([&] { return Points() == 1; }, 120000));
+  Press(live->ItemAs<QPushButton>(kIdTankCapture), Qt::Key_Space);
+  ASSERT_EQ(Points(), 2u);
+  const QString path = QFile::decodeName(live->Controller().SessionPath().c_str());
+  live->close();
+  prompts.answers = {true};
+  dlg->ItemAs<QPushButton>(kIdDisconnect)->click();
+  ASSERT_TRUE(loop.RunUntil([&] { return machine->State() == CSensor::Idle; }, 60000));
+  loop.RunUntilIdle();
+
+  // The actions menu is gone with the sensor; its item answers to Ctrl+T all the same.
+  QAction* item = ActionTitled(dlg->ActionsMenu(), QStringLiteral("Открыть тарировку..."));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+  ASSERT_TRUE(item->isEnabled());
+  prompts.openAnswer = path;
+  item->trigger();
+  ASSERT_FALSE(prompts.openFolders.isEmpty());
+  EXPECT_EQ(QDir(prompts.openFolders.back()).absolutePath(), QFileInfo(path).absolutePath());
+  CTankWindow* stored = dlg->StoredTankWindow();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_TRUE(stored->isVisible());
+  EXPECT_EQ(stored->windowTitle(), QStringLiteral("Тарировка бака"));
+  EXPECT_EQ(stored->ItemAs<QLabel>(kIdTankStatus)->text(), QStringLiteral("Сохранённая тарировка: просмотр без датчика"));
+  EXPECT_EQ(stored->Points()->count(), 2);
+  EXPECT_GT(stored->Checks()->count(), 0);  // the manual point did not rise
+  for (int id : {kIdTankBegin, kIdTankResume, kIdTankCapture, kIdTankDelete, kIdTankRedo})
+    EXPECT_FALSE(stored->Item(id)->isEnabled()) << id;
+  EXPECT_TRUE(stored->Item(kIdTankExport)->isEnabled());
+  Press(stored->Points(), Qt::Key_Space);
+  EXPECT_EQ(stored->Controller().Session()->Points().size(), 2u);
+
+  // A file that is no session: a message, no window.
+  stored->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(dlg->StoredTankWindow(), nullptr);
+  QTemporaryDir dir;
+  prompts.openAnswer = dir.filePath(QStringLiteral("picture.json"));
+  QFile bad(prompts.openAnswer);
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("\x89PNG\r\n");
+  bad.close();
+  prompts.informed.clear();
+  item->trigger();
+  EXPECT_EQ(dlg->StoredTankWindow(), nullptr);
+  ASSERT_EQ(prompts.informed.size(), 1);
+  EXPECT_TRUE(prompts.informed[0].startsWith(QStringLiteral("Тарировку не удалось открыть: "))) << prompts.informed[0].toStdString();
 }
 
 TEST_F(TankWindowSession, TheTablePageExportsTheSensorsOwnTable) {

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
+#include "foundation/data_folder.h"
 #include "foundation/error_codes.h"
+#include "foundation/file.h"
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
 #include "sensor_data/catalogue.h"
+#include "tank/session_files.h"
+#include "tank/session_store.h"
 #include "tests/support/fake_sensor_backend.h"
 #include "ui/behaviour/notice_rules.h"
 
@@ -57,6 +62,12 @@ public:
   void ShowLogWindow() override { ++logWindows; }
   void OpenLogFromDisk() override { ++openedFromDisk; }
   void ShowTankWindow() override { ++tankWindows; }
+  std::string AskTankSessionFileName(const std::string& folder, std::string& shownPath) override {
+    tankSessionFolders.push_back(folder);
+    shownPath = "shown " + tankSessionAnswer;
+    return tankSessionAnswer;
+  }
+  void ShowStoredTankSession(StoredTankSession session) override { storedTankSessions.push_back(std::move(session)); }
   void ShowSettingsHistory(bool withProfile) override { historyWindows.push_back(withProfile); }
   void CloseWindow() override { ++closed; }
 
@@ -77,7 +88,10 @@ public:
   std::string savePath, proposed;
   std::vector<int> dialogs;
   int logWindows = 0, openedFromDisk = 0, closed = 0, tankWindows = 0;
-  std::vector<bool> historyWindows;  // each opened, whether it starts with a profile
+  std::vector<bool> historyWindows;
+  std::string tankSessionAnswer;  // the chosen file, "" for cancel
+  std::vector<std::string> tankSessionFolders;
+  std::vector<StoredTankSession> storedTankSessions;  // each opened, whether it starts with a profile
 };
 
 class ControllerTest : public ::testing::Test {
@@ -334,6 +348,43 @@ TEST_F(ControllerTest, TheTankWindowOpensForAReadyFuelSensorOnly) {
   settings.sensorType = kSensorTilt;
   controller.OnActionsMenu(kActTankCalibration);
   EXPECT_EQ(view.tankWindows, 1);
+}
+
+// Without a sensor: the item is there in every state, and Ctrl+T reaches it while the menu is not.
+TEST_F(ControllerTest, AStoredTankSessionOpensWithoutASensorAndABadFileIsExplained) {
+  const std::string dir = MakeTemporaryFolder("zentrel-stored-");
+  SetDataDirOverride(dir);
+  StartWindow();
+  const size_t callsBefore = sensor.calls.size();
+  EXPECT_TRUE(view.items[kActOpenTankSession].enabled);
+  EXPECT_EQ(view.items[kActOpenTankSession].text, "Открыть тарировку...");
+  controller.OnActionsMenu(kActOpenTankSession);  // cancelled
+  ASSERT_EQ(view.tankSessionFolders.size(), 1u);
+  EXPECT_EQ(view.tankSessionFolders[0], "");  // no session stored yet: the documents folder
+
+  tank::SessionParams p;
+  p.sensorId = "E777777";
+  const std::string path = tank::DefaultSessionPath("E777777", 1700000000);
+  ASSERT_TRUE(tank::EnsureSessionFolder(path));
+  ASSERT_TRUE(tank::SaveSession(path, tank::TankSession(p, {{400, 0, 0, false}, {700, 20, 60000, false}})));
+  view.tankSessionAnswer = path;
+  controller.OnActionsMenu(kActOpenTankSession);
+  EXPECT_EQ(view.tankSessionFolders.back(), tank::SessionFolder());
+  ASSERT_EQ(view.storedTankSessions.size(), 1u);
+  EXPECT_EQ(view.storedTankSessions[0].path, path);
+  EXPECT_EQ(view.storedTankSessions[0].session.params.sensorId, "E777777");
+  EXPECT_EQ(view.storedTankSessions[0].session.points.size(), 2u);
+  EXPECT_TRUE(view.informed.empty());
+  EXPECT_EQ(sensor.calls.size(), callsBefore);
+
+  ASSERT_TRUE(WriteFileAtomically(path, "{\"format\": \"zentrel-tank-session\", \"version\": 1, \"points\"", 0600));
+  controller.OnActionsMenu(kActOpenTankSession);
+  EXPECT_EQ(view.storedTankSessions.size(), 1u);
+  ASSERT_EQ(view.informed.size(), 1u);
+  EXPECT_EQ(view.informed[0], "Тарировку не удалось открыть: shown " + path + " — файл повреждён или это не файл тарировки");
+  SetDataDirOverride("");
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(ControllerTest, TheHistoryItemsOpenTheWindowOnlyWithAReadySensor) {

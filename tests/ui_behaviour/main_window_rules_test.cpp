@@ -72,13 +72,14 @@ TEST(MainButtons, EveryStateShowsAndEnablesItsButtons) {
 TEST(ActionsMenu, ItemsInOrderWithSeparatorsBetweenTheGroups) {
   std::string layout;
   for (const MenuItemEntry& e : kActionsMenuItems) layout += std::string(e.separatorBefore ? "|" : "") + std::to_string(e.item) + " ";
-  EXPECT_EQ(layout, "1 2 |3 |4 5 |6 7 8 10 11 |12 |13 14 ");
+  EXPECT_EQ(layout, "1 2 |3 |4 5 |6 7 8 10 11 |12 15 |13 14 ");
   EXPECT_STREQ(kActionsMenuItems.back().text, "Сравнить с профилем...");
   EXPECT_STREQ(kActionsMenuItems[0].text, "Прочитать показания");
   EXPECT_STREQ(kActionsMenuItems[5].text, "Прочитать лог датчика...");
   EXPECT_STREQ(kActionsMenuItems[10].text, "Тарировка бака...");
-  EXPECT_STREQ(kActionsMenuItems[11].text, "История настроек...");
-  EXPECT_STREQ(kActionsMenuItems[12].text, "Сравнить с профилем...");
+  EXPECT_STREQ(kActionsMenuItems[11].text, "Открыть тарировку...");
+  EXPECT_STREQ(kActionsMenuItems[12].text, "История настроек...");
+  EXPECT_STREQ(kActionsMenuItems[13].text, "Сравнить с профилем...");
   EXPECT_STREQ(kSendCommandItem.text, "Послать команду...");
   EXPECT_EQ(kSendCommandItem.item, kActSendCommand);
 }
@@ -102,6 +103,7 @@ TEST(ActionsMenu, StateAndTypeItemsOverEveryStateAndType) {
       EXPECT_EQ(ActionItemState(kActChangePassword, f).enabled, ready);
       EXPECT_EQ(ActionItemState(kActRequestLog, f).enabled, ready && fuel);
       EXPECT_TRUE(ActionItemState(kActOpenLog, f).enabled);
+      EXPECT_TRUE(ActionItemState(kActOpenTankSession, f).enabled);
       EXPECT_EQ(ActionItemState(kActSettingsHistory, f).enabled, ready);
       EXPECT_EQ(ActionItemState(kActCompareProfile, f).enabled, ready);
       EXPECT_EQ(ActionAllowed(kActSettingsHistory, f), ready);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -96,7 +97,7 @@ protected:
   }
 
   void Open() {
-    controller = std::make_unique<TankWindowController>(*backend, view, TankWindowOptions{"E123456", {}, [] { return 1700000000; }});
+    controller = std::make_unique<TankWindowController>(*backend, view, TankWindowOptions{"E123456", {}, [] { return 1700000000; }, {}});
     forwarder.controller = controller.get();
     controller->Start();
   }
@@ -317,7 +318,7 @@ TEST_F(TankWindowTest, DemoPourIsOfferedOnlyInTheDemoAndPoursAPortion) {
   controller.reset();
   std::vector<double> poured;
   controller = std::make_unique<TankWindowController>(
-      *backend, view, TankWindowOptions{"E123456", [&](double l) { poured.push_back(l); }, [] { return 1700000100; }});
+      *backend, view, TankWindowOptions{"E123456", [&](double l) { poured.push_back(l); }, [] { return 1700000100; }, {}});
   forwarder.controller = controller.get();
   controller->Start();
   view.texts[kIdTankPortion] = "25";
@@ -326,6 +327,107 @@ TEST_F(TankWindowTest, DemoPourIsOfferedOnlyInTheDemoAndPoursAPortion) {
   EXPECT_TRUE(view.enabled[kIdTankDemoPour]);
   controller->OnDemoPour();
   EXPECT_EQ(poured, std::vector<double>{25});
+}
+
+// A session stored earlier for another sensor than the one linked now; its third point is lower
+// than the second, which the checks name.
+StoredTankSession StoredOf(const std::string& path) {
+  tank::SessionParams p;
+  p.sensorId = "E777777";
+  p.portion = 25;
+  const std::vector<tank::CapturedPoint> points = {{400, 0, 1000, false}, {700, 25, 61000, false}, {690, 50, 121000, true}};
+  EXPECT_TRUE(tank::SaveSession(path, tank::TankSession(p, points)));
+  std::string message;
+  std::optional<StoredTankSession> stored = ReadStoredTankSession(path, path, message);
+  EXPECT_TRUE(stored) << message;
+  return stored.value_or(StoredTankSession{});
+}
+
+TEST_F(TankWindowTest, AStoredSessionIsShownCorrectedAndExportedWithoutTouchingTheSensor) {
+  const std::string path = h.Dir() + "/stored.json";
+  std::vector<double> poured;
+  controller = std::make_unique<TankWindowController>(
+      *backend, view,
+      TankWindowOptions{"E123456", [&](double l) { poured.push_back(l); }, [] { return 1700000200; }, StoredOf(path)});
+  forwarder.controller = controller.get();
+  controller->Start();
+  EXPECT_EQ(controller->Phase(), TankPhase::Stored);
+  EXPECT_EQ(controller->SessionPath(), path);
+  EXPECT_EQ(view.texts[kIdTankStatus], "Сохранённая тарировка: просмотр без датчика");
+  EXPECT_EQ(view.texts[kIdTankPortion], "25");
+  EXPECT_NE(view.texts[kIdTankSessionPath].find("E777777"), std::string::npos) << view.texts[kIdTankSessionPath];
+  ASSERT_EQ(view.rows.size(), 3u);
+  EXPECT_EQ(view.rows[2].rfind("3   50 л — ", 0), 0u) << view.rows[2];
+  EXPECT_FALSE(view.checks.empty());
+  EXPECT_EQ(view.chart.curve.size(), 3u);
+  EXPECT_EQ(view.chart.captured.size(), 3u);
+  for (int id : {kIdTankBegin, kIdTankResume, kIdTankPortion, kIdTankCapture, kIdTankDelete, kIdTankRedo, kIdTankDemoPour})
+    EXPECT_FALSE(view.enabled[id]) << id;
+  EXPECT_TRUE(view.enabled[kIdTankExport]);
+
+  // The sensor linked now is ready, but no key, button or minute of time reaches it.
+  EXPECT_FALSE(controller->OnKey(kKeySpacePressed, false));
+  controller->OnCapture();
+  controller->OnDeleteLast();
+  controller->OnRedoLast();
+  controller->OnBegin();
+  controller->OnResume();
+  controller->OnDemoPour();
+  h.loop.RunFor(60000);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(poured.empty());
+  EXPECT_EQ(controller->Session()->Points().size(), 3u);
+  EXPECT_EQ(view.texts[kIdTankStatus], "Сохранённая тарировка: просмотр без датчика");
+
+  controller->OnPointSelected(1);
+  EXPECT_TRUE(view.enabled[kIdTankCorrect]);
+  view.texts[kIdTankPointLitres] = "24,5";
+  controller->OnCorrectLitres();
+  const auto reread = tank::LoadSession(path);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->points[1].litres, 24.5);
+  EXPECT_EQ(reread->params.sensorId, "E777777");
+
+  view.exportPath = h.Dir() + "/stored.csv";
+  view.exportType = 0;
+  controller->OnExport();
+  EXPECT_EQ(view.proposedName, "tank-E777777.csv");
+  const auto csv = ReadFileBytes(view.exportPath);
+  ASSERT_TRUE(csv);
+  EXPECT_NE(csv->find("700,24.5"), std::string::npos) << *csv;
+  // Only viewed since the correction: closing writes nothing, so a file moved away stays away.
+  ASSERT_TRUE(std::filesystem::remove(path));
+  controller->OnClose();
+  EXPECT_FALSE(PathExists(path));
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(TankWindowTest, ADamagedOrForeignFileIsRefusedWithTheReason) {
+  const struct {
+    const char* name;
+    std::optional<std::string> bytes;  // none: the file is not there
+    const char* why;
+  } cases[] = {
+      {"missing", std::nullopt, "файл не читается"},
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "файл повреждён или это не файл тарировки"},
+      {"truncated", std::string("{\"format\": \"zentrel-tank-session\", \"version\": 1, \"points\": [{\"level\": 4"),
+       "файл повреждён или это не файл тарировки"},
+      {"foreign", std::string("{\"format\": \"something-else\", \"version\": 1}"), "это не файл тарировки"},
+      {"newer", std::string("{\"format\": \"zentrel-tank-session\", \"version\": 7, \"portion\": 20, \"points\": []}"),
+       "файл записан другой версией программы"},
+      {"pointless",
+       std::string("{\"format\": \"zentrel-tank-session\", \"version\": 1, \"portion\": 20, \"points\": [{\"level\": 4}]}"),
+       "файл повреждён"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = h.Dir() + "/" + c.name + ".json";
+    if (c.bytes) {
+      ASSERT_TRUE(WriteFileAtomically(path, *c.bytes, 0600)) << c.name;
+    }
+    std::string message;
+    EXPECT_FALSE(ReadStoredTankSession(path, "shown " + std::string(c.name), message)) << c.name;
+    EXPECT_EQ(message, "Тарировку не удалось открыть: shown " + std::string(c.name) + " — " + c.why) << c.name;
+  }
 }
 
 }  // namespace

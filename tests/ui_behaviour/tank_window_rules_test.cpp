@@ -91,6 +91,8 @@ TEST(TankWindowRules, KeysSpaceCapturesOnlyWhileRunningOutsideAnEditEnterIsAlway
       {kKeySpacePressed, true, TankPhase::Running, false, false},
       {kKeySpacePressed, false, TankPhase::Setup, false, false},
       {kKeySpacePressed, false, TankPhase::Ended, false, false},
+      {kKeySpacePressed, false, TankPhase::Stored, false, false},
+      {kKeyEnterPressed, false, TankPhase::Stored, true, false},
       {kKeyEnterPressed, false, TankPhase::Running, true, false},
       {kKeyEnterPressed, true, TankPhase::Setup, true, false},
       {0x10041, false, TankPhase::Running, false, false},  // 'A'
@@ -143,6 +145,35 @@ TEST(TankWindowRules, ControlsFollowThePhase) {
   EXPECT_FALSE(EnabledIn(ended, kIdTankCapture));
   EXPECT_TRUE(EnabledIn(ended, kIdTankExport));
   EXPECT_TRUE(EnabledIn(ended, kIdTankCorrect));
+
+  // A stored session: the sensor linked now may well be ready, yet it is not the session's.
+  TankFacts stored = running;
+  stored.phase = TankPhase::Stored;
+  stored.resumable = true;
+  stored.demo = true;
+  for (int id : {kIdTankPortion, kIdTankBegin, kIdTankResume, kIdTankCapture, kIdTankDelete, kIdTankRedo, kIdTankDemoPour})
+    EXPECT_FALSE(EnabledIn(stored, id)) << id;
+  for (int id : {kIdTankExport, kIdTankCorrect, kIdTankPointLitres}) EXPECT_TRUE(EnabledIn(stored, id)) << id;
+  stored.points = 1;
+  EXPECT_FALSE(EnabledIn(stored, kIdTankExport));
+}
+
+TEST(TankWindowRules, AnUnusableSessionFileIsNamedAndExplainedInRussian) {
+  const struct {
+    const char* reason;
+    const char* why;
+  } cases[] = {
+      {"cannot read the file", "файл не читается"},
+      {"not a JSON object", "файл повреждён или это не файл тарировки"},
+      {"not a tank calibration session", "это не файл тарировки"},
+      {"file too large", "файл повреждён или это не файл тарировки"},
+      {"unknown session version", "файл записан другой версией программы"},
+      {"a point without level or litres", "файл повреждён"},
+      {"no point list", "файл повреждён"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(StoredSessionFaultText("/d/a.json", c.reason), std::string("Тарировку не удалось открыть: /d/a.json — ") + c.why)
+        << c.reason;
 }
 
 TEST(TankWindowRules, ChartRangesHoldTheDataAndResumedPointsStayOffTheTimeAxis) {
@@ -156,6 +187,10 @@ TEST(TankWindowRules, ChartRangesHoldTheDataAndResumedPointsStayOffTheTimeAxis) 
   EXPECT_LT(d.levelMin, 400);
   EXPECT_GT(d.levelMax, 900);
   EXPECT_GE(d.litresMax, 40);
+  // A stored session has points and no readings: the time axis still holds them all.
+  const TankChartData stored = MakeTankChartData({}, points, 5000);
+  ASSERT_EQ(stored.captured.size(), 3u);
+  for (const auto& [seconds, level] : stored.captured) EXPECT_LE(seconds, stored.secondsMax) << level;
   const TankChartData empty = MakeTankChartData({}, {}, 0);
   EXPECT_LT(empty.levelMin, empty.levelMax);
   EXPECT_GT(empty.secondsMax, 0);

@@ -8,7 +8,7 @@
 namespace zentrel {
 namespace {
 
-TEST(WindowKeys, EnterIsSwallowedF1OpensTheGuideCtrlOOpensALog) {
+TEST(WindowKeys, EnterIsSwallowedF1OpensTheGuideCtrlOOpensALogCtrlTASession) {
   const struct {
     const char* name;
     uint32_t key;
@@ -24,13 +24,16 @@ TEST(WindowKeys, EnterIsSwallowedF1OpensTheGuideCtrlOOpensALog) {
       {"Ctrl+Shift+O", 'O', true, true, WindowKeyAction::None},
       {"F2", kVkF1 + 1, false, false, WindowKeyAction::None},
       {"Ctrl+P", 'P', true, false, WindowKeyAction::None},
+      {"Ctrl+T", 'T', true, false, WindowKeyAction::OpenTankSession},
+      {"T", 'T', false, false, WindowKeyAction::None},
+      {"Ctrl+Shift+T", 'T', true, true, WindowKeyAction::None},
   };
   for (const auto& c : cases) EXPECT_EQ(MainWindowKeyAction(c.key, c.ctrl, c.shift), c.action) << c.name;
 }
 
 // The shortcuts a renderer puts on its menu items are the keys the rule answers to.
 TEST(WindowKeys, EachMenuShortcutRunsItsAction) {
-  ASSERT_EQ(MainWindowShortcuts().size(), 2u);
+  ASSERT_EQ(MainWindowShortcuts().size(), 3u);
   for (const WindowShortcut& s : MainWindowShortcuts())
     EXPECT_EQ(MainWindowKeyAction(s.virtualKey, s.ctrl, false), s.action) << s.virtualKey;
 }

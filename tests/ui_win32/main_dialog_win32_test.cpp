@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "connections/system_error_words.h"
+#include "foundation/file.h"
 #include "foundation/text_codec.h"
 #include "foundation/wide_text.h"
 #include "sensor_data/catalogue.h"
 #include "sensor_control/settings.h"
+#include "tank/session_store.h"
 #include "tests/support/fake_sensor_backend.h"
 #include "tests/ui_win32/window_fixture.h"
 #include "ui/behaviour/main_window_rules.h"
@@ -337,6 +339,41 @@ TEST_F(MainDialogTest, EscapeClosesAtOnceWhileIdle) {
   Key(Item(kIdSensorId), VK_ESCAPE);
   EXPECT_FALSE(IsWindow(hwnd_));
   EXPECT_EQ(sensor_.shutdowns, 1);
+}
+
+// Without a sensor: the stored session's points and checks, the export, and nothing that
+// would need the sensor. The live window's place stays free.
+TEST_F(MainDialogTest, AStoredTankSessionOpensInAWindowOfItsOwnThatNeverReachesTheSensor) {
+  Open();
+  const std::string dir = MakeTemporaryFolder("zentrel-stored-");
+  const std::string path = dir + "\\E777777.json";
+  tank::SessionParams p;
+  p.sensorId = "E777777";
+  ASSERT_TRUE(tank::SaveSession(path, tank::TankSession(p, {{400, 0, 0, false}, {700, 20, 60000, false}, {690, 40, 90000, true}})));
+  std::string message;
+  std::optional<StoredTankSession> stored = ReadStoredTankSession(path, path, message);
+  ASSERT_TRUE(stored) << message;
+  const size_t callsBefore = sensor_.calls.size();
+  dialog_->ShowStoredTankSession(std::move(*stored));
+  TankWindow* window = dialog_->StoredTankWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(dialog_->OpenTankWindow(), nullptr);
+  const HWND tank = window->Hwnd();
+  EXPECT_TRUE(IsWindowVisible(tank));
+  EXPECT_EQ(WindowTextUtf8(GetDlgItem(tank, kIdTankStatus)), "Сохранённая тарировка: просмотр без датчика");
+  EXPECT_EQ(SendMessageW(GetDlgItem(tank, kIdTankPoints), LB_GETCOUNT, 0, 0), 3);
+  EXPECT_GT(SendMessageW(GetDlgItem(tank, kIdTankChecks), LB_GETCOUNT, 0, 0), 0);
+  for (int id : {kIdTankBegin, kIdTankResume, kIdTankCapture, kIdTankDelete, kIdTankRedo, kIdTankPortion})
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(tank, id))) << id;
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(tank, kIdTankExport)));
+  Key(GetDlgItem(tank, kIdTankPoints), VK_SPACE);
+  EXPECT_EQ(window->Controller().Session()->Points().size(), 3u);
+  EXPECT_EQ(sensor_.calls.size(), callsBefore);
+  SendMessageW(tank, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(dialog_->StoredTankWindow(), nullptr);
+  DeleteFileW(WideFromUtf8(path).c_str());
+  RemoveDirectoryW(WideFromUtf8(dir).c_str());
 }
 
 class TiltSensorMainDialogTest : public MainDialogTest {

@@ -291,6 +291,9 @@ void MainWindowController::OnActionsMenu(int item) {
     case kActTankCalibration:
       view_.ShowTankWindow();
       break;
+    case kActOpenTankSession:
+      OpenStoredTankSession();
+      break;
     case kActSettingsHistory:
     case kActCompareProfile:
       view_.ShowSettingsHistory(item == kActCompareProfile);
@@ -299,6 +302,19 @@ void MainWindowController::OnActionsMenu(int item) {
       return;
   }
   if (ActionRefreshesWindow(item)) RefreshAfterAction();
+}
+
+void MainWindowController::OpenStoredTankSession() {
+  std::string shownPath;
+  const std::string path = view_.AskTankSessionFileName(TankSessionStartFolder(), shownPath);
+  if (path.empty()) return;
+  std::string message;
+  std::optional<StoredTankSession> stored = ReadStoredTankSession(path, shownPath, message);
+  if (!stored) {
+    view_.Inform(message);
+    return;
+  }
+  view_.ShowStoredTankSession(std::move(*stored));
 }
 
 void MainWindowController::SaveLog(bool raw) {

@@ -11,6 +11,7 @@
 #include "sensor_control/wait_progress.h"
 #include "ui/behaviour/main_window_rules.h"
 #include "ui/behaviour/sensor_backend.h"
+#include "ui/behaviour/tank_window_controller.h"
 
 namespace zentrel {
 
@@ -58,6 +59,14 @@ public:
   virtual void OpenLogFromDisk() = 0;
   // The tank calibration window for the linked sensor (one at a time).
   virtual void ShowTankWindow() {}
+  // An open-file request for a tank session starting in `folder` (the documents folder when
+  // empty); the path as AskSaveFileName gives it, empty when cancelled.
+  virtual std::string AskTankSessionFileName(const std::string& folder, std::string& shownPath) {
+    (void)folder, (void)shownPath;
+    return {};
+  }
+  // A stored session in a tank window of its own that never talks to the sensor.
+  virtual void ShowStoredTankSession(StoredTankSession session) { (void)session; }
   // The settings-history window (HistoryWindowController), modal; with `compareWithProfile` it
   // starts by asking for a profile file to compare with the sensor.
   virtual void ShowSettingsHistory(bool compareWithProfile) = 0;
@@ -115,6 +124,7 @@ private:
   // Greys the value displays while their readings are from a link that was lost.
   void UpdateReadingsAge(bool valuesArrived);
   void SaveLog(bool raw);
+  void OpenStoredTankSession();
   void ShowResult();
   void ShowLogResult();
   void UpdatePortReason();

@@ -39,7 +39,7 @@ std::array<ControlRule, 5> MainButtonsFor(int32_t state) {
 
 // ---- actions menu --------------------------------------------------------------------------
 
-const std::array<MenuItemEntry, 13> kActionsMenuItems = {{
+const std::array<MenuItemEntry, 14> kActionsMenuItems = {{
     {kActReadData, "Прочитать показания", false},
     {kActStartPolling, "Включить обновление показаний", false},
     {kActCalibrationMode, "Включить режим тарировки", true},
@@ -51,6 +51,7 @@ const std::array<MenuItemEntry, 13> kActionsMenuItems = {{
     {kActViewLog, "Просмотреть лог...", false},
     {kActOpenLog, "Открыть лог...", false},
     {kActTankCalibration, "Тарировка бака...", true},
+    {kActOpenTankSession, "Открыть тарировку...", false},
     {kActSettingsHistory, "История настроек...", true},
     {kActCompareProfile, "Сравнить с профилем...", false},
 }};
@@ -115,6 +116,7 @@ MenuItemState ActionItemState(int item, const MainWindowFacts& f) {
       s.enabled = ready;
       break;
     case kActOpenLog:
+    case kActOpenTankSession:
       s.enabled = true;
       break;
     case kActSettingsHistory:

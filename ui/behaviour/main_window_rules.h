@@ -50,8 +50,9 @@ enum ActionItem : int {
   kActTankCalibration = 12,  // the tank calibration window
   kActSettingsHistory = 13,  // the sensor's stored settings, compared and restored
   kActCompareProfile = 14,   // a profile file compared with the sensor
+  kActOpenTankSession = 15,  // a stored tank calibration session from disk, without the sensor
 };
-constexpr int kActLastItem = kActCompareProfile;
+constexpr int kActLastItem = kActOpenTankSession;
 
 struct MenuItemEntry {
   int item;
@@ -59,7 +60,7 @@ struct MenuItemEntry {
   bool separatorBefore;
 };
 // The items in menu order, without kActSendCommand.
-extern const std::array<MenuItemEntry, 13> kActionsMenuItems;
+extern const std::array<MenuItemEntry, 14> kActionsMenuItems;
 extern const MenuItemEntry kSendCommandItem;
 
 struct MenuItemState {

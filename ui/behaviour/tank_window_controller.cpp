@@ -1,9 +1,11 @@
 #include "ui/behaviour/tank_window_controller.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "sensor_data/catalogue.h"
 #include "sensor_data/sensor_parameters.h"
+#include "foundation/file.h"
 #include "tank/number_text.h"
 #include "tank/session_files.h"
 #include "tank/session_store.h"
@@ -23,6 +25,22 @@ bool LinkStands(int32_t state) { return state >= kStateReadSettings && state <= 
 
 }  // namespace
 
+std::optional<StoredTankSession> ReadStoredTankSession(const std::string& path, const std::string& shownPath,
+                                                       std::string& message) {
+  std::string error;
+  std::optional<tank::StoredSession> stored = tank::LoadSession(path, &error);
+  if (!stored) {
+    message = StoredSessionFaultText(shownPath, error);
+    return std::nullopt;
+  }
+  return StoredTankSession{path, std::move(*stored)};
+}
+
+std::string TankSessionStartFolder() {
+  const std::string folder = tank::SessionFolder();
+  return PathExists(folder) ? folder : std::string();
+}
+
 TankWindowController::TankWindowController(ISensorBackend& sensor, ITankWindowView& view, TankWindowOptions options)
     : sensor_(sensor), view_(view), options_(std::move(options)), loop_(TMessageLoop::Current()) {
   if (!options_.unixNow) options_.unixNow = [] { return static_cast<int64_t>(std::time(nullptr)); };
@@ -32,14 +50,12 @@ TankWindowController::TankWindowController(ISensorBackend& sensor, ITankWindowVi
 TankWindowController::~TankWindowController() { loop_.DestroyEventWindow(window_); }
 
 void TankWindowController::Start() {
-  const TankEntries e = DefaultTankEntries();
-  view_.SetText(kIdTankPortion, e.portion);
-  view_.SetText(kIdTankStart, e.start);
-  view_.SetText(kIdTankVolume, e.volume);
-  view_.SetText(kIdTankPoll, e.poll);
-  view_.SetText(kIdTankRise, e.rise);
-  view_.SetText(kIdTankSeconds, e.seconds);
-  view_.SetText(kIdTankBand, e.band);
+  if (options_.stored) {
+    ShowStored(std::move(*options_.stored));
+    options_.stored.reset();
+    return;
+  }
+  ShowEntries(DefaultTankEntries());
   resumable_ = tank::NewestSessionPath(options_.sensorId);
   if (resumable_) view_.SetText(kIdTankSessionPath, "Сохранённая сессия: " + ShownPath(*resumable_));
   Refresh();
@@ -96,7 +112,7 @@ void TankWindowController::OnResume() {
   std::string error;
   std::optional<tank::StoredSession> stored = tank::LoadSession(*resumable_, &error);
   if (!stored) {
-    view_.Inform("Сессию не удалось прочитать: " + ShownPath(*resumable_) + " (" + error + ")");
+    view_.Inform(StoredSessionFaultText(ShownPath(*resumable_), error));
     return;
   }
   // The file name says whose session it is; the file itself is what counts.
@@ -104,14 +120,7 @@ void TankWindowController::OnResume() {
     view_.Inform("Сессия записана для датчика " + stored->params.sensorId + ", а подключён " + options_.sensorId);
     return;
   }
-  const TankEntries e = EntriesOf(stored->params);
-  view_.SetText(kIdTankPortion, e.portion);
-  view_.SetText(kIdTankStart, e.start);
-  view_.SetText(kIdTankVolume, e.volume);
-  view_.SetText(kIdTankPoll, e.poll);
-  view_.SetText(kIdTankRise, e.rise);
-  view_.SetText(kIdTankSeconds, e.seconds);
-  view_.SetText(kIdTankBand, e.band);
+  ShowEntries(EntriesOf(stored->params));
   Open(std::make_unique<tank::TankSession>(stored->params, stored->points), *resumable_);
 }
 
@@ -125,6 +134,31 @@ bool TankWindowController::Open(std::unique_ptr<tank::TankSession> session, std:
   view_.SetText(kIdTankSessionPath, "Сессия: " + ShownPath(path_));
   SendCalibrationMode();
   return true;
+}
+
+// Nothing goes to the sensor: the session is only shown, corrected and exported.
+void TankWindowController::ShowStored(StoredTankSession stored) {
+  ShowEntries(EntriesOf(stored.session.params));
+  phase_ = TankPhase::Stored;
+  session_ = std::make_unique<tank::TankSession>(stored.session.params, std::move(stored.session.points));
+  path_ = std::move(stored.path);
+  const auto& points = session_->Points();
+  // The level chart has no readings to draw, only the points on the session's own time.
+  if (!points.empty())
+    originMs_ = std::min_element(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.timeMs < b.timeMs; })
+                    ->timeMs;
+  view_.SetText(kIdTankSessionPath, "Датчик " + session_->Params().sensorId + ", сессия: " + ShownPath(path_));
+  Refresh();
+}
+
+void TankWindowController::ShowEntries(const TankEntries& e) {
+  view_.SetText(kIdTankPortion, e.portion);
+  view_.SetText(kIdTankStart, e.start);
+  view_.SetText(kIdTankVolume, e.volume);
+  view_.SetText(kIdTankPoll, e.poll);
+  view_.SetText(kIdTankRise, e.rise);
+  view_.SetText(kIdTankSeconds, e.seconds);
+  view_.SetText(kIdTankBand, e.band);
 }
 
 void TankWindowController::SendCalibrationMode() {
@@ -261,13 +295,14 @@ void TankWindowController::OnExport() {
   if (!session_ || session_->Points().size() < 2) return;
   size_t type = 0;
   std::string shownPath;
-  const std::string path = view_.AskTableFileName(TableFileName("tank-" + options_.sensorId, 0), type, shownPath);
+  // A stored session may be another sensor's than the one linked now.
+  const std::string path = view_.AskTableFileName(TableFileName("tank-" + session_->Params().sensorId, 0), type, shownPath);
   if (path.empty()) return;
   view_.Inform(ExportTableFile(path, shownPath, session_->Table(), type).text);
 }
 
 void TankWindowController::OnDemoPour() {
-  if (!options_.demoPour || !session_) return;
+  if (!Allowed(kIdTankDemoPour) || !session_) return;
   options_.demoPour(session_->Params().portion);
 }
 
@@ -280,7 +315,8 @@ bool TankWindowController::OnKey(uint32_t code, bool focusInEdit) {
 void TankWindowController::OnClose() {
   loop_.KillTimer(window_, kPollTimer);
   loop_.KillTimer(window_, kSecondTimer);
-  if (session_) Save();
+  // A stored session was saved at each correction; a file only viewed stays untouched.
+  if (session_ && phase_ != TankPhase::Stored) Save();
   awaitingLevel_ = false;
 }
 
@@ -315,6 +351,9 @@ void TankWindowController::ShowStatus() {
       break;
     case TankPhase::Ended:
       text = "Связь завершена. Точек сохранено: " + std::to_string(session_->Points().size());
+      break;
+    case TankPhase::Stored:
+      text = kStoredSessionStatus;
       break;
   }
   if (text == shownStatus_) return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/message_loop.h"
+#include "tank/session_store.h"
 #include "tank/tank_session.h"
 #include "ui/behaviour/sensor_backend.h"
 #include "ui/behaviour/tank_window_rules.h"
@@ -41,12 +42,26 @@ public:
   virtual std::string AskTableFileName(const std::string& proposedName, size_t& typeIndex, std::string& shownPath) = 0;
 };
 
+// A session file read from disk, to be shown without its sensor.
+struct StoredTankSession {
+  std::string path;  // UTF-8
+  tank::StoredSession session;
+};
+// Reads a session file the user chose; nullopt and the message to show (Russian) when it is
+// damaged or no session of ours.
+std::optional<StoredTankSession> ReadStoredTankSession(const std::string& path, const std::string& shownPath,
+                                                       std::string& message);
+// Where the open dialog for a session starts: the sessions folder, or "" when there is none yet.
+std::string TankSessionStartFolder();
+
 struct TankWindowOptions {
   std::string sensorId;
   // Pours litres into the simulated tank; set only in the demo.
   std::function<void(double litres)> demoPour;
   // Unix seconds for the name of a new session file.
   std::function<int64_t()> unixNow;
+  // Set: the window shows this session (TankPhase::Stored) and never talks to the sensor.
+  std::optional<StoredTankSession> stored;
 };
 
 class TankWindowController : private IEventTarget {
@@ -87,6 +102,8 @@ private:
   void OnTimerExpired(uint32_t timerId) override;
 
   bool Open(std::unique_ptr<tank::TankSession> session, std::string path);
+  void ShowStored(StoredTankSession stored);
+  void ShowEntries(const TankEntries& entries);
   void SendCalibrationMode();
   void Poll();
   void TakeLevel();

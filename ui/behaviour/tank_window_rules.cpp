@@ -97,7 +97,7 @@ std::optional<tank::SessionParams> ParseTankEntries(const TankEntries& e, std::s
 std::vector<TankControlRule> TankControlsFor(const TankFacts& f) {
   const bool setup = f.phase == TankPhase::Setup;
   const bool running = f.phase == TankPhase::Running;
-  const bool hasSession = f.phase == TankPhase::Running || f.phase == TankPhase::Ended;
+  const bool hasSession = f.phase == TankPhase::Running || f.phase == TankPhase::Ended || f.phase == TankPhase::Stored;
   const bool capturing = running && f.linkReady;
   std::vector<TankControlRule> rules;
   for (int id : {kIdTankPortion, kIdTankStart, kIdTankVolume, kIdTankPoll, kIdTankRise, kIdTankSeconds, kIdTankBand})
@@ -110,7 +110,7 @@ std::vector<TankControlRule> TankControlsFor(const TankFacts& f) {
   rules.push_back({kIdTankPointLitres, true, hasSession && f.pointSelected});
   rules.push_back({kIdTankCorrect, true, hasSession && f.pointSelected});
   rules.push_back({kIdTankExport, true, hasSession && f.points >= 2});
-  rules.push_back({kIdTankDemoPour, f.demo, f.demo && !setup});
+  rules.push_back({kIdTankDemoPour, f.demo, f.demo && !setup && f.phase != TankPhase::Stored});
   return rules;
 }
 
@@ -118,6 +118,21 @@ TankKeyOutcome TankWindowKey(uint32_t code, bool focusInEdit, TankPhase phase) {
   if (code == kKeyEnterPressed) return {true, false};
   if (code == kKeySpacePressed && !focusInEdit && phase == TankPhase::Running) return {true, true};
   return {};
+}
+
+std::string StoredSessionFaultText(const std::string& shownPath, const std::string& reason) {
+  // The reader's reasons, as the technician can act on them.
+  static const std::pair<const char*, const char*> kReasons[] = {
+      {"cannot read the file", "файл не читается"},
+      {"file too large", "файл повреждён или это не файл тарировки"},
+      {"not a JSON object", "файл повреждён или это не файл тарировки"},
+      {"not a tank calibration session", "это не файл тарировки"},
+      {"unknown session version", "файл записан другой версией программы"},
+  };
+  const char* why = "файл повреждён";
+  for (const auto& [english, russian] : kReasons)
+    if (reason == english) why = russian;
+  return "Тарировку не удалось открыть: " + shownPath + " — " + why;
 }
 
 std::string PointRowText(size_t index, const tank::CapturedPoint& point) {
@@ -139,7 +154,11 @@ TankChartData MakeTankChartData(const std::vector<tank::Reading>& readings, cons
   }
   for (const tank::CapturedPoint& p : points) {
     // Points of a resumed session were taken before this run's first reading.
-    if (p.timeMs >= originMs) d.captured.emplace_back(seconds(p.timeMs), p.level);
+    if (p.timeMs >= originMs) {
+      d.captured.emplace_back(seconds(p.timeMs), p.level);
+      // A stored session has its points but not the readings between them.
+      d.secondsMax = std::max(d.secondsMax, seconds(p.timeMs));
+    }
     d.curve.push_back({p.level, p.litres});
     low = std::min(low, p.level);
     high = std::max(high, p.level);

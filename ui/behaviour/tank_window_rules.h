@@ -30,7 +30,14 @@ enum class TankPhase {
   Starting,  // the calibration mode is on its way
   Running,   // polling; points are captured
   Ended,     // the link went or the window stopped polling: view, correct and export only
+  Stored,    // a session file opened without its sensor: view, correct and export only
 };
+
+// The status line of a stored session viewed without its sensor.
+constexpr const char* kStoredSessionStatus = "Сохранённая тарировка: просмотр без датчика";
+// The message when a chosen file is no usable session: the path and why, in Russian. `reason`
+// is the session reader's own error text.
+std::string StoredSessionFaultText(const std::string& shownPath, const std::string& reason);
 
 struct TankFacts {
   TankPhase phase = TankPhase::Setup;

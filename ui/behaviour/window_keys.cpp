@@ -6,6 +6,7 @@ namespace {
 constexpr WindowShortcut kShortcuts[] = {
     {WindowKeyAction::OpenGuide, kVkF1, false},
     {WindowKeyAction::OpenLog, 'O', true},
+    {WindowKeyAction::OpenTankSession, 'T', true},
 };
 
 }  // namespace
@@ -14,6 +15,7 @@ WindowKeyAction MainWindowKeyAction(uint32_t virtualKey, bool ctrlHeld, bool shi
   if (virtualKey == kVkReturn) return WindowKeyAction::Swallow;
   if (virtualKey == kVkF1) return WindowKeyAction::OpenGuide;
   if (virtualKey == 'O' && ctrlHeld && !shiftHeld) return WindowKeyAction::OpenLog;
+  if (virtualKey == 'T' && ctrlHeld && !shiftHeld) return WindowKeyAction::OpenTankSession;
   return WindowKeyAction::None;
 }
 

@@ -11,6 +11,7 @@ enum class WindowKeyAction {
   Swallow,    // Enter: a focused page button must not write to the sensor
   OpenGuide,  // F1, whatever the modifiers
   OpenLog,    // Ctrl+O, at any time: the actions menu is there only with a sensor
+  OpenTankSession,  // Ctrl+T, at any time, for the same reason
 };
 WindowKeyAction MainWindowKeyAction(uint32_t virtualKey, bool ctrlHeld, bool shiftHeld);
 

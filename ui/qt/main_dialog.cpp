@@ -124,7 +124,9 @@ bool CPradexDlg::OnInitDialog() {
   auto* guideItem = new QAction(this);
   connect(guideItem, &QAction::triggered, this, [this] { OpenGuide(this); });
   for (const WindowShortcut& shortcut : MainWindowShortcuts()) {
-    QAction* item = shortcut.action == WindowKeyAction::OpenLog ? actionItems_[kActOpenLog] : guideItem;
+    QAction* item = shortcut.action == WindowKeyAction::OpenLog           ? actionItems_[kActOpenLog]
+                    : shortcut.action == WindowKeyAction::OpenTankSession ? actionItems_[kActOpenTankSession]
+                                                                          : guideItem;
     item->setShortcut(KeySequenceOf(shortcut.virtualKey, shortcut.ctrl));
     item->setShortcutContext(Qt::WindowShortcut);
     addAction(item);
@@ -255,14 +257,33 @@ void CPradexDlg::ShowTankWindow() { OnTankCalibration(); }
 
 CTankWindow* CPradexDlg::TankWindow() const { return tankWindow_.data(); }
 
+CTankWindow* CPradexDlg::StoredTankWindow() const { return storedTankWindow_.data(); }
+
 CTankWindow* CPradexDlg::OnTankCalibration() {
   if (!tankWindow_) {
-    tankWindow_ = new CTankWindow(*sensor_, TankWindowOptions{AppSettings().sensorId, demoPour_, {}}, this);
+    tankWindow_ = new CTankWindow(*sensor_, TankWindowOptions{AppSettings().sensorId, demoPour_, {}, {}}, this);
   }
   tankWindow_->show();
   tankWindow_->raise();
   tankWindow_->activateWindow();
   return tankWindow_;
+}
+
+std::string CPradexDlg::AskTankSessionFileName(const std::string& folder, std::string& shownPath) {
+  const QString start = folder.empty() ? DocumentsFolder() : QFile::decodeName(folder.c_str());
+  const QString path = UserPrompts().AskOpenFileName(this, start, QStringLiteral("Тарировка (*.json)"));
+  if (path.isEmpty()) return {};
+  shownPath = ToUtf8(QDir::toNativeSeparators(path));
+  return QFile::encodeName(path).toStdString();
+}
+
+// A window of its own: the live session's window may be open beside it.
+void CPradexDlg::ShowStoredTankSession(StoredTankSession session) {
+  auto* window = new CTankWindow(*sensor_, TankWindowOptions{AppSettings().sensorId, {}, {}, std::move(session)}, this);
+  storedTankWindow_ = window;
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 void CPradexDlg::ShowSettingsHistory(bool compareWithProfile) {

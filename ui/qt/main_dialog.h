@@ -85,6 +85,8 @@ public:
   // The tank calibration window (the one open, or a new one).
   CTankWindow* OnTankCalibration();
   CTankWindow* TankWindow() const;
+  // The window of the stored session opened last, while it is open.
+  CTankWindow* StoredTankWindow() const;
   // In the demo: pours litres into the simulated tank, offered in the tank window.
   void SetDemoPour(std::function<void(double)> pour) { demoPour_ = std::move(pour); }
   void OnUpdateNotify(uint32_t bits);
@@ -143,6 +145,8 @@ private:
   void ShowLogWindow() override;
   void OpenLogFromDisk() override;
   void ShowTankWindow() override;
+  std::string AskTankSessionFileName(const std::string& folder, std::string& shownPath) override;
+  void ShowStoredTankSession(StoredTankSession session) override;
   void ShowSettingsHistory(bool compareWithProfile) override;
   void CloseWindow() override;
 
@@ -165,6 +169,7 @@ private:
   QAction* actionItems_[kActionSlots] = {};
   QPointer<CLogWindow> lastLogWindow_;
   QPointer<CTankWindow> tankWindow_;
+  QPointer<CTankWindow> storedTankWindow_;
   std::function<void(double)> demoPour_;
   CHistoryWindow* historyWindow_ = nullptr;  // while open: it gets the notices too
   bool commandItemPresent_ = false;

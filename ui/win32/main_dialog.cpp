@@ -9,6 +9,7 @@
 #include "ui/behaviour/window_keys.h"
 #include "ui/behaviour/window_title.h"
 #include "ui/win32/control_state.h"
+#include "ui/win32/file_dialog.h"
 #include "ui/win32/guide.h"
 #include "ui/win32/history_window.h"
 #include "ui/win32/log_window.h"
@@ -181,6 +182,9 @@ bool MainDialog::PreTranslate(const MSG& msg) {
     case WindowKeyAction::OpenLog:
       controller_->OnActionsMenu(kActOpenLog);
       return true;
+    case WindowKeyAction::OpenTankSession:
+      controller_->OnActionsMenu(kActOpenTankSession);
+      return true;
     case WindowKeyAction::None: return false;
   }
   return false;
@@ -308,7 +312,7 @@ bool MainDialog::RunSmallDialog(int item) {
 
 void MainDialog::ShowTankWindow() {
   if (!OpenTankWindow()) {
-    tankWindow_ = std::make_unique<TankWindow>(sensor_, TankWindowOptions{settings_.sensorId, demoPour_, {}});
+    tankWindow_ = std::make_unique<TankWindow>(sensor_, TankWindowOptions{settings_.sensorId, demoPour_, {}, {}});
     if (!tankWindow_->Create(Hwnd())) {
       tankWindow_.reset();
       return;
@@ -316,6 +320,25 @@ void MainDialog::ShowTankWindow() {
   }
   ShowWindow(tankWindow_->Hwnd(), SW_SHOW);
   SetForegroundWindow(tankWindow_->Hwnd());
+}
+
+std::string MainDialog::AskTankSessionFileName(const std::string& folder, std::string& shownPath) {
+  const std::wstring path =
+      AskFileName(Hwnd(), OpenDialog(FileFilter({L"Тарировка (*.json)", L"*.json", L"Все файлы (*.*)", L"*.*"}),
+                                     WideFromUtf8(folder)))
+          .path;
+  shownPath = Utf8FromWide(path);
+  return shownPath;  // paths are UTF-8 inside the program on every platform
+}
+
+// A window of its own: the live session's window may be open beside it.
+void MainDialog::ShowStoredTankSession(StoredTankSession session) {
+  std::erase_if(storedTankWindows_, [](const std::unique_ptr<TankWindow>& w) { return !w->IsOpen(); });
+  auto window = std::make_unique<TankWindow>(sensor_, TankWindowOptions{settings_.sensorId, {}, {}, std::move(session)});
+  if (!window->Create(Hwnd())) return;
+  ShowWindow(window->Hwnd(), SW_SHOW);
+  SetForegroundWindow(window->Hwnd());
+  storedTankWindows_.push_back(std::move(window));
 }
 
 void MainDialog::ShowLogWindow() {

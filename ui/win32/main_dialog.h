@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/message_loop.h"
 #include "ui/behaviour/main_window_controller.h"
@@ -62,12 +63,18 @@ public:
   void ShowLogWindow() override;
   void OpenLogFromDisk() override;
   void ShowTankWindow() override;
+  std::string AskTankSessionFileName(const std::string& folder, std::string& shownPath) override;
+  void ShowStoredTankSession(StoredTankSession session) override;
   void ShowSettingsHistory(bool compareWithProfile) override;
   void CloseWindow() override;
   // In the demo: pours litres into the simulated tank, offered in the tank window.
   void SetDemoPour(std::function<void(double)> pour) { demoPour_ = std::move(pour); }
   // The tank calibration window while it is open, else null.
   TankWindow* OpenTankWindow() const { return tankWindow_ && tankWindow_->IsOpen() ? tankWindow_.get() : nullptr; }
+  // The window of the stored session opened last, while it is open, else null.
+  TankWindow* StoredTankWindow() const {
+    return !storedTankWindows_.empty() && storedTankWindows_.back()->IsOpen() ? storedTankWindows_.back().get() : nullptr;
+  }
 
 protected:
   CustomControl CustomControlOf(int id) const override;
@@ -111,6 +118,7 @@ private:
   ConnectionChoice connection_{};
   std::array<MenuItemState, kActLastItem + 1> actionItems_{};  // by ActionItem; slot 0 unused
   std::unique_ptr<TankWindow> tankWindow_;
+  std::vector<std::unique_ptr<TankWindow>> storedTankWindows_;  // closed ones go at the next open
   std::function<void(double)> demoPour_;
   HistoryWindow* historyWindow_ = nullptr;  // while open: it gets the notices too
   NoticeTarget noticeTarget_{*this};

@@ -30,12 +30,17 @@ struct Value {
   // Integral numbers within the int64 range only.
   std::optional<int64_t> IntAt(std::string_view key) const;
   std::optional<bool> BoolAt(std::string_view key) const;
+  // Any number, fractions included.
+  std::optional<double> NumberAt(std::string_view key) const;
   const Value* ArrayAt(std::string_view key) const;
   const Value* ObjectAt(std::string_view key) const;
 };
 
 // False with a short reason when the text is no single well-formed JSON document within limits.
 bool Parse(std::string_view text, Value& out, std::string& error);
+
+// A JSON string literal with its quotes, for files written by hand; UTF-8 passes as it is.
+std::string Quoted(std::string_view text);
 
 // A streaming writer; strings are expected in UTF-8.
 class Writer {

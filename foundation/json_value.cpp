@@ -1,4 +1,4 @@
-#include "sensor_history/json_value.h"
+#include "foundation/json_value.h"
 
 #include <clocale>
 #include <cmath>
@@ -224,6 +224,12 @@ std::optional<int64_t> Value::IntAt(std::string_view key) const {
   return static_cast<int64_t>(v->number);
 }
 
+std::optional<double> Value::NumberAt(std::string_view key) const {
+  const Value* v = Find(key);
+  if (!v || v->kind != Number) return std::nullopt;
+  return v->number;
+}
+
 std::optional<bool> Value::BoolAt(std::string_view key) const {
   const Value* v = Find(key);
   if (!v || v->kind != Bool) return std::nullopt;
@@ -313,26 +319,28 @@ void Writer::Separate() {
   first_ = false;
 }
 
-void Writer::String(std::string_view text) {
-  out_ += '"';
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out_ += "\\\""; break;
-      case '\\': out_ += "\\\\"; break;
-      case '\n': out_ += "\\n"; break;
-      case '\r': out_ += "\\r"; break;
-      case '\t': out_ += "\\t"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
       default:
         if (c < 0x20) {
           char buf[8];
           std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out_ += buf;
+          out += buf;
         } else {
-          out_ += static_cast<char>(c);
+          out += static_cast<char>(c);
         }
     }
   }
-  out_ += '"';
+  return out + '"';
 }
+
+void Writer::String(std::string_view text) { out_ += Quoted(text); }
 
 }  // namespace zentrel::json
