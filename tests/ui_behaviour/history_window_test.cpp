@@ -198,6 +198,11 @@ TEST_F(HistoryWindowTest, RestoreAsksThePagesQuestionWritesReadsBackAndComparesA
   ASSERT_FALSE(view.informed.empty());
   EXPECT_EQ(view.informed.back(), "Настройки записаны и прочитаны из датчика снова: различий нет.");
   EXPECT_TRUE(view.enabled[kIdHistoryClose]);
+  // Each write's read back is a new snapshot, listed at once; the one restored from (the
+  // oldest) stays chosen at its new row.
+  ASSERT_EQ(view.rows.size(), 4u);
+  EXPECT_EQ(view.selected, 3);
+  EXPECT_EQ(view.rows[3].changed, "первый сохранённый");
 }
 
 TEST_F(HistoryWindowTest, ANoToEitherQuestionWritesNothing) {

@@ -27,6 +27,13 @@ HistoryWindowController::HistoryWindowController(ISensorBackend& sensor, const S
 void HistoryWindowController::Start() {
   // The snapshot of this connection's read may still be on its way to the disk.
   sensor_.FinishHistoryWrites();
+  ShowStoredSnapshots();
+  if (!stored_.empty()) choice_.left = 0;
+  view_.SelectSnapshot(stored_.empty() ? -1 : 0);
+  RefreshComparison();
+}
+
+void HistoryWindowController::ShowStoredSnapshots() {
   LoadSnapshots();
   const std::string id = Cp1251ToUtf8(settings_.sensorId);
   view_.SetText(kIdHistoryHeading, "Датчик " + id + ": " +
@@ -34,9 +41,20 @@ void HistoryWindowController::Start() {
                                                         : "сохранённых снимков " + std::to_string(stored_.size())) +
                                        " (" + root_ + id + ")");
   view_.ShowSnapshots(rows_);
-  if (!stored_.empty()) choice_.left = 0;
-  view_.SelectSnapshot(stored_.empty() ? -1 : 0);
-  RefreshComparison();
+}
+
+// A restore's read back is stored as a new snapshot: the list takes it in, and the snapshot
+// restored from stays chosen where it has moved to.
+void HistoryWindowController::ReloadSnapshotsKeepingChoice() {
+  const std::optional<std::string> chosenPath =
+      choice_.left ? std::optional<std::string>(stored_[*choice_.left].path) : std::nullopt;
+  sensor_.FinishHistoryWrites();
+  ShowStoredSnapshots();
+  choice_.left.reset();
+  for (size_t i = 0; chosenPath && i < stored_.size(); ++i) {
+    if (stored_[i].path == *chosenPath) choice_.left = i;
+  }
+  view_.SelectSnapshot(choice_.left ? static_cast<int>(*choice_.left) : -1);
 }
 
 bool HistoryWindowController::StartWithProfile() {
@@ -209,6 +227,7 @@ void HistoryWindowController::FinishRestore() {
   waitingForWrite_ = false;
   const std::string text = RestoreOutcomeText(result_, Cp1251ToUtf8(settings_.sensorId), target_.settings.sensorType,
                                               SensorTypeFromId(settings_.sensorId));
+  ReloadSnapshotsKeepingChoice();
   RefreshComparison();
   if (!text.empty()) view_.Inform(text);
 }

@@ -81,6 +81,8 @@ private:
   };
 
   void LoadSnapshots();
+  void ShowStoredSnapshots();
+  void ReloadSnapshotsKeepingChoice();
   Snapshot SensorNow() const;
   bool SensorReady() const;
   bool ComparesWithSensor() const;
