@@ -9,8 +9,8 @@
 //   navixy-request - the whole body of that call (hash, tracker_id, sensor_id, data);
 //   traccar        - a computed attribute's expression (JEXL), see traccar_expression.h;
 //   xy             - X <tab> Y lines to copy into a platform's table editor.
-// Every format but the CSV's own rows takes one point per level (export_points.h says how
-// blind-zone points become one), levels written with the decimals that keep them apart.
+// Every format, the CSV too, takes one point per level (export_points.h says how blind-zone
+// points become one), levels written with the decimals that keep them apart.
 #include <cstdint>
 #include <optional>
 #include <string>
