@@ -19,6 +19,7 @@ struct FuelOptions {
   std::string input;                 // MEASUREMENTS.txt
   std::optional<std::string> table;  // --table FILE.csv, or "sensor" for a download (its own table, "GF")
   std::optional<std::string> report; // --report FILE.csv
+  std::optional<std::string> html;   // --html FILE.html: the report as a page to look at and print
   std::optional<double> minVolume;   // --min-volume L
   std::optional<int> window;         // --window N
 };

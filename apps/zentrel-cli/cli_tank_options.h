@@ -26,6 +26,9 @@ struct TankOptions {
   std::vector<std::pair<tank::TableFormat, std::string>> exports;  // --export FORMAT:FILE
   std::string traccarAttribute = "adc1";  // --traccar-attribute NAME
   std::string input;                   // convert-table IN.csv
+  // --vehicle, --tank-name, --technician, --customer: stored in the session, on the certificate
+  std::optional<std::string> vehicle, tankName, technician, customer;
+  std::optional<std::string> certificate;  // --certificate FILE.html
 };
 
 // Takes a tank option (value() yields its value, false when there is none); returns false when
