@@ -34,13 +34,28 @@ void SetValue(Columns& values, const std::string& name, const std::string& value
   values.emplace_back(name, value);
 }
 
+// The status in the page's words; the summary keeps its own (scripts read it).
+std::string StatusWords(JobStatus status) {
+  switch (status) {
+    case JobStatus::Done: return "выполнено";
+    case JobStatus::Refused: return "датчик отказал";
+    case JobStatus::NotFound: return "датчик не найден";
+    case JobStatus::LinkFailed: return "нет связи";
+    case JobStatus::TimedOut: return "время вышло";
+    case JobStatus::Failed: return "ошибка";
+    case JobStatus::NotRun: return "не запускалось";
+    case JobStatus::BadRow: return "ошибка в строке файла заданий";
+  }
+  return "ошибка";
+}
+
 documents::FleetJobLine LineOf(const JobResult& r, const std::string& page) {
   documents::FleetJobLine line;
   line.vehicle = Cell(r.extra, kVehicleColumn);
   line.trackerId = r.trackerId;
   line.sensorId = r.sensorId;
   line.done = r.status == JobStatus::Done;
-  line.status = StatusText(r.status);
+  line.status = StatusWords(r.status);
   line.reason = r.reason;
   line.refuels = NumberCell<size_t>(r.values, "refuels");
   line.drains = NumberCell<size_t>(r.values, "drains");
