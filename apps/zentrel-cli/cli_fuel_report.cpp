@@ -202,7 +202,8 @@ int RunFuelReport(const Options& o) {
   return kExitDone;
 }
 
-std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& o, CliSession& session) {
+std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& o, CliSession& session,
+                                                         const std::string& logFile) {
   const auto table = ReportTable(o.fuel, &session);
   if (!table) return std::nullopt;
   const tank::FuelReportParameters p = ReportParameters(o.fuel, !table->empty());
@@ -212,7 +213,7 @@ std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& o, CliSe
   FuelPageSource source;
   source.trackerId = o.trackerId ? std::to_string(*o.trackerId) : "";
   source.sensorId = AppSettings().sensorId;
-  source.logFile = o.output.value_or("");
+  source.logFile = logFile;
   if (!WriteHtml(o, log, *table, p, source)) return std::nullopt;
   return tank::TotalsOf(report);
 }

@@ -35,6 +35,8 @@ int RunFuelReport(const Options& options);
 // After a log download with --report: the report of the downloaded log through --table (a CSV
 // file, or the sensor's own table read now), written as CSV. Its totals on success; nullopt with
 // the reason on stderr when the table or the file fails.
-std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& options, CliSession& session);
+// `logFile`: the measurements file the download was saved to, named on the page ("" when none).
+std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& options, CliSession& session,
+                                                         const std::string& logFile);
 
 }  // namespace zentrel::cli
