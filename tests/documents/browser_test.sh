@@ -15,7 +15,7 @@ profile=$(mktemp -d)
 trap 'rm -rf "$work" "$profile"' EXIT
 out=${2:-$work/shots}
 mkdir -p "$out"
-export TZ=Europe/Moscow LANG=C.UTF-8
+export TZ=MSK-3 LANG=C.UTF-8  # POSIX form: no zone database needed
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
