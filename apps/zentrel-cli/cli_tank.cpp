@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "apps/zentrel-cli/cli_documents.h"
 #include "apps/zentrel-cli/cli_session.h"
+#include "foundation/text_codec.h"
 #include "foundation/message_loop.h"
 #include "sensor_control/settings.h"
 #include "foundation/json_value.h"
@@ -102,6 +104,26 @@ std::string ResultText(const Options& o, const tank::CalibrationTable& table, co
   return s;
 }
 
+// The sensor's serial number and firmware as read on connecting, for the certificate.
+constexpr uint32_t kParamSerial = 139, kParamFirmware = 140;
+
+std::string SensorText(CliSession& session, uint32_t index) {
+  const CZentrelValue* v = session.Sensor().Data().Value(index);
+  if (!v || !v->valid) return {};
+  std::string text;
+  v->ToText(text);
+  return Cp1251ToUtf8(text);
+}
+
+// The certificate when asked for; false when it could not be written.
+bool Certificate(const Options& o, const tank::SessionParams& params, const std::vector<tank::CapturedPoint>& points,
+                 const std::string& sessionPath, std::vector<std::string>& written) {
+  if (!o.tank.certificate) return true;
+  if (!WriteCertificate(*o.tank.certificate, params, points, sessionPath)) return false;
+  written.push_back(*o.tank.certificate);
+  return true;
+}
+
 // The session to run: a resumed one, or a new one from the options and the sensor's range.
 std::unique_ptr<TankSession> MakeSession(const Options& o, CliSession& session, std::string& path) {
   if (o.tank.resume) {
@@ -112,6 +134,7 @@ std::unique_ptr<TankSession> MakeSession(const Options& o, CliSession& session, 
       return nullptr;
     }
     path = *o.tank.resume;
+    ApplyIdentityOptions(o.tank, stored->params.identity);
     return std::make_unique<TankSession>(stored->params, stored->points);
   }
   tank::SessionParams p;
@@ -123,6 +146,9 @@ std::unique_ptr<TankSession> MakeSession(const Options& o, CliSession& session, 
   if (o.tank.band) p.rule.band = *o.tank.band;
   if (o.tank.settleSeconds) p.rule.seconds = *o.tank.settleSeconds;
   p.pollSeconds = o.tank.pollSeconds;
+  ApplyIdentityOptions(o.tank, p.identity);
+  p.identity.sensorSerial = SensorText(session, kParamSerial);
+  p.identity.sensorFirmware = SensorText(session, kParamFirmware);
   const CZentrelValue* range = session.Sensor().Data().Value(kParamWmRng);
   p.rangeTop = range && range->valid && range->intValue == 0 ? 1023 : 4095;
   path = o.out ? *o.out : tank::DefaultSessionPath(p.sensorId, static_cast<int64_t>(std::time(nullptr)));
@@ -240,7 +266,8 @@ int RunTankCalibrate(const Options& o, CliSession& link) {
   }
   std::vector<std::string> written;
   std::vector<std::string> notes;
-  const bool exported = Export(o, session->Table(), written, notes);
+  bool exported = Export(o, session->Table(), written, notes);
+  exported = Certificate(o, session->Params(), session->Points(), path, written) && exported;
   Out(ResultText(o, session->Table(), session->Checks(), ManualFlags(*session), path, written, notes));
   if (code != kExitDone) {
     if (code == kExitLinkEnded) std::fprintf(stderr, "zentrel-cli: %s; the session is kept in %s\n", link.Reason().c_str(), path.c_str());
@@ -268,10 +295,12 @@ int RunStoredSession(const Options& o) {
     std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.tank.input.c_str(), error.c_str());
     return kExitRefused;
   }
+  ApplyIdentityOptions(o.tank, stored->params.identity);
   const TankSession session(stored->params, stored->points);
   std::vector<std::string> written;
   std::vector<std::string> notes;
-  const bool exported = Export(o, session.Table(), written, notes);
+  bool exported = Export(o, session.Table(), written, notes);
+  exported = Certificate(o, stored->params, stored->points, o.tank.input, written) && exported;
   Out(ResultText(o, session.Table(), session.Checks(), ManualFlags(session), o.tank.input, written, notes));
   return exported ? kExitDone : kExitRefused;
 }
@@ -285,6 +314,10 @@ bool IsJsonName(const std::string& path) {
 
 int RunConvertTable(const Options& o) {
   if (IsJsonName(o.tank.input)) return RunStoredSession(o);
+  if (o.tank.certificate) {
+    std::fprintf(stderr, "zentrel-cli: a certificate is made from a calibration session (SESSION.json), not a table\n");
+    return kExitUsage;
+  }
   std::string error;
   auto table = tank::LoadCsvTable(o.tank.input, &error);
   if (!table) {

@@ -46,6 +46,16 @@ bool Export(const std::function<bool(std::string&)>& value, TankOptions& tank, s
   return true;
 }
 
+// The options that take a text, or nullptr.
+std::optional<std::string>* TextOption(const std::string& arg, TankOptions& tank) {
+  if (arg == "--vehicle") return &tank.vehicle;
+  if (arg == "--tank-name") return &tank.tankName;
+  if (arg == "--technician") return &tank.technician;
+  if (arg == "--customer") return &tank.customer;
+  if (arg == "--certificate") return &tank.certificate;
+  return nullptr;
+}
+
 }  // namespace
 
 bool ParseTankOption(const std::string& arg, const std::function<bool(std::string&)>& value, TankOptions& tank,
@@ -85,6 +95,12 @@ bool ParseTankOption(const std::string& arg, const std::function<bool(std::strin
     } else if (error.empty()) {
       error = arg + " takes a whole number";
     }
+  } else if (std::optional<std::string>* text = TextOption(arg, tank)) {
+    std::string given;
+    if (!value(given)) return true;
+    if (given.size() > 200) error = arg + " takes at most 200 bytes";
+    else if (arg == "--certificate" && given.empty()) error = "--certificate needs a file";
+    else *text = given;
   } else if (arg == "--resume" || arg == "--traccar-attribute" || arg == "--wialon-sensor" || arg == "--wialon-param") {
     std::string text;
     if (!value(text)) return true;
@@ -103,6 +119,8 @@ std::string TankUsageText() {
     tank-calibrate --portion L [--start L] [--tank L] [--points N] [--settle S] [--rise R]
                    [--band D] [--poll S] [--out SESSION.json | --resume SESSION.json]
                    [--export FORMAT:FILE]... [--auto [--idle S]]
+                   [--vehicle TEXT] [--tank-name TEXT] [--technician TEXT] [--customer TEXT]
+                   [--certificate FILE.html]
                               guided calibration of a fuel sensor's tank: pour L litres at a
                               time; a point is taken when the level has risen by R units (default
                               15) and the readings stay within +-D units (default 3) as long as
@@ -114,11 +132,17 @@ std::string TankUsageText() {
                               has not risen for --idle seconds (default 300). The session is saved
                               after every point (default: the data folder's Tank folder);
                               --resume goes on with a saved one.
+                              --vehicle, --tank-name, --technician, --customer are stored in the
+                              session (given with --resume they replace the stored ones) and
+                              shown on the calibration certificate, which --certificate writes
+                              at the end: a self-contained HTML page to print and sign.
     table --export FORMAT:FILE...
                               read the sensor's 50-point table and export it
-    convert-table IN.csv|SESSION.json --export FORMAT:FILE...
+    convert-table IN.csv|SESSION.json --export FORMAT:FILE... [--certificate FILE.html]
                               convert a saved level,litres table, or re-open a stored
-                              calibration session (points, checks, exports; no sensor needed)
+                              calibration session (points, checks, exports; no sensor needed);
+                              --certificate writes a session's calibration certificate (the
+                              fields above, when given, replace the session's for the page)
     Export formats:
 )";
   for (const auto& f : tank::TableFormats()) {

@@ -28,6 +28,9 @@ struct TankOptions {
   // --navixy-tracker, --navixy-sensor
   tank::ExportOptions exportOptions;
   std::string input;                   // convert-table IN.csv
+  // --vehicle, --tank-name, --technician, --customer: stored in the session, on the certificate
+  std::optional<std::string> vehicle, tankName, technician, customer;
+  std::optional<std::string> certificate;  // --certificate FILE.html
 };
 
 // Takes a tank option (value() yields its value, false when there is none); returns false when

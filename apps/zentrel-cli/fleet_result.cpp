@@ -11,7 +11,8 @@ namespace zentrel::cli {
 
 const std::vector<std::string> kValueColumns = {"type",   "firmware", "serial", "work_mode",
                                                 "blocks", "validity", "entries", "differs",
-                                                "refuels", "drains", "consumed"};
+                                                "refuels", "drains", "consumed", "vehicle_refuels",
+                                                "vehicle_drains", "vehicle_consumed"};
 
 namespace {
 

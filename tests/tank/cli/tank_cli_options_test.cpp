@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadArgs{"WialonUpperNotANumber", {"table", "--wialon-upper", "full"}, "--wialon-upper takes a number"},
                     BadArgs{"ConvertWithoutExport", {"convert-table", "in.csv"}, "needs IN.csv and --export"},
                     BadArgs{"ConvertWithoutInput", {"convert-table", "--export", "csv:x"}, "needs IN.csv"},
+                    BadArgs{"CertificateWithoutFile", {"convert-table", "s.json", "--certificate", ""}, "--certificate needs a file"},
+                    BadArgs{"OverlongVehicle", {"convert-table", "s.json", "--certificate", "a.html", "--vehicle",
+                                                std::string(201, 'x')}, "at most 200 bytes"},
                     BadArgs{"StillUnknownOptions", {"read", "--bogus"}, "unknown option: --bogus"}),
     [](const testing::TestParamInfo<BadArgs>& info) { return info.param.name; });
 
@@ -137,6 +140,22 @@ TEST(FuelCliOptions, LogTakesAReportWithItsTable) {
                                               {"log", "--days", "1", "--min-volume", "5"}}) {
     EXPECT_NE(Parse(bad).error.find("--report"), std::string::npos) << bad[3];
   }
+}
+
+// The certificate needs no export, and the page of a report needs no CSV.
+TEST(DocumentCliOptions, CertificateAndPageTakeTheirFilesAndTheFields) {
+  const ParseResult r = Parse({"convert-table", "s.json", "--certificate", "akt.html", "--vehicle", "А <1>", "--tank-name",
+                               "левый", "--technician", "Петров", "--customer", "Ромашка & Ко"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.tank.certificate, "akt.html");
+  EXPECT_EQ(r.options.tank.vehicle, "А <1>");
+  EXPECT_EQ(r.options.tank.tankName, "левый");
+  EXPECT_EQ(r.options.tank.technician, "Петров");
+  EXPECT_EQ(r.options.tank.customer, "Ромашка & Ко");
+  const ParseResult log = Parse({"log", "--days", "30", "--table", "sensor", "--html", "fuel.html"});
+  ASSERT_EQ(log.error, "");
+  EXPECT_EQ(log.options.fuel.html, "fuel.html");
+  EXPECT_FALSE(log.options.fuel.report);
 }
 
 }  // namespace
