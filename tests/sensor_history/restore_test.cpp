@@ -174,6 +174,8 @@ struct UnsafeSetting {
   const char* says;  // part of the message
 };
 
+void PrintTo(const UnsafeSetting& c, std::ostream* os) { *os << c.label; }
+
 class RestoreRefuses : public ::testing::TestWithParam<UnsafeSetting> {};
 
 TEST_P(RestoreRefuses, BeforeAnyWriteNamingTheSetting) {
@@ -181,15 +183,10 @@ TEST_P(RestoreRefuses, BeforeAnyWriteNamingTheSetting) {
   HistorySession s(c.sensor);
   ASSERT_TRUE(s.Connect());
   const std::string wm = s.SimValue("WM"), lk = s.SimValue("LK");
-  Snapshot target = s.Now();
-  bool replaced = false;
-  for (SnapshotValue& v : target.values) {
-    if (v.name != c.name) continue;
-    v.text = Utf8ToCp1251(c.text);
-    v.number = c.value;
-    replaced = true;
-  }
-  if (!replaced) target.values.push_back({c.name, kTypeInt, Utf8ToCp1251(c.text), c.value, ""});
+  // As a profile brings it: the one setting, without the word it may belong to.
+  Snapshot target;
+  target.sensorType = SensorTypeFromId(c.sensor);
+  target.values.push_back({c.name, kTypeInt, Utf8ToCp1251(c.text), c.value, ""});
   for (bool dryRun : {true, false}) {
     TestRestoreLink link(s);
     const RestoreResult r = RunRestore({target, {c.name}}, link, dryRun);
@@ -221,10 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Restore, TheFileMustHoldANumberSetting) {
   HistorySession s("EU123456");
   ASSERT_TRUE(s.Connect());
-  Snapshot target = s.Now();
-  for (SnapshotValue& v : target.values) {
-    if (v.name == "TO") v.type = kTypeText;
-  }
+  Snapshot target;
+  target.sensorType = kSensorTilt;
+  target.values.push_back({"TO", kTypeText, "30", 30, ""});
   TestRestoreLink link(s);
   const RestoreResult r = RunRestore({target, {"TO"}}, link, false);
   EXPECT_EQ(r.outcome, RestoreResult::Unwritable);
