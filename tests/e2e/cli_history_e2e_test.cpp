@@ -161,6 +161,24 @@ TEST_F(CliHistoryE2e, UnsafeFilesEndWithoutAWriteNamingTheSetting) {
   EXPECT_EQ(Cli({"diff", File("now.json")}).exitCode, 0);  // nothing was written
 }
 
+// The tracker ends the link at the calibration write (it answers the write's line with an error):
+// the work mode is written, the levels are not known to be, and the output says so setting by
+// setting, in JSON too, with the exit status for "partly written".
+TEST_F(CliHistoryE2e, ARestoreCutShortSaysWhatWasWritten) {
+  const std::string calibrationWrite = R"($BT>GATCWC="C1",1,1,"9ECADC240EE5A9E093F3A3B50100406E",0,1,)"
+                                       R"("9ECADC240EE5A9E093F3A3B50200406E",0,"5344)";  // "SD" in hex
+  StartSim("E123456", {"--refuse", calibrationWrite + "=1"});
+  std::ofstream(File("p.json")) << R"({"format":"zentrel-settings-profile","version":1,"sensor_type":1,"settings":[
+      {"name":"wm_sm","type":1,"text":"9","value":9},{"name":"LK","type":1,"text":"250","value":250}]})";
+  RunResult r = Cli({"--json", "restore", File("p.json"), "--yes"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_NE(r.err.find("wm_sm 9: written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("LK 250: unknown"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find(R"("partly_written":true)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"({"name":"wm_sm","text":"9","value":9,"state":"written"})"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"({"name":"LK","text":"250","value":250,"state":"unknown"})"), std::string::npos) << r.out;
+}
+
 TEST(CliHistoryUsage, FilesAreCheckedBeforeAnyLink) {
   for (std::vector<std::string> args : {std::vector<std::string>{"diff"}, {"restore"}, {"make-profile", "a.json"},
                                         {"diff", "a", "b", "c"}}) {
