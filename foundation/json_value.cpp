@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+
 #include "foundation/text_codec.h"
 
 namespace zentrel::json {
@@ -27,8 +29,8 @@ private:
     error = why + " (at byte " + std::to_string(i_) + ")";
     return false;
   }
-  bool Bad(const char* why) {
-    why_ = why;
+  bool Bad(std::string why) {
+    why_ = std::move(why);
     return false;
   }
   void SkipSpace() {
@@ -59,11 +61,14 @@ private:
     ++i_;
     SkipSpace();
     if (i_ < s_.size() && s_[i_] == '}') return ++i_, true;
+    // A name given twice would let one reader take the first and another the last: refused.
+    std::set<std::string, std::less<>> seen;
     for (;;) {
       SkipSpace();
       if (i_ >= s_.size() || s_[i_] != '"') return Bad("a member name expected");
       std::string key;
       if (!ParseString(key)) return false;
+      if (!seen.insert(key).second) return Bad("the member \"" + key.substr(0, 64) + "\" is given twice");
       SkipSpace();
       if (i_ >= s_.size() || s_[i_] != ':') return Bad("':' expected");
       ++i_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -55,7 +56,14 @@ constexpr char kSealedSensorPasswordKey[] = "SensPwdSealed";
 // A sealed password that does not open (another account, a damaged line) leaves the default.
 void ApplySealed(Settings& settings, std::string_view key, std::string_view sealed) {
   std::optional<std::string> secret = UnsealUserSecret(sealed);
-  if (!secret) return;
+  std::optional<std::string>& unopened =
+      key == kSealedTrackerPasswordKey ? settings.unopenedTrackerSealed : settings.unopenedSensorSealed;
+  unopened.reset();
+  if (!secret) {
+    // Kept for the next save when it can be written back as a line: someone else may open it.
+    if (StorableSettingText(sealed) && !sealed.empty()) unopened = std::string(sealed);
+    return;
+  }
   if (key == kSealedTrackerPasswordKey) {
     if (StorableSettingText(*secret)) settings.trackerPassword = *secret;
   } else {
@@ -127,6 +135,10 @@ void Settings::ResetToDefaults() {
   sensorType = kSensorUnknown;
   keptTrackerPassword.reset();
   keptSensorPassword.reset();
+  unopenedTrackerSealed.reset();
+  unopenedSensorSealed.reset();
+  trackerPasswordAtLoad = kDefaultTrackerPassword;
+  sensorPasswordAtLoad = 0;
 }
 
 Settings& AppSettings() {
@@ -199,6 +211,8 @@ int LoadSettings(Settings& settings, const std::string& path) {
     }
   }
   ::close(fd);
+  settings.trackerPasswordAtLoad = settings.trackerPassword;
+  settings.sensorPasswordAtLoad = settings.sensorPassword;
   return result;
 }
 
@@ -222,30 +236,37 @@ std::string SealedLine(const char* key, const std::string& secret) {
 
 }  // namespace
 
+// How one password goes into the file: its unopened sealed line as it was, newly sealed, or plain.
+struct PasswordLine {
+  bool plain = true;
+  std::string sealedLine;  // "key,sealed\r\n" when not plain (empty: sealing failed, not kept)
+};
+
+PasswordLine ChoosePasswordLine(const char* key, const std::optional<std::string>& unopened, bool unchanged,
+                                bool sealing, const std::string& secret) {
+  if (unopened && unchanged) return {false, std::string(key) + "," + *unopened + "\r\n"};
+  if (sealing) return {false, SealedLine(key, secret)};
+  return {};
+}
+
 std::string SettingsText(const Settings& s) {
   const std::string& trackerPassword = s.keptTrackerPassword ? *s.keptTrackerPassword : s.trackerPassword;
   const unsigned sensorPassword = static_cast<unsigned>(s.keptSensorPassword.value_or(s.sensorPassword));
   if (!StorableSettingText(trackerPassword) || !StorableSettingText(s.sensorId)) return {};
   const bool sealing = UserSecretSealing();
-  char text[kMaxSettingsText + 1];
-  int n = sealing ? std::snprintf(text, sizeof(text), "Mode,%u\r\nID,%u\r\nSensID,%s\r\n",
-                                  static_cast<unsigned>(s.mode), static_cast<unsigned>(s.trackerId), s.sensorId.c_str())
-                  : std::snprintf(text, sizeof(text), "Mode,%u\r\nID,%u\r\nPwd,%s\r\nSensID,%s\r\nSensPwd,%u\r\n",
-                                  static_cast<unsigned>(s.mode), static_cast<unsigned>(s.trackerId),
-                                  trackerPassword.c_str(), s.sensorId.c_str(), sensorPassword);
-  if (n < 0 || static_cast<size_t>(n) > kMaxSettingsText) return {};
-  if (s.loggingLevel != 0) {
-    int m = std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), "Opt,%u\r\n",
-                          static_cast<unsigned>(s.loggingLevel));
-    if (m < 0 || static_cast<size_t>(n + m) > kMaxSettingsText) return {};
-    n += m;
-  }
-  std::string result(text, static_cast<size_t>(n));
-  if (sealing) {
-    result += SealedLine(kSealedTrackerPasswordKey, trackerPassword);
-    result += SealedLine(kSealedSensorPasswordKey, std::to_string(sensorPassword));
-  }
-  return result;
+  const PasswordLine tracker = ChoosePasswordLine(kSealedTrackerPasswordKey, s.unopenedTrackerSealed,
+                                                  trackerPassword == s.trackerPasswordAtLoad, sealing, trackerPassword);
+  const PasswordLine sensor =
+      ChoosePasswordLine(kSealedSensorPasswordKey, s.unopenedSensorSealed,
+                         sensorPassword == static_cast<unsigned>(s.sensorPasswordAtLoad), sealing,
+                         std::to_string(sensorPassword));
+  std::string plain = "Mode," + std::to_string(s.mode) + "\r\nID," + std::to_string(static_cast<unsigned>(s.trackerId)) + "\r\n";
+  if (tracker.plain) plain += "Pwd," + trackerPassword + "\r\n";
+  plain += "SensID," + s.sensorId + "\r\n";
+  if (sensor.plain) plain += "SensPwd," + std::to_string(sensorPassword) + "\r\n";
+  if (s.loggingLevel != 0) plain += "Opt," + std::to_string(static_cast<unsigned>(s.loggingLevel)) + "\r\n";
+  if (plain.size() > kMaxSettingsText) return {};
+  return plain + tracker.sealedLine + sensor.sealedLine;
 }
 
 namespace {
@@ -273,10 +294,16 @@ int SaveSettings(const Settings& settings, const std::string& path) {
   std::string text = SettingsText(settings);
   if (text.empty()) return -1;
   const std::vector<std::string> before = SealedTextsIn(ReadFileBytes(path).value_or(""));
+  const std::vector<std::string> after = SealedTextsIn(text);
   const bool written = WriteFileAtomically(path, text, 0600);
   // What a keyring holds for a file is only what the file names: the old file's secrets go once
-  // the new one is in place, the new ones when it could not be written.
-  for (const std::string& sealed : written ? before : SealedTextsIn(text)) ForgetUserSecret(sealed);
+  // the new one is in place (those it names again stay), the new ones when it could not be written.
+  auto named = [](const std::vector<std::string>& in, const std::string& sealed) {
+    return std::find(in.begin(), in.end(), sealed) != in.end();
+  };
+  for (const std::string& sealed : written ? before : after) {
+    if (!named(written ? after : before, sealed)) ForgetUserSecret(sealed);
+  }
   return written ? 1 : -1;
 }
 

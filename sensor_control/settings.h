@@ -7,7 +7,7 @@
 //   Mode,%u  ID,%u  Pwd,%s  SensID,%s  SensPwd,%u  and Opt,%u only when the level is not 0.
 // Where the platform seals secrets to the user's account (Windows), "Pwd" and "SensPwd" are left
 // out and the sealed passwords follow as "PwdSealed" and "SensPwdSealed": an older program reads
-// such a file as one without passwords.
+// such a file as one without passwords. A sealed line that cannot be opened is kept as it was.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +58,13 @@ struct Settings {
   // environment or a file): when set, the file gets these instead. Not stored themselves.
   std::optional<std::string> keptTrackerPassword;
   std::optional<int32_t> keptSensorPassword;
+  // Sealed password lines this run could not open (no keyring to ask, another account's seal):
+  // a save writes them back as they were while the password they stand for is unchanged, so a
+  // run without the keyring does not replace the stored passwords with the defaults.
+  std::optional<std::string> unopenedTrackerSealed;
+  std::optional<std::string> unopenedSensorSealed;
+  std::string trackerPasswordAtLoad = kDefaultTrackerPassword;
+  int32_t sensorPasswordAtLoad = 0;
 
   // Every stored setting back to its default (the program folder and server stay).
   void ResetToDefaults();

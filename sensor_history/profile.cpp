@@ -5,6 +5,7 @@
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
 #include "sensor_history/compare.h"
+#include "sensor_history/setting_limits.h"
 #include "foundation/json_value.h"
 
 namespace zentrel {
@@ -125,7 +126,10 @@ bool ProfileFromJson(std::string_view text, Profile& out, std::string& error) {
     }
     out.settings.push_back(std::move(v));
   }
-  return true;
+  // A profile is made to be written: one a window would not send is no usable profile, for the
+  // check, the diff and the fleet alike.
+  std::string setting;
+  return CheckSettingsToWrite(out.AsSnapshot(), nullptr, setting, error);
 }
 
 }  // namespace zentrel

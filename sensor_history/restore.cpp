@@ -6,6 +6,7 @@
 #include "sensor_control/settings.h"
 #include "sensor_control/write_questions.h"
 #include "sensor_history/profile.h"
+#include "sensor_history/setting_limits.h"
 
 namespace zentrel {
 namespace {
@@ -48,6 +49,35 @@ std::string JoinNames(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) out += (out.empty() ? "" : ", ") + Cp1251ToUtf8(name);
   return out;
+}
+
+std::vector<std::string> WriteValues(const RestoreResult& result, size_t index, const RestoreTarget& target) {
+  const std::vector<SnapshotValue> wanted = ComparableSettings(target.settings);
+  std::vector<std::string> out;
+  for (const std::string& name : result.writes.at(index).names) {
+    auto it = std::find_if(wanted.begin(), wanted.end(), [&](const SnapshotValue& v) { return v.name == name; });
+    int32_t number = 0;
+    std::string shown = Cp1251ToUtf8(name);
+    if (it != wanted.end() && NumberOf(*it, number)) shown += " " + Cp1251ToUtf8(SettingText(name, target.settings.sensorType, number));
+    out.push_back(std::move(shown));
+  }
+  return out;
+}
+
+bool PartlyWritten(const RestoreResult& result) {
+  const bool some = std::any_of(result.states.begin(), result.states.end(), [](WriteState s) { return s == WriteState::Written || s == WriteState::Unknown; });
+  const bool notAll = std::any_of(result.states.begin(), result.states.end(), [](WriteState s) { return s != WriteState::Written; });
+  return some && notAll;
+}
+
+const char* WriteStateWord(WriteState state) {
+  switch (state) {
+    case WriteState::NotReached: return "not reached";
+    case WriteState::Written: return "written";
+    case WriteState::Refused: return "refused";
+    case WriteState::Unknown: return "unknown";
+  }
+  return "?";
 }
 
 std::vector<RestoreWrite> PlanRestore(const std::vector<Difference>& differences, int32_t sensorType) {
@@ -99,9 +129,18 @@ bool Prepare(const RestoreTarget& target, const Snapshot& now, bool dryRun, Rest
                    ", the sensor " + Cp1251ToUtf8(now.sensorId) + " is of type " + SensorTypeName(now.sensorType);
     return false;
   }
+  // Checked whole before anything is shown: what is shown is then what would be written.
+  if (!CheckSettingsToWrite(target.settings, target.Only(), result.setting, result.error)) {
+    result.outcome = RestoreResult::Unwritable;
+    return false;
+  }
+  if (!target.settings.sensorId.empty() && target.settings.sensorId != now.sensorId) {
+    result.otherSensor = Cp1251ToUtf8(target.settings.sensorId);
+  }
   result.before = CompareSettings(target.settings, now, target.Only());
   result.remaining = result.before;
   result.writes = PlanRestore(result.before, now.sensorType);
+  result.states.assign(result.writes.size(), WriteState::NotReached);
   if (result.before.empty()) {
     result.outcome = RestoreResult::NothingToDo;
     return false;
@@ -135,14 +174,19 @@ bool BeginWrite(size_t index, const RestoreTarget& target, SensorParameters& val
 }
 
 bool EndWrite(bool sent, bool refused, RestoreResult& result) {
+  // The writes go in order and each accepted one counts, so this is write number `written`.
+  WriteState* state = result.written < result.states.size() ? &result.states[result.written] : nullptr;
   if (!sent) {
+    if (state) *state = WriteState::Unknown;
     result.outcome = RestoreResult::LinkFailed;
     return false;
   }
   if (refused) {
+    if (state) *state = WriteState::Refused;
     result.outcome = RestoreResult::Refused;
     return false;
   }
+  if (state) *state = WriteState::Written;
   ++result.written;
   return true;
 }
@@ -158,6 +202,13 @@ void Conclude(const RestoreTarget& target, const Snapshot& now, RestoreResult& r
 RestoreResult RunRestore(const RestoreTarget& target, IRestoreLink& link, bool dryRun) {
   RestoreResult result;
   if (!restore_steps::Prepare(target, link.Now(), dryRun, result)) return result;
+  if (!result.writes.empty() && !link.Confirm(result)) {
+    result.outcome = RestoreResult::Declined;
+    std::vector<std::string> names;
+    for (const RestoreWrite& write : result.writes) names.insert(names.end(), write.names.begin(), write.names.end());
+    result.setting = JoinNames(names);
+    return result;
+  }
   if (!restore_steps::AskAll([&](const char* question) { return link.Ask(question); }, result)) return result;
   for (size_t i = 0; i < result.writes.size(); ++i) {
     if (!restore_steps::BeginWrite(i, target, link.Values(), result)) return result;

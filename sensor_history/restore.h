@@ -3,8 +3,9 @@
 // the work mode ("SW"), the calibration levels ("SD"), a tilt sensor's on and off times ("ST") —
 // each after the question the parameter pages ask before that write (all asked before the first
 // write, so a "no" leaves the sensor untouched), then compares again with
-// what the sensor reads back. Refused for a sensor of another type; never writes a password; a
-// write the sensor refuses stops the restore and names the setting.
+// what the sensor reads back. Refused for a sensor of another type, and for a file whose settings
+// a window would not send (CheckSettingsToWrite); never writes a password; a write the sensor
+// refuses stops the restore and names the setting, and every setting's fate is kept.
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ std::vector<RestoreWrite> PlanRestore(const std::vector<Difference>& differences
 // target has no number for a setting.
 bool StoreWriteValues(const RestoreWrite& write, const Snapshot& target, SensorParameters& values, std::string& error);
 
+struct RestoreResult;
+
 // The front end's part: the sensor link and the user.
 class IRestoreLink {
 public:
@@ -50,6 +53,17 @@ public:
   virtual bool Send(int command) = 0;
   // Asks the question (UTF-8); true to go on.
   virtual bool Ask(const char* question) = 0;
+  // Before any question and write, with the plan (its writes, the values they carry, and whose
+  // snapshot it is): true to go on. A window has shown all of it already.
+  virtual bool Confirm(const RestoreResult&) { return true; }
+};
+
+// What became of one setting of the plan.
+enum class WriteState {
+  NotReached,  // the restore ended before its write
+  Written,     // the sensor accepted it
+  Refused,     // the sensor refused it
+  Unknown,     // the link ended during its write: it may or may not have been taken
 };
 
 struct RestoreResult {
@@ -61,7 +75,16 @@ struct RestoreResult {
   std::vector<Difference> remaining;    // what differs after the writes (or without them)
   std::vector<RestoreWrite> writes;     // the writes planned
   size_t written = 0;                   // writes the sensor accepted
+  std::vector<WriteState> states;       // per write, in the order of `writes`
+  std::string otherSensor;              // UTF-8: the snapshot's sensor when it is not this one
 };
+
+// The value write `index` carries for each of its settings, as "wm_sm 5" (UTF-8): the number the
+// command sends, in the text the window shows for it.
+std::vector<std::string> WriteValues(const RestoreResult& result, size_t index, const RestoreTarget& target);
+// Some writes taken and some not: the sensor is neither as it was nor as the file says.
+bool PartlyWritten(const RestoreResult& result);
+const char* WriteStateWord(WriteState state);
 
 RestoreResult RunRestore(const RestoreTarget& target, IRestoreLink& link, bool dryRun);
 

@@ -379,6 +379,7 @@ int RunCommand(const Options& o) {
   if (o.command == Command::ConvertTable) return RunConvertTable(o);
   if (o.command == Command::FuelReport) return RunFuelReport(o);
   if (RunsOffline(o)) return RunOfflineHistoryCommand(o);
+  if (int code = CheckBeforeLink(o); code != kExitDone) return code;
   CliSession session(o);
   std::string error;
   if (int code = session.Prepare(error); code != kExitDone) {

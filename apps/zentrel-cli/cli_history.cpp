@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
 #include "apps/zentrel-cli/cli_session.h"
+#include "apps/zentrel-cli/cli_tank.h"
 #include "apps/zentrel-cli/json_writer.h"
 #include "foundation/data_folder.h"
 #include "foundation/file.h"
@@ -15,6 +17,7 @@
 #include "sensor_history/history_store.h"
 #include "sensor_history/profile.h"
 #include "sensor_history/restore.h"
+#include "sensor_history/setting_limits.h"
 
 namespace zentrel::cli {
 namespace {
@@ -39,7 +42,11 @@ bool LoadTarget(const std::string& path, RestoreTarget& target, bool& isProfile,
   if (SnapshotFromJson(text, target.settings, snapshotError)) {
     isProfile = false;
     target.only.clear();
-    return true;
+    // A snapshot edited by hand in one of a setting's two forms is refused, not half believed.
+    std::string setting;
+    if (CheckSettingsToWrite(target.settings, nullptr, setting, error)) return true;
+    error = path + ": " + error;
+    return false;
   }
   Profile profile;
   std::string profileError;
@@ -242,6 +249,17 @@ int DiffSensor(const Options& o, CliSession& session) {
   });
 }
 
+// "would write: wm_sm 5, wm_tc выключена" a line per write: the values the commands carry.
+std::string PlanText(const RestoreResult& r, const RestoreTarget& target, const char* head = "to write: ") {
+  std::string text;
+  for (size_t i = 0; i < r.writes.size(); ++i) {
+    std::string line;
+    for (const std::string& value : WriteValues(r, i, target)) line += (line.empty() ? "" : ", ") + value;
+    text += head + line + "\n";
+  }
+  return text;
+}
+
 class CliRestoreLink : public IRestoreLink {
 public:
   CliRestoreLink(CliSession& session, bool yes) : session_(session), yes_(yes) {}
@@ -264,11 +282,26 @@ public:
     std::getline(std::cin, answer);
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "д" || answer == "Д" || answer == "да";
   }
+  // One question for the whole plan, naming each value as it will be written; another sensor's
+  // snapshot is written only with --yes.
+  bool Confirm(const RestoreResult& plan) override {
+    if (!plan.otherSensor.empty() && !yes_) {
+      std::fprintf(stderr, "zentrel-cli: the file is a snapshot of sensor %s, not of %s: give --yes to write it anyway\n",
+                   plan.otherSensor.c_str(), Cp1251ToUtf8(AppSettings().sensorId).c_str());
+      return false;
+    }
+    if (yes_) return true;
+    if (!StdinIsTerminal()) return false;  // refused before the link; kept for any other caller
+    std::fprintf(stderr, "%s", PlanText(plan, *target_).c_str());
+    return Ask("Записать эти значения в датчик?");
+  }
+  void SetTarget(const RestoreTarget& target) { target_ = &target; }
   int Code() const { return code_; }
 
 private:
   CliSession& session_;
   bool yes_;
+  const RestoreTarget* target_ = nullptr;
   int code_ = kExitDone;
 };
 
@@ -287,61 +320,136 @@ const char* OutcomeWord(RestoreResult::Outcome outcome) {
   return "?";
 }
 
-int Restore(const Options& o, CliSession& session) {
-  RestoreTarget target;
-  bool isProfile = false;
-  std::string error;
-  if (!LoadTarget(o.files[0], target, isProfile, error)) return Fail(error, kExitUsage);
-  CliRestoreLink link(session, o.yes);
-  const RestoreResult r = RunRestore(target, link, o.dryRun);
-  if (r.outcome == RestoreResult::LinkFailed) return LinkEnded(session, link.Code());
-  if (o.json) {
-    JsonWriter w;
-    w.BeginObject().Field("file", o.files[0]).Field("profile", isProfile).Field("outcome", OutcomeWord(r.outcome));
-    if (!r.setting.empty()) w.Field("setting", r.setting);
-    if (!r.error.empty()) w.Field("error", r.error);
-    w.Field("written", static_cast<int64_t>(r.written));
-    w.Key("before");
-    DifferencesJson(w, r.before);
-    w.Key("remaining");
-    DifferencesJson(w, r.remaining);
-    w.EndObject();
-    PrintOut(w.Text() + "\n");
-  } else {
-    if (!r.before.empty()) PrintOut("differences before:\n" + DifferencesText(r.before));
-    for (const RestoreWrite& write : r.writes) {
-      if (o.dryRun) PrintOut("would write: " + JoinNames(write.names) + "\n");
+// Each planned setting with what became of it, as "wm_sm 5: written".
+void WriteStatesText(const RestoreResult& r, const RestoreTarget& target) {
+  // Only a restore cut short: then the user must know which settings the sensor now has.
+  auto all = [&](WriteState state) { return std::all_of(r.states.begin(), r.states.end(), [&](WriteState s) { return s == state; }); };
+  if (all(WriteState::NotReached) || all(WriteState::Written)) return;
+  for (size_t i = 0; i < r.writes.size() && i < r.states.size(); ++i) {
+    for (const std::string& value : WriteValues(r, i, target)) {
+      std::fprintf(stderr, "zentrel-cli: %s: %s\n", value.c_str(), WriteStateWord(r.states[i]));
     }
-    if (r.outcome == RestoreResult::Done) {
-      PrintOut(r.remaining.empty() ? "written and read back: no setting differs\n"
-                                   : "written and read back; differing settings no restore writes:\n" +
-                                         DifferencesText(r.remaining));
+  }
+}
+
+void WriteStatesJson(JsonWriter& w, const RestoreResult& r, const RestoreTarget& target) {
+  w.Key("settings").BeginArray();
+  const std::vector<SnapshotValue> wanted = ComparableSettings(target.settings);
+  for (size_t i = 0; i < r.writes.size(); ++i) {
+    for (const std::string& name : r.writes[i].names) {
+      auto it = std::find_if(wanted.begin(), wanted.end(), [&](const SnapshotValue& v) { return v.name == name; });
+      w.BeginObject().Field("name", Cp1251ToUtf8(name));
+      w.Key("text");
+      it != wanted.end() ? w.Value(Cp1251ToUtf8(it->text)) : w.Null();
+      w.Key("value");
+      it != wanted.end() && it->number ? w.Value(*it->number) : w.Null();
+      w.Field("state", i < r.states.size() ? WriteStateWord(r.states[i]) : "not reached");
+      w.EndObject();
     }
-    if (r.outcome == RestoreResult::NothingToDo) PrintOut("no differences: nothing written\n");
-    if (r.outcome == RestoreResult::Remaining) PrintOut("still differing:\n" + DifferencesText(r.remaining));
+  }
+  w.EndArray();
+}
+
+void RestoreJson(const Options& o, const RestoreResult& r, const RestoreTarget& target, bool isProfile) {
+  JsonWriter w;
+  w.BeginObject().Field("file", o.files[0]).Field("profile", isProfile).Field("outcome", OutcomeWord(r.outcome));
+  w.Field("partly_written", PartlyWritten(r));
+  if (!r.otherSensor.empty()) w.Field("snapshot_of", r.otherSensor);
+  if (!r.setting.empty()) w.Field("setting", r.setting);
+  if (!r.error.empty()) w.Field("error", r.error);
+  w.Field("written", static_cast<int64_t>(r.written));
+  WriteStatesJson(w, r, target);
+  w.Key("before");
+  DifferencesJson(w, r.before);
+  w.Key("remaining");
+  DifferencesJson(w, r.remaining);
+  w.EndObject();
+  PrintOut(w.Text() + "\n");
+}
+
+void RestoreText(const Options& o, const RestoreResult& r, const RestoreTarget& target) {
+  if (!r.before.empty()) PrintOut("differences before:\n" + DifferencesText(r.before));
+  if (o.dryRun && r.outcome == RestoreResult::DryRun) PrintOut(PlanText(r, target, "would write: "));
+  if (r.outcome == RestoreResult::Done) {
+    PrintOut(r.remaining.empty() ? "written and read back: no setting differs\n"
+                                 : "written and read back; differing settings no restore writes:\n" +
+                                       DifferencesText(r.remaining));
+  }
+  if (r.outcome == RestoreResult::NothingToDo) PrintOut("no differences: nothing written\n");
+  if (r.outcome == RestoreResult::Remaining) PrintOut("still differing:\n" + DifferencesText(r.remaining));
+}
+
+int RestoreExit(const RestoreResult& r, CliSession& session, int linkCode) {
+  if (r.outcome == RestoreResult::LinkFailed) {
+    LinkEnded(session, linkCode);
+    return PartlyWritten(r) ? kExitPartlyWritten : linkCode;
   }
   switch (r.outcome) {
     case RestoreResult::Done:
     case RestoreResult::NothingToDo: return kExitDone;
     case RestoreResult::WrongType: return Fail("restore refused: " + r.error);
-    case RestoreResult::Refused: return Fail("the sensor refused to write " + r.setting + "; nothing further written");
-    case RestoreResult::Declined: return Fail(r.setting + " not written: not confirmed");
-    case RestoreResult::Unwritable: return Fail("cannot write " + r.setting + ": " + r.error);
+    case RestoreResult::Refused:
+      Fail("the sensor refused to write " + r.setting + "; nothing further written");
+      return PartlyWritten(r) ? kExitPartlyWritten : kExitRefused;
+    case RestoreResult::Declined:
+      return r.setting.empty() ? kExitRefused : Fail(r.setting + " not written: not confirmed");
+    case RestoreResult::Unwritable:
+      Fail("cannot write " + r.setting + ": " + r.error);
+      return PartlyWritten(r) ? kExitPartlyWritten : kExitRefused;
     case RestoreResult::DryRun:
     case RestoreResult::Remaining:
     default: return kExitRefused;
   }
 }
 
-}  // namespace
-
-bool SettingsDifferNow(const Options& o, CliSession& session, std::string& names) {
+int Restore(const Options& o, CliSession& session) {
   RestoreTarget target;
   bool isProfile = false;
   std::string error;
+  if (!LoadTarget(o.files[0], target, isProfile, error)) return Fail(error, kExitUsage);
+  CliRestoreLink link(session, o.yes);
+  link.SetTarget(target);
+  const RestoreResult r = RunRestore(target, link, o.dryRun);
+  if (!r.otherSensor.empty() && (o.yes || o.dryRun)) {
+    std::fprintf(stderr, "zentrel-cli: note: the file is a snapshot of sensor %s, not of this one\n", r.otherSensor.c_str());
+  }
+  WriteStatesText(r, target);
+  if (o.json) RestoreJson(o, r, target, isProfile);
+  else RestoreText(o, r, target);
+  return RestoreExit(r, session, link.Code());
+}
+
+}  // namespace
+
+int CheckBeforeLink(const Options& o) {
+  if (o.command != Command::Restore && o.command != Command::Diff) return kExitDone;
+  if (o.command == Command::Restore && !o.yes && !o.dryRun && !StdinIsTerminal()) {
+    return Fail("restore writes to the sensor and there is no terminal to ask on: give --yes (or --dry-run to see "
+                "what it would write)", kExitUsage);
+  }
+  RestoreTarget target;
+  bool isProfile = false;
+  std::string error;
+  if (o.files.empty() || !LoadTarget(o.files[0], target, isProfile, error)) return Fail(error, kExitUsage);
+  return kExitDone;
+}
+
+bool SettingsDifferNow(const Options& o, CliSession& session, std::string& names, std::string& wrongType) {
+  RestoreTarget target;
+  bool isProfile = false;
+  std::string error;
+  names.clear();
+  wrongType.clear();
   if (o.files.empty() || !LoadTarget(o.files[0], target, isProfile, error)) return false;
+  const Snapshot now = SensorNow(session);
+  if (target.settings.sensorType != now.sensorType) {
+    wrongType = std::string(isProfile ? "the profile" : "the snapshot") + " is for " +
+                SensorTypeName(target.settings.sensorType) + " sensors, the sensor " + Cp1251ToUtf8(now.sensorId) +
+                " is of type " + SensorTypeName(now.sensorType);
+    return true;
+  }
   std::vector<std::string> differing;
-  for (const Difference& d : CompareSettings(target.settings, SensorNow(session), target.Only())) {
+  for (const Difference& d : CompareSettings(target.settings, now, target.Only())) {
     // A restore counts only what it could write; the rest (a serial number) is no drift.
     if (o.command == Command::Diff || d.writable) differing.push_back(d.name);
   }

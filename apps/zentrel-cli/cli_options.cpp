@@ -456,8 +456,15 @@ COMMANDS
     diff FILE.json            the same between a snapshot or profile and the connected sensor
     restore FILE.json [--dry-run] [--yes]
                               write the writable settings that differ (work mode, calibration
-                              levels, a tilt sensor's times), each after the question the window
-                              asks (--yes answers it), then read back and compare again
+                              levels, a tilt sensor's times), then read back and compare again.
+                              The file is checked first, as the windows check their fields: a
+                              setting out of its range (smoothing 0..15), or whose "text" and
+                              "value" disagree, refuses the whole file, naming it. Without --yes
+                              it shows each value as it will be written and asks on a terminal;
+                              without a terminal it is refused (64). Another sensor's snapshot
+                              is named and written only with --yes. A restore cut short names
+                              each setting written, refused, unknown (the link ended during its
+                              write) or not reached, on stderr and in --json ("settings")
     make-profile SNAPSHOT.json --keep NAME,... --out PROFILE.json
                               a profile of the chosen settings (WM: a fuel sensor's four
                               work-mode settings)
@@ -499,6 +506,8 @@ EXIT STATUS
     2   the link ended with a reason (printed on stderr), e.g. "Датчик не найден": no sensor
         with this ID answered the search
     3   time-out
+    5   restore, apply-profile: partly written — some settings were written, others refused or
+        not reached (each named on stderr and in --json)
     64  usage error
 
 EXAMPLES

@@ -26,6 +26,7 @@ enum ExitCode : int {
   kExitLinkEnded = 2,
   kExitTimeout = 3,
   kExitStopped = 4,  // the give-up test (SetGiveUp) ended a wait
+  kExitPartlyWritten = 5,  // a restore ended with some settings written and others not
   kExitUsage = 64,
 };
 

@@ -121,9 +121,9 @@ int RunFleetJob(const std::vector<std::string>& args) {
   if (code == kExitDone) CollectValues(o, session, result);
   if (code == kExitDone) code = RunOnSession(o, session);
   if (code == kExitDone || o.command == Command::Log) CollectValues(o, session, result);
-  std::string differing;
+  std::string differing, wrongType;
   if ((o.command == Command::Diff || o.command == Command::Restore) && sensor.State() == CSensor::Ready &&
-      SettingsDifferNow(o, session, differing)) {
+      SettingsDifferNow(o, session, differing, wrongType) && wrongType.empty()) {
     result.values.emplace_back("differs", differing.empty() ? "no" : "yes");
   }
 
@@ -142,6 +142,7 @@ int RunFleetJob(const std::vector<std::string>& args) {
   facts.logValidity = o.command == Command::Log ? sensor.Data().logValidity : -1;
   facts.sensorRefused = sensor.Data().refusalFlag > 0;
   facts.differing = differing;
+  facts.wrongType = wrongType;
   facts.onlineWaitSeconds = static_cast<double>(onlineWaitMs) / 1000;
   facts.timeoutSeconds = o.timeoutSeconds;
   session.Disconnect();

@@ -39,6 +39,8 @@ Verdict JudgeAttempt(const AttemptFacts& f) {
                                        "): the tracker is busy in another session"};
   }
   if (f.sensorNotFound) return {JobStatus::NotFound, "the sensor was not found near the tracker"};
+  // Not a drift of its settings: the profile cannot apply to this sensor at all.
+  if (!f.wrongType.empty()) return {JobStatus::Failed, "wrong sensor type: " + f.wrongType};
   switch (f.exitCode) {
     case kExitDone: return {JobStatus::Done, ""};
     case kExitRefused: return Refusal(f);
@@ -56,6 +58,10 @@ Verdict JudgeAttempt(const AttemptFacts& f) {
       }
       return {JobStatus::Failed, "stopped"};
     case kExitUsage: return {JobStatus::Failed, "the sensor was not ready for the command"};
+    case kExitPartlyWritten:
+      if (f.sensorRefused) return {JobStatus::Refused, "partly written: the sensor refused a write part way"};
+      return {JobStatus::LinkFailed, "partly written: the link ended part way through the writes" +
+                                         (f.linkReason.empty() ? std::string() : " (" + f.linkReason + ")")};
     default: return {JobStatus::Failed, "ended with exit code " + std::to_string(f.exitCode)};
   }
 }

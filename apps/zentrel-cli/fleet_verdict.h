@@ -18,6 +18,7 @@ struct AttemptFacts {
   int logValidity = -1;        // the log's validity after a log download, else -1
   bool sensorRefused = false;  // the sensor's last answer was a refusal
   std::string differing;       // check-profile, apply-profile: the settings that (still) differ
+  std::string wrongType;       // check-profile, apply-profile: why the file is not for this sensor's type
   std::string linkReason;      // the state machine's end reason (UTF-8)
   std::string serverError;     // why the server was not reached, if it was not
   double onlineWaitSeconds = 0;

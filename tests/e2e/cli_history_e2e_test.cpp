@@ -76,14 +76,19 @@ TEST_F(CliHistoryE2e, FuelSensorBackedUpChangedFoundAndRestored) {
   }
   EXPECT_EQ(changed.out.find("\"UL\""), std::string::npos);  // readings never count
 
+  // A script without --yes has no one to ask: refused before any link, nothing written.
   RunResult unconfirmed = Cli({"restore", File("saved.json")});
-  EXPECT_EQ(unconfirmed.exitCode, 1);
-  EXPECT_NE(unconfirmed.err.find("Записать значения для пустого и полного бака в датчик?"), std::string::npos)
-      << unconfirmed.err;
+  EXPECT_EQ(unconfirmed.exitCode, 64);
+  EXPECT_NE(unconfirmed.err.find("give --yes"), std::string::npos) << unconfirmed.err;
+  EXPECT_EQ(Cli({"diff", File("saved.json")}).exitCode, 1);
 
-  RunResult dry = Cli({"restore", File("saved.json"), "--dry-run", "--yes"});
+  // The dry run shows each value as the command would carry it.
+  RunResult dry = Cli({"restore", File("saved.json"), "--dry-run"});
   EXPECT_EQ(dry.exitCode, 1);
-  EXPECT_NE(dry.out.find("would write: wm_alg, wm_sm, wm_tc"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("would write: wm_alg "), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find(", wm_sm "), std::string::npos) << dry.out;
+  EXPECT_EQ(dry.out.find(", wm_sm 7"), std::string::npos) << dry.out;  // the file's, not the sensor's
+  EXPECT_NE(dry.out.find("would write: LK "), std::string::npos) << dry.out;
 
   RunResult restore = Cli({"restore", File("saved.json"), "--yes"});
   EXPECT_EQ(restore.exitCode, 0) << restore.out << restore.err;
@@ -111,7 +116,7 @@ TEST_F(CliHistoryE2e, TiltProfileAppliedOfflineComparedAndRefusals) {
   EXPECT_EQ(offline.exitCode, 1);
   EXPECT_NE(offline.out.find("* TO      30 -> 5"), std::string::npos) << offline.out;
 
-  EXPECT_EQ(Cli({"restore", File("times.json")}).exitCode, 0);  // the tilt page asks nothing before "ST"
+  EXPECT_EQ(Cli({"restore", File("times.json"), "--yes"}).exitCode, 0);
   EXPECT_EQ(Cli({"diff", File("times.json")}).exitCode, 0);
 
   // A fuel sensor's snapshot is refused on a tilt sensor.
@@ -129,6 +134,49 @@ TEST_F(CliHistoryE2e, RefusedWriteIsNamed) {
   RunResult r = Cli({"restore", File("times.json"), "--yes"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("the sensor refused to write TO"), std::string::npos) << r.err;
+}
+
+// Files a window would never send: each is refused before any link, naming the setting, and the
+// sensor keeps its settings.
+TEST_F(CliHistoryE2e, UnsafeFilesEndWithoutAWriteNamingTheSetting) {
+  StartSim("E123456");
+  ASSERT_EQ(Cli({"backup", "--out", File("now.json")}).exitCode, 0);
+  const std::string head = R"({"format":"zentrel-settings-profile","version":1,"sensor_type":1,"settings":[)";
+  struct Case {
+    const char* setting;
+    const char* says;
+  };
+  for (const Case& c : {Case{R"({"name":"wm_sm","type":1,"text":"255","value":255})", "wm_sm is 255, outside 0..15"},
+                        Case{R"({"name":"wm_sm","type":1,"text":"3","value":12})", "wm_sm says \"3\""},
+                        Case{R"({"name":"LK","type":1,"text":"999","value":220})", "LK says \"999\""}}) {
+    SCOPED_TRACE(c.setting);
+    std::ofstream(File("p.json"), std::ios::trunc) << head << c.setting << "]}";
+    for (std::vector<std::string> args : {std::vector<std::string>{"restore", File("p.json"), "--yes"},
+                                          {"restore", File("p.json"), "--dry-run"}, {"diff", File("p.json")}}) {
+      RunResult r = Cli(args);
+      EXPECT_EQ(r.exitCode, 64) << args[0];
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_EQ(Cli({"diff", File("now.json")}).exitCode, 0);  // nothing was written
+}
+
+// The tracker ends the link at the calibration write (it answers the write's line with an error):
+// the work mode is written, the levels are not known to be, and the output says so setting by
+// setting, in JSON too, with the exit status for "partly written".
+TEST_F(CliHistoryE2e, ARestoreCutShortSaysWhatWasWritten) {
+  const std::string calibrationWrite = R"($BT>GATCWC="C1",1,1,"9ECADC240EE5A9E093F3A3B50100406E",0,1,)"
+                                       R"("9ECADC240EE5A9E093F3A3B50200406E",0,"5344)";  // "SD" in hex
+  StartSim("E123456", {"--refuse", calibrationWrite + "=1"});
+  std::ofstream(File("p.json")) << R"({"format":"zentrel-settings-profile","version":1,"sensor_type":1,"settings":[
+      {"name":"wm_sm","type":1,"text":"9","value":9},{"name":"LK","type":1,"text":"250","value":250}]})";
+  RunResult r = Cli({"--json", "restore", File("p.json"), "--yes"});
+  EXPECT_EQ(r.exitCode, 5) << r.err;
+  EXPECT_NE(r.err.find("wm_sm 9: written"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("LK 250: unknown"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find(R"("partly_written":true)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"({"name":"wm_sm","text":"9","value":9,"state":"written"})"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"({"name":"LK","text":"250","value":250,"state":"unknown"})"), std::string::npos) << r.out;
 }
 
 TEST(CliHistoryUsage, FilesAreCheckedBeforeAnyLink) {

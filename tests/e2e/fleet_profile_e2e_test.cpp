@@ -88,6 +88,15 @@ TEST(FleetProfileE2e, DriftedSensorsFoundAndBroughtBack) {
   RunResult again = fleet(jobs, "again", {"check-profile", dir + "/mode.json"});
   EXPECT_EQ(again.exitCode, 0) << ReadAll(dir + "/again/summary.csv");
 
+  // A tilt sensors' profile on these fuel sensors is the wrong file, not a drift.
+  std::ofstream(dir + "/tilt.json") << R"({"format":"zentrel-settings-profile","version":1,"sensor_type":4,
+      "settings":[{"name":"LK","type":1,"text":"100","value":100},{"name":"HK","type":1,"text":"900","value":900}]})";
+  RunResult wrong = fleet(dir + "/two.csv", "wrong", {"check-profile", dir + "/tilt.json"});
+  EXPECT_NE(wrong.exitCode, 0);
+  for (const cli::JobResult& r : Rows(dir + "/wrong")) {
+    EXPECT_EQ(r.reason.rfind("wrong sensor type: the profile is for EU sensors", 0), 0u) << r.key << ": " << r.reason;
+  }
+
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

@@ -55,6 +55,15 @@ TEST(FleetVerdict, EachEndHasItsStatus) {
        "not reached"},
       {"interrupted", facts([](AttemptFacts& f) { f.exitCode = kExitStopped, f.interrupted = true, f.serverRefusal = "LOGIN"; }),
        JobStatus::NotRun, "stopped"},
+      // A tilt profile on a fuel sensor: not "settings differ: LK, HK".
+      {"profile of another type", facts([](AttemptFacts& f) {
+         f.exitCode = kExitRefused, f.differing = "LK, HK", f.wrongType = "the profile is for EU sensors";
+       }),
+       JobStatus::Failed, "wrong sensor type: the profile is for EU sensors"},
+      {"partly written, link", facts([](AttemptFacts& f) { f.exitCode = kExitPartlyWritten, f.linkReason = "gone"; }),
+       JobStatus::LinkFailed, "partly written"},
+      {"partly written, refused", facts([](AttemptFacts& f) { f.exitCode = kExitPartlyWritten, f.sensorRefused = true; }),
+       JobStatus::Refused, "partly written"},
   };
   for (const Case& c : cases) {
     Verdict v = JudgeAttempt(c.facts);

@@ -3,6 +3,9 @@
 // holds only what the file names. A service with no keyring to store in is not used.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -88,6 +91,41 @@ TEST_F(KeyringSettings, ATokenTheKeyringDoesNotHoldLeavesTheDefaults) {
     EXPECT_EQ(loaded.sensorPassword, 0);
     EXPECT_EQ(loaded.trackerId, 5u);
   }
+}
+
+// The other half of the next test: this program again, told to leave the keyring alone, loads and
+// saves the file as a run over SSH or from cron would. Skipped when run on its own.
+TEST(KeyringLessRun, LoadsAndSavesTheFile) {
+  const char* path = std::getenv("ZENTREL_TEST_SETTINGS_FILE");
+  if (!path) GTEST_SKIP() << "run by KeyringSettings.ARunWithoutTheKeyringKeepsThePasswords";
+  ASSERT_FALSE(UserSecretSealing());
+  Settings s;
+  ASSERT_EQ(LoadSettings(s, path), 1);
+  s.loggingLevel = 1;
+  ASSERT_EQ(SaveSettings(s, path), 1);
+}
+
+TEST_F(KeyringSettings, ARunWithoutTheKeyringKeepsThePasswords) {
+  Settings s;
+  s.trackerPassword = "tr-Kept-1";
+  s.sensorPassword = 4242;
+  s.sensorId = "E123456";
+  ASSERT_EQ(SaveSettings(s, path), 1);
+  const std::string tracker = Field("PwdSealed"), sensor = Field("SensPwdSealed");
+  const std::string command = "ZENTREL_SECRET_SERVICE=off ZENTREL_TEST_SETTINGS_FILE='" + path +
+                              "' /proc/" + std::to_string(getpid()) +
+                              "/exe --gtest_filter=KeyringLessRun.* >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string raw = ReadRaw();
+  EXPECT_NE(raw.find("Opt,1"), std::string::npos) << raw;  // the keyring-less run did save
+  EXPECT_EQ(Field("PwdSealed"), tracker) << raw;
+  EXPECT_EQ(Field("SensPwdSealed"), sensor) << raw;
+  EXPECT_EQ(raw.find("Pwd,0000"), std::string::npos) << raw;
+  EXPECT_EQ(raw.find("SensPwd,0"), std::string::npos) << raw;
+  Settings desktop;  // the next run with the keyring
+  ASSERT_EQ(LoadSettings(desktop, path), 1);
+  EXPECT_EQ(desktop.trackerPassword, "tr-Kept-1");
+  EXPECT_EQ(desktop.sensorPassword, 4242);
 }
 
 TEST(NoKeyring, PasswordsStayInTheOwnersFile) {

@@ -44,5 +44,56 @@ TEST(SettingsWithoutSecretService, PasswordsStayInTheOwnersFile) {
   EXPECT_EQ(back.sensorPassword, 777);
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream raw;
+  raw << in.rdbuf();
+  return raw.str();
+}
+
+// A file a desktop run wrote with its passwords in the keyring, then a run here (SSH, cron) that
+// loads and saves it: the tokens stay as they were, and no default password takes their place.
+TEST(SettingsWithoutSecretService, KeyringTokensSurviveARunThatCannotOpenThem) {
+  ASSERT_TRUE(kNoSessionBus);
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = SettingsFilePath(dir.Path());
+  const std::string tracker = "PwdSealed,keyring:00112233445566778899aabbccddeeff\r\n";
+  const std::string sensor = "SensPwdSealed,keyring:ffeeddccbbaa99887766554433221100\r\n";
+  std::ofstream(path, std::ios::binary) << "Mode,0\r\nID,42\r\nSensID,E123456\r\n" + tracker + sensor;
+
+  Settings s;
+  ASSERT_EQ(LoadSettings(s, path), 1);
+  EXPECT_EQ(s.trackerPassword, kDefaultTrackerPassword);  // not opened here
+  s.trackerId = 43;                                        // the run changes something else
+  ASSERT_EQ(SaveSettings(s, path), 1);
+  const std::string after = FileText(path);
+  EXPECT_EQ(after, "Mode,0\r\nID,43\r\nSensID,E123456\r\n" + tracker + sensor);
+  EXPECT_EQ(after.find("Pwd,0000"), std::string::npos);
+  EXPECT_EQ(after.find("SensPwd,0"), std::string::npos);
+
+  // Saved again (a second such run): still the same lines.
+  Settings again;
+  ASSERT_EQ(LoadSettings(again, path), 1);
+  ASSERT_EQ(SaveSettings(again, path), 1);
+  EXPECT_EQ(FileText(path), after);
+}
+
+// A password the user changes in such a run is what they want now: it replaces the token.
+TEST(SettingsWithoutSecretService, AChangedPasswordReplacesItsUnopenedToken) {
+  ASSERT_TRUE(kNoSessionBus);
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = SettingsFilePath(dir.Path());
+  const std::string sensor = "SensPwdSealed,keyring:ffeeddccbbaa99887766554433221100\r\n";
+  std::ofstream(path, std::ios::binary)
+      << "Mode,0\r\nID,42\r\nSensID,E123456\r\nPwdSealed,keyring:00112233445566778899aabbccddeeff\r\n" + sensor;
+  Settings s;
+  ASSERT_EQ(LoadSettings(s, path), 1);
+  s.trackerPassword = "new-one";
+  ASSERT_EQ(SaveSettings(s, path), 1);
+  EXPECT_EQ(FileText(path), "Mode,0\r\nID,42\r\nPwd,new-one\r\nSensID,E123456\r\n" + sensor);
+}
+
 }  // namespace
 }  // namespace zentrel

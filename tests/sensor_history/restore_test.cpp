@@ -2,8 +2,13 @@
 // after the page's question, read back and compared again.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "foundation/text_codec.h"
+
 #include "sensor_control/write_questions.h"
 #include "sensor_history/profile.h"
+#include "sensor_history/setting_limits.h"
 #include "tests/sensor_history/history_fixture.h"
 
 namespace zentrel {
@@ -156,6 +161,174 @@ TEST(Restore, ProfileWritesOnlyItsSettingsOnBothTypes) {
     EXPECT_EQ(s.SimValue(c.name), model.SimValue(c.name));
     EXPECT_EQ(s.SimValue(c.other), "300");
   }
+}
+
+// Files that say one thing and would write another, or what no window sends: each is refused
+// whole before any write, naming the setting, and the sensor keeps what it had.
+struct UnsafeSetting {
+  const char* label;
+  const char* sensor;
+  const char* name;
+  const char* text;
+  std::optional<int64_t> value;
+  const char* says;  // part of the message
+};
+
+void PrintTo(const UnsafeSetting& c, std::ostream* os) { *os << c.label; }
+
+class RestoreRefuses : public ::testing::TestWithParam<UnsafeSetting> {};
+
+TEST_P(RestoreRefuses, BeforeAnyWriteNamingTheSetting) {
+  const UnsafeSetting& c = GetParam();
+  HistorySession s(c.sensor);
+  ASSERT_TRUE(s.Connect());
+  const std::string wm = s.SimValue("WM"), lk = s.SimValue("LK");
+  // As a profile brings it: the one setting, without the word it may belong to.
+  Snapshot target;
+  target.sensorType = SensorTypeFromId(c.sensor);
+  target.values.push_back({c.name, kTypeInt, Utf8ToCp1251(c.text), c.value, ""});
+  for (bool dryRun : {true, false}) {
+    TestRestoreLink link(s);
+    const RestoreResult r = RunRestore({target, {c.name}}, link, dryRun);
+    EXPECT_EQ(r.outcome, RestoreResult::Unwritable);
+    EXPECT_EQ(r.setting, c.name);
+    EXPECT_NE(r.error.find(c.name), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_TRUE(link.asked.empty());
+  }
+  EXPECT_EQ(s.SimValue("WM"), wm);
+  EXPECT_EQ(s.SimValue("LK"), lk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RestoreRefuses,
+    ::testing::Values(
+        // 255 would spill into the thermal compensation bits of the work-mode word.
+        UnsafeSetting{"SmoothingOutOfRange", "E123456", "wm_sm", "255", 255, "outside 0..15"},
+        UnsafeSetting{"TextAndValueDisagree", "E123456", "wm_sm", "3", 12, "\"3\" as its text but 12"},
+        UnsafeSetting{"TextEditedByHand", "E123456", "LK", "500", 220, "\"500\" as its text but 220"},
+        UnsafeSetting{"WordAndValueDisagree", "E123456", "wm_tc", "включена", 1, "as its text but 1"},
+        UnsafeSetting{"TextThatIsNoNumber", "E123456", "HK", "много", std::nullopt, "has no number"},
+        UnsafeSetting{"FlagOutOfRange", "E123456", "wm_alg", "2", 2, "outside 0..1"},
+        UnsafeSetting{"NegativeTime", "EU123456", "TO", "-5", -5, "outside 0.."},
+        UnsafeSetting{"BeyondTheCommand", "EU123456", "TF", "4294967295", 4294967295, "outside 0.."}),
+    [](const ::testing::TestParamInfo<UnsafeSetting>& info) { return std::string(info.param.label); });
+
+TEST(Restore, TheFileMustHoldANumberSetting) {
+  HistorySession s("EU123456");
+  ASSERT_TRUE(s.Connect());
+  Snapshot target;
+  target.sensorType = kSensorTilt;
+  target.values.push_back({"TO", kTypeText, "30", 30, ""});
+  TestRestoreLink link(s);
+  const RestoreResult r = RunRestore({target, {"TO"}}, link, false);
+  EXPECT_EQ(r.outcome, RestoreResult::Unwritable);
+  EXPECT_NE(r.error.find("TO is not a number setting"), std::string::npos) << r.error;
+  EXPECT_TRUE(link.sent.empty());
+}
+
+// The same files as profiles are refused by the reader, so the diff, the check and the fleet see
+// them refused too, not "no differences".
+TEST(ProfileReader, RefusesWhatRestoreWouldRefuseNamingTheSetting) {
+  const char* head = R"({"format":"zentrel-settings-profile","version":1,"sensor_type":1,"settings":[)";
+  struct Case {
+    const char* setting;
+    const char* says;
+  };
+  for (const Case& c : {Case{R"({"name":"wm_sm","type":1,"text":"255","value":255})", "wm_sm is 255, outside 0..15"},
+                        Case{R"({"name":"wm_sm","type":1,"text":"3","value":12})", "wm_sm says \"3\""},
+                        Case{R"({"name":"LK","type":1,"text":"500","value":220})", "LK says \"500\""},
+                        Case{R"({"name":"wm_sm","type":1,"text":"3","value":3,"value":12})", "\"value\" is given twice"}}) {
+    SCOPED_TRACE(c.setting);
+    Profile p;
+    std::string error;
+    EXPECT_FALSE(ProfileFromJson(std::string(head) + c.setting + "]}", p, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  Profile p;
+  std::string error;
+  EXPECT_TRUE(ProfileFromJson(std::string(head) + R"({"name":"wm_tc","type":1,"text":"выключена","value":1}]})", p, error)) << error;
+  EXPECT_TRUE(ProfileFromJson(std::string(head) + R"({"name":"LK","type":1,"text":"220"}]})", p, error)) << error;
+}
+
+TEST(SettingLimits, TextsAreTheWindowsAndReadBack) {
+  EXPECT_EQ(Cp1251ToUtf8(SettingText("wm_alg", 1, 1)), "с тарировкой");
+  EXPECT_EQ(SettingText("wm_rng", 1, 1), "4096");
+  EXPECT_EQ(SettingText("wm_sm", 1, 7), "7");
+  EXPECT_EQ(SettingNumberOfText("wm_tc", 1, SettingText("wm_tc", 1, 1)), 1);
+  EXPECT_EQ(SettingNumberOfText("LK", 1, "0220"), 220);
+  EXPECT_EQ(SettingNumberOfText("LK", 1, " 220"), std::nullopt);
+  EXPECT_EQ(SettingNumberOfText("LK", 1, "2.5"), std::nullopt);
+  EXPECT_EQ(FindSettingLimit("TO", 1), nullptr);  // a fuel sensor has no times
+  EXPECT_EQ(FindSettingLimit("PW", 4), nullptr);
+}
+
+// A link that ends during the second write: the first setting is written, the second may or may
+// not be, the rest not reached, and the result says so setting by setting.
+class DroppingLink : public IRestoreLink {
+public:
+  DroppingLink(HistorySession& session, size_t dropAt) : session_(session), dropAt_(dropAt) {}
+  SensorParameters& Values() override { return session_.h.sensor->Data(); }
+  Snapshot Now() override { return session_.Now(); }
+  bool Send(int command) override {
+    sent.push_back(command);
+    if (sent.size() < dropAt_) return session_.Send(command);
+    session_.h.sensor->SendParameterCommand(command, false);
+    session_.h.connection->Break();
+    session_.h.loop.RunUntil([&] { return session_.h.sensor->State() != CSensor::Ready; }, 60'000);
+    return false;
+  }
+  bool Ask(const char*) override { return true; }
+  std::vector<int> sent;
+
+private:
+  HistorySession& session_;
+  size_t dropAt_;
+};
+
+TEST(Restore, ALinkDropSaysWhatWasWritten) {
+  HistorySession s("EU123456");
+  ASSERT_TRUE(s.Connect());
+  const Snapshot saved = s.Now();
+  s.ChangeBehindTheProgram(s.SimValue("WM") == "2" ? "SW,WM:1:1" : "SW,WM:1:2");
+  s.ChangeBehindTheProgram("SD,LK:1:300,HK:1:3000");
+  s.ChangeBehindTheProgram("ST,TO:1:30,TF:1:45");
+  ASSERT_TRUE(s.ReadAgain());
+  DroppingLink link(s, 2);
+  const RestoreResult r = RunRestore({saved, {}}, link, false);
+  EXPECT_EQ(r.outcome, RestoreResult::LinkFailed);
+  ASSERT_EQ(r.writes.size(), 3u);
+  EXPECT_EQ(r.states, (std::vector<WriteState>{WriteState::Written, WriteState::Unknown, WriteState::NotReached}));
+  EXPECT_TRUE(PartlyWritten(r));
+  EXPECT_EQ(r.written, 1u);
+  EXPECT_EQ(s.SimValue("WM"), saved.Find("WM")->text);
+  EXPECT_EQ(s.SimValue("TO"), "30");
+  EXPECT_EQ(WriteValues(r, 2, {saved, {}}), (std::vector<std::string>{"TO 5", "TF 10"}));
+}
+
+TEST(Restore, NothingOrAllWrittenIsNotPartly) {
+  RestoreResult r;
+  r.states = {WriteState::Refused, WriteState::NotReached};
+  EXPECT_FALSE(PartlyWritten(r));
+  r.states = {WriteState::Written, WriteState::Written};
+  EXPECT_FALSE(PartlyWritten(r));
+  r.states = {WriteState::Written, WriteState::Refused};
+  EXPECT_TRUE(PartlyWritten(r));
+}
+
+// Another sensor's snapshot is named as such, so a front end can ask for it.
+TEST(Restore, AnotherSensorsSnapshotIsNamed) {
+  HistorySession s("EU123456");
+  ASSERT_TRUE(s.Connect());
+  Snapshot other = s.Now();
+  other.sensorId = "EU654321";
+  s.ChangeBehindTheProgram("ST,TO:1:30,TF:1:45");
+  ASSERT_TRUE(s.ReadAgain());
+  TestRestoreLink link(s);
+  const RestoreResult r = RunRestore({other, {}}, link, true);
+  EXPECT_EQ(r.otherSensor, "EU654321");
+  EXPECT_TRUE(RunRestore({s.Now(), {}}, link, true).otherSensor.empty());
 }
 
 struct BadProfile {

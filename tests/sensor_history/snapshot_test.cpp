@@ -137,5 +137,18 @@ TEST(JsonReader, ReadsEscapesAndNumbers) {
   EXPECT_EQ(v.ArrayAt("c")->items.size(), 2u);
 }
 
+// One reader takes the first of two equal names, another the last: such a file is refused, naming it.
+TEST(JsonReader, RefusesAMemberNameGivenTwiceNamingIt) {
+  json::Value v;
+  std::string error;
+  for (const char* text : {R"({"value":3,"text":"3","value":12})", R"({"a":{"b":1,"b":1}})", R"([{"k":1},{"k":1,"k":2}])"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(json::Parse(text, v, error));
+    EXPECT_NE(error.find("given twice"), std::string::npos) << error;
+  }
+  EXPECT_NE((json::Parse(R"({"value":3,"value":12})", v, error), error).find("\"value\""), std::string::npos) << error;
+  EXPECT_TRUE(json::Parse(R"({"a":{"k":1},"b":{"k":1}})", v, error)) << error;  // the same name in two objects
+}
+
 }  // namespace
 }  // namespace zentrel

@@ -15,6 +15,7 @@
 #include "tests/foundation/temp_dir.h"
 #include "tests/support/sensor_harness.h"
 #include "ui/behaviour/history_window_controller.h"
+#include "ui/behaviour/history_window_rules.h"
 
 namespace zentrel {
 namespace {
@@ -330,6 +331,23 @@ TEST_F(HistoryWindowTest, AFileThatIsNoProfileIsNamedAndLeavesTheWindowWithoutOn
   EXPECT_EQ(view.comparison.rightTitle, "Датчик сейчас");  // still the newest snapshot's comparison
   view.openPath.clear();  // cancelled
   EXPECT_FALSE(controller->StartWithProfile());
+}
+
+// A restore cut short tells the window's user, write by write, what the sensor now has.
+TEST(HistoryWindowRules, ARestoreCutShortListsEachWrite) {
+  RestoreResult r;
+  r.outcome = RestoreResult::LinkFailed;
+  r.setting = "LK, HK";
+  r.writes = {{CmdSetMode, nullptr, {"wm_sm"}}, {CmdSetCalibration, kAskManualCalibration, {"LK", "HK"}},
+              {CmdSetTimes, nullptr, {"TO"}}};
+  r.states = {WriteState::Written, WriteState::Unknown, WriteState::NotReached};
+  const std::string text = RestoreOutcomeText(r, "E123456", 1, 1);
+  EXPECT_NE(text.find("\nwm_sm: записано"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nLK, HK: неизвестно"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nTO: не записано"), std::string::npos) << text;
+  r.outcome = RestoreResult::Refused;
+  r.states = {WriteState::Written, WriteState::Refused, WriteState::NotReached};
+  EXPECT_NE(RestoreOutcomeText(r, "E123456", 1, 1).find("\nLK, HK: отклонено датчиком"), std::string::npos);
 }
 
 }  // namespace

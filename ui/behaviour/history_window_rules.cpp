@@ -146,6 +146,21 @@ std::string RestoreQuestion(const std::string& targetTitle, const std::string& s
   return text;
 }
 
+namespace {
+
+// After a restore cut short: what the sensor now has of the plan, write by write.
+std::string WriteStatesLines(const RestoreResult& r) {
+  static const char* const kWords[] = {"не записано", "записано", "отклонено датчиком",
+                                       "неизвестно (связь прервалась во время записи)"};
+  std::string text;
+  for (size_t i = 0; i < r.writes.size() && i < r.states.size(); ++i) {
+    text += "\n" + JoinNames(r.writes[i].names) + ": " + kWords[static_cast<int>(r.states[i])];
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string RestoreOutcomeText(const RestoreResult& r, const std::string& sensorId, int32_t targetType,
                                int32_t sensorType) {
   switch (r.outcome) {
@@ -165,8 +180,9 @@ std::string RestoreOutcomeText(const RestoreResult& r, const std::string& sensor
     case RestoreResult::Declined: return {};
     case RestoreResult::Refused:
       return "Датчик отказался записать: " + r.setting + ". Дальше ничего не записано (записано команд: " +
-             std::to_string(r.written) + ").";
-    case RestoreResult::LinkFailed: return "Связь с датчиком прервалась при записи: " + r.setting + ".";
+             std::to_string(r.written) + ")." + WriteStatesLines(r);
+    case RestoreResult::LinkFailed:
+      return "Связь с датчиком прервалась при записи: " + r.setting + "." + WriteStatesLines(r);
     case RestoreResult::Unwritable: return "Нельзя записать " + r.setting + ": " + r.error;
     case RestoreResult::Remaining: {
       std::string text = "Записано, но датчик прочитал другие значения:";

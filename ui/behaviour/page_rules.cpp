@@ -6,6 +6,8 @@
 
 #include "sensor_data/catalogue.h"
 #include "sensor_data/sensor_parameters.h"
+#include "sensor_history/setting_limits.h"
+#include "sensor_control/settings.h"
 #include "ui/behaviour/entry_checks.h"
 #include "ui/behaviour/notice_rules.h"
 #include "ui/behaviour/sensor_backend.h"
@@ -18,7 +20,9 @@ FuelPageEntries LoadFuelPage(const SensorParameters& p) {
 }
 
 void StoreFuelPage(FuelPageEntries e, SensorParameters& p) {
-  e.smoothing = std::clamp(e.smoothing, 0, 15);
+  // The page clamps where a file is refused: the field shows the bounds, the table holds them.
+  const SettingLimit& smoothing = *FindSettingLimit("wm_sm", kSensorFuel);
+  e.smoothing = std::clamp<int>(e.smoothing, static_cast<int>(smoothing.min), static_cast<int>(smoothing.max));
   p.BuildValueList();
   // The four work-mode settings are set as numbers only; the decode below makes them valid and
   // gives them their texts, together with WM.
@@ -155,7 +159,7 @@ bool RunReadTable(ISensorBackend& sensor) {
 }
 
 std::optional<int> PageEntryNumber(std::string_view text) {
-  if (!IsNumber(text) || DigitsToNumber(text) > static_cast<uint32_t>(INT32_MAX)) return std::nullopt;
+  if (!IsNumber(text) || DigitsToNumber(text) > static_cast<uint64_t>(kMaxSettingNumber)) return std::nullopt;
   return static_cast<int>(DigitsToNumber(text));
 }
 
