@@ -14,6 +14,7 @@
 #include "tank/sensor_table.h"
 #include "tank/session_store.h"
 #include "tank/table_formats.h"
+#include "tank/table_loader.h"
 #include "tank/tank_session.h"
 
 namespace zentrel::cli {
@@ -252,38 +253,25 @@ int RunTableExport(const Options& o, CliSession& link) {
 }
 
 // A stored calibration session, re-opened without its sensor: its points, checks and exports.
-int RunStoredSession(const Options& o) {
-  std::string error;
-  auto stored = tank::LoadSession(o.tank.input, &error);
-  if (!stored) {
-    std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.tank.input.c_str(), error.c_str());
-    return kExitRefused;
-  }
-  const TankSession session(stored->params, stored->points);
+int RunStoredSession(const Options& o, const tank::StoredSession& stored) {
+  const TankSession session(stored.params, stored.points);
   std::vector<std::string> written;
   const bool exported = Export(o, session.Table(), written);
   Out(ResultText(o, session.Table(), session.Checks(), ManualFlags(session), o.tank.input, written));
   return exported ? kExitDone : kExitRefused;
 }
 
-bool IsJsonName(const std::string& path) {
-  if (path.size() < 5) return false;
-  std::string tail = path.substr(path.size() - 5);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".json";
-}
-
 int RunConvertTable(const Options& o) {
-  if (IsJsonName(o.tank.input)) return RunStoredSession(o);
   std::string error;
-  auto table = tank::LoadCsvTable(o.tank.input, &error);
-  if (!table) {
+  auto loaded = tank::LoadTableFile(o.tank.input, &error);
+  if (!loaded) {
     std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.tank.input.c_str(), error.c_str());
     return kExitRefused;
   }
+  if (loaded->session) return RunStoredSession(o, *loaded->session);
   std::vector<std::string> written;
-  const bool exported = Export(o, *table, written);
-  Out(ResultText(o, *table, tank::CheckTable(*table, 4095), {}, "", written));
+  const bool exported = Export(o, loaded->table, written);
+  Out(ResultText(o, loaded->table, tank::CheckTable(loaded->table, 4095), {}, "", written));
   return exported ? kExitDone : kExitRefused;
 }
 
