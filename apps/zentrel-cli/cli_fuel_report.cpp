@@ -108,6 +108,13 @@ const std::vector<FuelMinutesOption>& FuelMinutesOptions() {
   return options;
 }
 
+const std::vector<FuelVolumeOption>& FuelVolumeOptions() {
+  static const std::vector<FuelVolumeOption> options = {
+      {"--min-volume", &FuelOptions::minVolume},
+  };
+  return options;
+}
+
 namespace {
 
 uint32_t Seconds(double minutes) { return static_cast<uint32_t>(std::lround(minutes * 60)); }
@@ -124,26 +131,31 @@ bool ParseMinutes(const std::string& arg, const std::string& text, FuelOptions& 
   return false;
 }
 
-bool ParseVolumeOrWindow(const std::string& arg, const std::string& text, FuelOptions& fuel, std::string& error) {
-  const auto number = tank::ParseNumber(text);
-  if (arg == "--min-volume") {
-    if (!number || *number <= 0 || *number > 1000000) error = "--min-volume takes a volume above 0";
-    else fuel.minVolume = *number;
-  } else if (arg == "--window") {
-    const bool odd = number && *number == std::floor(*number) && static_cast<long long>(*number) % 2 == 1;
-    if (!odd || *number < tank::kMinWindow || *number > tank::kMaxWindow)
-      error = "--window takes an odd number of entries from 1 to 31";
-    else fuel.window = static_cast<int>(*number);
-  } else {
-    return false;
+bool ParseVolume(const std::string& arg, const std::string& text, FuelOptions& fuel, std::string& error) {
+  for (const FuelVolumeOption& v : FuelVolumeOptions()) {
+    if (arg != v.name) continue;
+    const auto number = tank::ParseNumber(text);
+    if (!number || *number <= 0 || *number > 1000000) error = arg + " takes a volume above 0";
+    else fuel.*v.field = *number;
+    return true;
   }
-  return true;
+  return false;
+}
+
+void ParseWindow(const std::string& text, FuelOptions& fuel, std::string& error) {
+  const auto number = tank::ParseNumber(text);
+  const bool odd = number && *number == std::floor(*number) && static_cast<long long>(*number) % 2 == 1;
+  if (!odd || *number < tank::kMinWindow || *number > tank::kMaxWindow)
+    error = "--window takes an odd number of entries from 1 to 31";
+  else fuel.window = static_cast<int>(*number);
 }
 
 bool IsFuelOption(const std::string& arg) {
   for (const FuelMinutesOption& m : FuelMinutesOptions())
     if (arg == m.name) return true;
-  return arg == "--table" || arg == "--report" || arg == "--min-volume" || arg == "--window" || arg == "--tz";
+  for (const FuelVolumeOption& v : FuelVolumeOptions())
+    if (arg == v.name) return true;
+  return arg == "--table" || arg == "--report" || arg == "--window" || arg == "--tz";
 }
 
 }  // namespace
@@ -168,8 +180,10 @@ bool ParseFuelOption(const std::string& arg, const std::function<bool(std::strin
     (arg == "--table" ? fuel.table : fuel.report) = text;
   } else if (arg == "--tz") {
     if (!(fuel.utcOffsetSeconds = tank::ParseUtcOffset(text))) error = "--tz takes a zone as +03:00 or -05:00";
+  } else if (arg == "--window") {
+    ParseWindow(text, fuel, error);
   } else if (!ParseMinutes(arg, text, fuel, error)) {
-    ParseVolumeOrWindow(arg, text, fuel, error);
+    ParseVolume(arg, text, fuel, error);
   }
   if (error.empty()) {
     if (std::string why = tank::CheckParameters(ReportParameters(fuel, true)); !why.empty()) error = arg + ": " + why;

@@ -42,6 +42,12 @@ struct FuelMinutesOption {
   std::optional<double> FuelOptions::*field;
 };
 const std::vector<FuelMinutesOption>& FuelMinutesOptions();
+// A smallest volume (litres, or sensor units without a table), above 0.
+struct FuelVolumeOption {
+  const char* name;
+  std::optional<double> FuelOptions::*field;
+};
+const std::vector<FuelVolumeOption>& FuelVolumeOptions();
 
 // The report's parameters from the options: the given ones, the rest at their defaults.
 tank::FuelReportParameters ReportParameters(const FuelOptions& fuel, bool litres);

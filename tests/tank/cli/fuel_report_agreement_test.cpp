@@ -2,6 +2,8 @@
 // the same events and totals: whatever the window shows, a script can reproduce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,27 @@ TEST_F(FuelReportAgreement, TheParametersReachTheReport) {
   const std::string defaults = CliCsv("log.txt", "table.csv", kParameterSets[0]);
   EXPECT_NE(CliCsv("log.txt", "table.csv", kParameterSets[1]), defaults);
   EXPECT_NE(CliCsv("log.txt", "table.csv", kParameterSets[2]), defaults);
+}
+
+// The CLI takes what the window's fields take: the same limits, so a value one refuses the other
+// does too.
+TEST_F(FuelReportAgreement, TheOptionsHaveTheWindowsLimits) {
+  LogViewData data;
+  std::string error;
+  ASSERT_TRUE(LoadLogFile(Path("log.txt"), data, error)) << error;
+  CLogViewModel model(data);
+  CFuelReportView view(model, {});
+  const std::pair<std::string, int> fields[] = {
+      {"--rise", CFuelReportView::MaxRise}, {"--join", CFuelReportView::Join}, {"--settle", CFuelReportView::Settle}};
+  ASSERT_EQ(FuelMinutesOptions().size(), std::size(fields));
+  for (const auto& [name, field] : fields) {
+    const auto option = std::find_if(FuelMinutesOptions().begin(), FuelMinutesOptions().end(),
+                                     [&](const FuelMinutesOption& m) { return name == m.name; });
+    ASSERT_NE(option, FuelMinutesOptions().end()) << name;
+    EXPECT_EQ(option->min, view.Field(field).min) << name;
+    EXPECT_EQ(option->max, view.Field(field).max) << name;
+    EXPECT_EQ(view.Field(field).unit, "мин") << name;
+  }
 }
 
 }  // namespace
