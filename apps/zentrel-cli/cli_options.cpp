@@ -369,8 +369,8 @@ private:
           if (SameFile(file, o().tank.input)) Fail("--export " + file + " would overwrite the table it converts");
         break;
       case Command::FuelReport:
-        if (o().fuel.input.empty()) Fail("fuel-report needs MEASUREMENTS.txt");
-        else if (o().fuel.table == kSensorTable) Fail("fuel-report reads no sensor: --table takes a CSV file");
+        if (o().fuel.input.empty()) Fail("fuel-report needs a saved log (LOG)");
+        else if (o().fuel.table == kSensorTable) Fail("fuel-report reads no sensor: --table takes a table file");
         else if (o().fuel.report && SameFile(*o().fuel.report, o().fuel.input))
           Fail("--report " + *o().fuel.report + " would overwrite the log it reports");
         else if (o().fuel.report && o().fuel.table && SameFile(*o().fuel.report, *o().fuel.table))
@@ -465,7 +465,8 @@ COMMANDS
                               change the password (old: default the sensor password);
                               --factory: the old one is the factory password
     log (--hours N | --days N) [--output FILE] [--raw FILE] [--csv FILE [--csv-format ru]]
-        [--report FILE.csv [--table FILE.csv|sensor] [--min-volume L] [--window N]]
+        [--report FILE.csv [--table FILE|sensor] [--min-volume L] [--window N] [--rise MIN]
+        [--join MIN] [--settle MIN]]
                               download the log; without a file the measurements file is written
                               under its proposed name in the current folder. The CSV has the
                               header time_utc,sensor_time,value and ISO 8601 UTC times; with

@@ -105,7 +105,8 @@ std::string TankUsageText() {
                               read the sensor's 50-point table and export it
     convert-table IN.csv|SESSION.json --export FORMAT:FILE...
                               convert a saved level,litres table, or re-open a stored
-                              calibration session (points, checks, exports; no sensor needed)
+                              calibration session (points, checks, exports; no sensor needed);
+                              the file's content tells which, and no export may overwrite it
     Export formats:
 )";
   for (const auto& f : tank::TableFormats()) {
