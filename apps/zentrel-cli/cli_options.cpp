@@ -537,7 +537,7 @@ EXAMPLES
     zentrel-cli --server cfg.example.net:5455 --tracker-id 12345 --tracker-password-file tracker.pwd \
                 --sensor E123456 log --days 30 --output fuel.txt --raw fuel.raw
     zentrel-cli --port /dev/ttyACM0 --sensor E123456 tank-calibrate --portion 20 --tank 400 \
-                --export csv:tank.csv --export wialon:tank-wialon.json
+                --export csv:tank.csv --export wialon:tank.wlp
 )") + TankUsageText() + FuelUsageText();
   return text.c_str();
 }

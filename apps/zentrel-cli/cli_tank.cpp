@@ -44,14 +44,19 @@ const char* KindName(tank::CheckKind kind) {
 }
 
 // Writes every export; the files written go to `written`. False when one failed (said on stderr).
-bool Export(const Options& o, const tank::CalibrationTable& table, std::vector<std::string>& written) {
+// Writes the exports; what was done to the points on the way goes to stderr and `notes`.
+bool Export(const Options& o, const tank::CalibrationTable& table, std::vector<std::string>& written,
+            std::vector<std::string>& notes) {
   bool ok = true;
-  tank::ExportOptions options;
-  options.traccarInput = o.tank.traccarAttribute;
   for (const auto& [format, path] : o.tank.exports) {
     std::string error;
-    if (tank::WriteTableFile(path, table, format, error, options)) {
+    std::vector<std::string> said;
+    if (tank::WriteTableFile(path, table, format, error, o.tank.exportOptions, &said)) {
       written.push_back(path);
+      for (const std::string& note : said) {
+        std::fprintf(stderr, "zentrel-cli: %s: %s\n", path.c_str(), note.c_str());
+        notes.push_back(path + ": " + note);
+      }
     } else {
       std::fprintf(stderr, "zentrel-cli: %s: %s\n", path.c_str(), error.c_str());
       ok = false;
@@ -62,7 +67,7 @@ bool Export(const Options& o, const tank::CalibrationTable& table, std::vector<s
 
 std::string ResultText(const Options& o, const tank::CalibrationTable& table, const std::vector<tank::Check>& checks,
                        const std::vector<bool>& manual, const std::string& sessionPath,
-                       const std::vector<std::string>& written) {
+                       const std::vector<std::string>& written, const std::vector<std::string>& notes) {
   if (o.json) {
     std::string s = "{\"points\":[";
     for (size_t i = 0; i < table.size(); ++i) {
@@ -81,6 +86,8 @@ std::string ResultText(const Options& o, const tank::CalibrationTable& table, co
     if (!sessionPath.empty()) s += ",\"session\":" + json::Quoted(sessionPath);
     s += ",\"files\":[";
     for (size_t i = 0; i < written.size(); ++i) s += (i ? "," : "") + json::Quoted(written[i]);
+    s += "],\"notes\":[";
+    for (size_t i = 0; i < notes.size(); ++i) s += (i ? "," : "") + json::Quoted(notes[i]);
     return s + "]}\n";
   }
   std::string s = "point  level  litres\n";
@@ -233,8 +240,9 @@ int RunTankCalibrate(const Options& o, CliSession& link) {
     run.Save();
   }
   std::vector<std::string> written;
-  const bool exported = Export(o, session->Table(), written);
-  Out(ResultText(o, session->Table(), session->Checks(), ManualFlags(*session), path, written));
+  std::vector<std::string> notes;
+  const bool exported = Export(o, session->Table(), written, notes);
+  Out(ResultText(o, session->Table(), session->Checks(), ManualFlags(*session), path, written, notes));
   if (code != kExitDone) {
     if (code == kExitLinkEnded) std::fprintf(stderr, "zentrel-cli: %s; the session is kept in %s\n", link.Reason().c_str(), path.c_str());
     return code;
@@ -247,8 +255,9 @@ int RunTableExport(const Options& o, CliSession& link) {
   if (code != kExitDone) return code;
   const tank::CalibrationTable table = tank::SensorOwnTable(link.Sensor().Data());
   std::vector<std::string> written;
-  const bool exported = Export(o, table, written);
-  Out(ResultText(o, table, {}, {}, "", written));
+  std::vector<std::string> notes;
+  const bool exported = Export(o, table, written, notes);
+  Out(ResultText(o, table, {}, {}, "", written, notes));
   return exported ? kExitDone : kExitRefused;
 }
 
@@ -256,8 +265,9 @@ int RunTableExport(const Options& o, CliSession& link) {
 int RunStoredSession(const Options& o, const tank::StoredSession& stored) {
   const TankSession session(stored.params, stored.points);
   std::vector<std::string> written;
-  const bool exported = Export(o, session.Table(), written);
-  Out(ResultText(o, session.Table(), session.Checks(), ManualFlags(session), o.tank.input, written));
+  std::vector<std::string> notes;
+  const bool exported = Export(o, session.Table(), written, notes);
+  Out(ResultText(o, session.Table(), session.Checks(), ManualFlags(session), o.tank.input, written, notes));
   return exported ? kExitDone : kExitRefused;
 }
 
@@ -270,8 +280,9 @@ int RunConvertTable(const Options& o) {
   }
   if (loaded->session) return RunStoredSession(o, *loaded->session);
   std::vector<std::string> written;
-  const bool exported = Export(o, loaded->table, written);
-  Out(ResultText(o, loaded->table, tank::CheckTable(loaded->table, 4095), {}, "", written));
+  std::vector<std::string> notes;
+  const bool exported = Export(o, loaded->table, written, notes);
+  Out(ResultText(o, loaded->table, tank::CheckTable(loaded->table, 4095), {}, "", written, notes));
   return exported ? kExitDone : kExitRefused;
 }
 

@@ -74,11 +74,24 @@ bool ParseTankOption(const std::string& arg, const std::function<bool(std::strin
     Whole(arg, value, 0, 4095, tank.band, error);
   } else if (arg == "--poll") {
     if (Whole(arg, value, 1, 10, whole, error)) tank.pollSeconds = *whole;
-  } else if (arg == "--resume" || arg == "--traccar-attribute") {
+  } else if (arg == "--wialon-lower" || arg == "--wialon-upper") {
+    if (Number(arg, value, -1000000, 1000000, number, error)) {
+      (arg == "--wialon-lower" ? tank.exportOptions.wialonLower : tank.exportOptions.wialonUpper) = number;
+    }
+  } else if (arg == "--navixy-tracker" || arg == "--navixy-sensor") {
+    if (Number(arg, value, 1, 4294967295.0, number, error) && number == std::floor(number)) {
+      (arg == "--navixy-tracker" ? tank.exportOptions.navixyTrackerId : tank.exportOptions.navixySensorId) =
+          static_cast<uint64_t>(number);
+    } else if (error.empty()) {
+      error = arg + " takes a whole number";
+    }
+  } else if (arg == "--resume" || arg == "--traccar-attribute" || arg == "--wialon-sensor" || arg == "--wialon-param") {
     std::string text;
     if (!value(text)) return true;
     if (arg == "--resume") tank.resume = text;
-    else tank.traccarAttribute = text;
+    else if (arg == "--traccar-attribute") tank.exportOptions.traccarInput = text;
+    else if (arg == "--wialon-sensor") tank.exportOptions.wialonSensorName = text;
+    else tank.exportOptions.wialonParameter = text;
   } else {
     return false;
   }
@@ -113,7 +126,18 @@ std::string TankUsageText() {
     std::string name(f.name);
     text += "      " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + std::string(f.description) + "\n";
   }
-  text += "    --traccar-attribute NAME  the position attribute with the sensor's level (default adc1)\n";
+  text += R"(    --traccar-attribute NAME  the position attribute with the sensor's level (default adc1);
+                              the expression gives litres: make it Traccar's computed attribute
+                              "fuel" (litres), not "fuelLevel" (a percentage)
+    --wialon-sensor NAME      the Wialon sensor's name (default Топливо)
+    --wialon-param NAME       the message parameter with the level (default adc1)
+    --wialon-lower L, --wialon-upper L
+                              the sensor's bounds in litres (default 0 and the table's top)
+    --navixy-tracker ID, --navixy-sensor ID
+                              the tracker and sensor of the navixy-request body
+    Every format takes one point per level: at a repeated bottom level the largest litres are
+    kept, at a repeated top level the smallest (blind zones); said on stderr and in "notes".
+)";
   text += "    With --json, tank-calibrate and convert-table print \"points\" (level, litres, manual),\n"
           "    \"checks\" (point, kind, text), \"session\" (the file) and \"files\" (the exports).\n";
   return text;

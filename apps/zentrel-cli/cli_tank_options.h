@@ -24,7 +24,9 @@ struct TankOptions {
   bool automatic = false;              // --auto
   double idleSeconds = 300;            // --idle S
   std::vector<std::pair<tank::TableFormat, std::string>> exports;  // --export FORMAT:FILE
-  std::string traccarAttribute = "adc1";  // --traccar-attribute NAME
+  // --traccar-attribute, --wialon-sensor, --wialon-param, --wialon-lower, --wialon-upper,
+  // --navixy-tracker, --navixy-sensor
+  tank::ExportOptions exportOptions;
   std::string input;                   // convert-table IN.csv
 };
 

@@ -293,7 +293,7 @@ std::string SummaryJson(const std::vector<JobResult>& results, const std::vector
 
 bool ResultsFromSummaryCsv(std::string_view text, std::vector<JobResult>& results,
                            std::vector<std::string>& extraColumns, std::string& error) {
-  std::vector<CsvRecord> records = ReadCsv(text);
+  std::vector<CsvRecord> records = ReadCsvRecords(text);
   for (auto& record : records) {
     for (auto& field : record.fields) field = CellFromSpreadsheet(field);
   }

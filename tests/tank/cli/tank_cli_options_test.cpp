@@ -67,8 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadArgs{"PortionNotANumber", {"tank-calibrate", "--portion", "20l"}, "--portion takes a number"},
                     BadArgs{"PollOutOfRange", {"tank-calibrate", "--portion", "20", "--poll", "11"}, "--poll takes"},
                     BadArgs{"PointsNotWhole", {"tank-calibrate", "--portion", "20", "--points", "2.5"}, "whole number"},
-                    BadArgs{"UnknownFormat", {"table", "--export", "flespi:x.json"}, "FORMAT one of csv wialon navixy traccar"},
+                    BadArgs{"UnknownFormat", {"table", "--export", "flespi:x.json"}, "FORMAT one of csv wialon wialon-tbl navixy navixy-request traccar xy"},
                     BadArgs{"ExportWithoutFile", {"table", "--export", "csv:"}, "--export takes FORMAT:FILE"},
+                    BadArgs{"NavixyTrackerNotWhole", {"table", "--navixy-tracker", "1.5"}, "whole number"},
+                    BadArgs{"WialonUpperNotANumber", {"table", "--wialon-upper", "full"}, "--wialon-upper takes a number"},
                     BadArgs{"ConvertWithoutExport", {"convert-table", "in.csv"}, "needs IN.csv and --export"},
                     BadArgs{"ConvertWithoutInput", {"convert-table", "--export", "csv:x"}, "needs IN.csv"},
                     BadArgs{"StillUnknownOptions", {"read", "--bogus"}, "unknown option: --bogus"}),
@@ -79,11 +81,27 @@ TEST(TankCliOptions, ConvertTableTakesItsInputAndHelpListsTheFormats) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.command, Command::ConvertTable);
   EXPECT_EQ(r.options.tank.input, "in.csv");
-  EXPECT_EQ(r.options.tank.traccarAttribute, "io9");
+  EXPECT_EQ(r.options.tank.exportOptions.traccarInput, "io9");
   const std::string help = UsageText();
-  for (const char* word : {"tank-calibrate --portion", "convert-table IN.csv", "wialon", "navixy", "traccar"}) {
+  for (const char* word : {"tank-calibrate --portion", "convert-table IN.csv", "wialon", "wialon-tbl", "navixy-request",
+                           "traccar", "xy", "\"fuel\"", "--wialon-sensor", "--wialon-param", "--wialon-lower",
+                           "--navixy-tracker", "--navixy-sensor"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
+}
+
+TEST(TankCliOptions, PlatformOptionsGoToTheExports) {
+  const ParseResult r = Parse({"convert-table", "in.csv", "--export", "wialon:t.wlp", "--wialon-sensor", "Бак 2",
+                               "--wialon-param", "fls2", "--wialon-lower", "3", "--wialon-upper", "330.5",
+                               "--navixy-tracker", "123456", "--navixy-sensor", "12345"});
+  ASSERT_EQ(r.error, "");
+  const tank::ExportOptions& o = r.options.tank.exportOptions;
+  EXPECT_EQ(o.wialonSensorName, "Бак 2");
+  EXPECT_EQ(o.wialonParameter, "fls2");
+  EXPECT_EQ(o.wialonLower, 3);
+  EXPECT_EQ(o.wialonUpper, 330.5);
+  EXPECT_EQ(o.navixyTrackerId, 123456u);
+  EXPECT_EQ(o.navixySensorId, 12345u);
 }
 
 TEST(FuelCliOptions, FuelReportTakesItsFileAndParameters) {
