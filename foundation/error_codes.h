@@ -17,6 +17,9 @@ constexpr uint32_t kErrAlreadyActive = 0x20000004;
 // Not found: the item is not in the collection, or the collection is empty.
 constexpr uint32_t kErrNotFound = 0x20000006;
 
+// A path given for reading names a FIFO, a device or a socket, not a file.
+constexpr uint32_t kErrNotRegularFile = 0x20000007;
+
 // Every failed allocation.
 constexpr uint32_t kErrOutOfMemory = 14;
 // A bad argument.

@@ -61,13 +61,33 @@ int OpenFileDescriptor(const std::string& path, int flags, mode_t mode) {
   return platform::OpenPath(path, flags | O_CLOEXEC, mode);
 }
 
-std::optional<std::string> ReadFileBytes(const std::string& path) {
-  const int fd = OpenFileDescriptor(path, O_RDONLY);
+namespace {
+
+// Opened without waiting: a FIFO without a writer or a modem line would block the open itself.
+int OpenRegularFile(const std::string& path) {
+  const int fd = OpenFileDescriptor(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0) error = errno;
+  else if (S_ISDIR(st.st_mode)) error = EISDIR;
+  else if (!S_ISREG(st.st_mode)) error = static_cast<int>(kErrNotRegularFile);
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFileBytes(const std::string& path, size_t limit) {
+  const int fd = OpenRegularFile(path);
   if (fd < 0) return std::nullopt;
   std::string bytes;
-  char chunk[16384];
-  for (;;) {
-    const auto n = ::read(fd, chunk, sizeof chunk);
+  char chunk[65536];
+  const size_t wanted = limit + 1;
+  while (bytes.size() < wanted) {
+    const auto n = ::read(fd, chunk, std::min(sizeof chunk, wanted - bytes.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int error = errno;

@@ -80,8 +80,11 @@ private:
 // mode. -1 with errno set on failure.
 int OpenFileDescriptor(const std::string& path, int flags, mode_t mode = 0);
 
-// The whole file as bytes; nullopt with errno set when it cannot be opened or read.
-std::optional<std::string> ReadFileBytes(const std::string& path);
+// Every file a user names for reading is read through this. The whole file as bytes, or its first
+// limit + 1 bytes when it is longer (the caller sees it is too large without reading it all);
+// nullopt with errno set when it cannot be opened or read. A FIFO, a device or a folder is refused
+// at once (errno kErrNotRegularFile, EISDIR for a folder): reading one may never end or block.
+std::optional<std::string> ReadFileBytes(const std::string& path, size_t limit = SIZE_MAX - 1);
 
 // std::filesystem paths from and to UTF-8. A path made from a plain std::string, or its string(),
 // would use the system's ANSI code page on Windows and lose every Cyrillic name.

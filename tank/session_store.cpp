@@ -81,17 +81,9 @@ bool ReadPoints(const json::Value& root, std::vector<CapturedPoint>& points, std
 }  // namespace
 
 bool ReadSmallFile(const std::string& path, size_t limit, std::string& text) {
-  TFileObject file(path, O_RDONLY);
-  if (!file.Open()) return false;
-  text.assign(limit + 1, '\0');
-  size_t done = 0;
-  while (done < text.size()) {
-    size_t count = text.size() - done;
-    if (!file.Read(count, text.data() + done)) return false;
-    if (count == 0) break;
-    done += count;
-  }
-  text.resize(done);  // one byte past the limit tells the caller the file is too large
+  std::optional<std::string> bytes = ReadFileBytes(path, limit);
+  if (!bytes) return false;
+  text = std::move(*bytes);  // one byte past the limit tells the caller the file is too large
   return true;
 }
 

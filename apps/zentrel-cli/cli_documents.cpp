@@ -42,9 +42,8 @@ bool WriteCertificate(const std::string& path, const tank::SessionParams& params
   return WritePage(path, documents::CertificateHtml(documents::CertificateFromSession(params, points, NowUnix(), sessionFile)));
 }
 
-bool WriteFuelPage(const std::string& path, const SensorLog& log, const tank::CalibrationTable& table,
+bool WriteFuelPage(const std::string& path, const tank::VolumeSeries& volumes,
                    const tank::FuelReportParameters& params, const FuelPageSource& source) {
-  const tank::VolumeSeries volumes = tank::Volumes(log, table);
   const tank::FuelReport report = tank::MakeFuelReport(volumes, params);
   documents::FuelPageData page = documents::FuelPageFromReport(volumes, report, params, NowUnix());
   page.vehicle = source.vehicle;

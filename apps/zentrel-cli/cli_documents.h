@@ -28,8 +28,8 @@ struct FuelPageSource {
   std::string logFile;
 };
 
-// Writes the fuel report page of a log (atomically); false with the reason on stderr.
-bool WriteFuelPage(const std::string& path, const SensorLog& log, const tank::CalibrationTable& table,
+// Writes the fuel report page of a log's volumes (atomically); false with the reason on stderr.
+bool WriteFuelPage(const std::string& path, const tank::VolumeSeries& volumes,
                    const tank::FuelReportParameters& params, const FuelPageSource& source);
 
 // "по таблице из файла tank.csv (24 точки)" and the like, for --table as given.

@@ -2,44 +2,26 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "apps/zentrel-cli/cli_documents.h"
 #include "apps/zentrel-cli/cli_options.h"
 #include "apps/zentrel-cli/cli_session.h"
 #include "apps/zentrel-cli/json_writer.h"
 #include "sensor_control/settings.h"
-#include "sensor_data/log_import.h"
 #include "foundation/file.h"
 #include "tank/fuel_report.h"
 #include "tank/fuel_report_csv.h"
+#include "tank/log_loader.h"
 #include "tank/number_text.h"
 #include "tank/sensor_table.h"
-#include "tank/table_formats.h"
+#include "tank/table_loader.h"
 
 namespace zentrel::cli {
 namespace {
 
-// A measurements file of a 30-day log is under 1 MB; far more is not one.
-constexpr std::streamsize kMaxMeasurementsBytes = 64 << 20;
-
 void Out(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-}
-
-bool ReadFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  // Refused before it is read: a file from anywhere may be anything.
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxMeasurementsBytes) return false;
-  in.seekg(0);
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
 }
 
 // Two decimals are finer than any tank's reading.
@@ -103,16 +85,12 @@ std::optional<tank::CalibrationTable> ReportTable(const FuelOptions& fuel, CliSe
     return table;
   }
   std::string error;
-  auto loaded = tank::LoadCsvTable(*fuel.table, &error);
-  if (!loaded) std::fprintf(stderr, "zentrel-cli: %s: %s\n", fuel.table->c_str(), error.c_str());
-  return loaded;
-}
-
-tank::FuelReportParameters ReportParameters(const FuelOptions& fuel, bool litres) {
-  tank::FuelReportParameters p;
-  if (fuel.window) p.window = *fuel.window;
-  p.minVolume = fuel.minVolume ? *fuel.minVolume : tank::DefaultMinVolume(litres);
-  return p;
+  auto loaded = tank::LoadTableFile(*fuel.table, &error);
+  if (!loaded) {
+    std::fprintf(stderr, "zentrel-cli: %s: %s\n", fuel.table->c_str(), error.c_str());
+    return std::nullopt;
+  }
+  return std::move(loaded->table);
 }
 
 bool WriteReportCsv(const std::string& path, const tank::FuelReport& report) {
@@ -122,83 +100,166 @@ bool WriteReportCsv(const std::string& path, const tank::FuelReport& report) {
 }
 
 // The page of --html, when asked for; false when it could not be written.
-bool WriteHtml(const Options& o, const SensorLog& log, const tank::CalibrationTable& table,
+bool WriteHtml(const Options& o, const tank::VolumeSeries& volumes, const tank::CalibrationTable& table,
                const tank::FuelReportParameters& p, FuelPageSource source) {
   if (!o.fuel.html) return true;
   source.vehicle = o.tank.vehicle.value_or("");
   source.tableOrigin = TableOriginText(o.fuel.table, table);
-  if (!WriteFuelPage(*o.fuel.html, log, table, p, source)) return false;
+  if (!WriteFuelPage(*o.fuel.html, volumes, p, source)) return false;
   if (!o.json && !o.quiet) std::fprintf(stderr, "page: %s\n", o.fuel.html->c_str());
   return true;
 }
 
 }  // namespace
 
+const std::vector<FuelMinutesOption>& FuelMinutesOptions() {
+  static const std::vector<FuelMinutesOption> options = {
+      {"--rise", 2, 240, &FuelOptions::riseMinutes},
+      {"--join", 0, 240, &FuelOptions::joinMinutes},
+      {"--settle", 0, 120, &FuelOptions::settleMinutes},
+  };
+  return options;
+}
+
+const std::vector<FuelVolumeOption>& FuelVolumeOptions() {
+  static const std::vector<FuelVolumeOption> options = {
+      {"--min-volume", &FuelOptions::minVolume},
+  };
+  return options;
+}
+
+namespace {
+
+uint32_t Seconds(double minutes) { return static_cast<uint32_t>(std::lround(minutes * 60)); }
+
+bool ParseMinutes(const std::string& arg, const std::string& text, FuelOptions& fuel, std::string& error) {
+  for (const FuelMinutesOption& m : FuelMinutesOptions()) {
+    if (arg != m.name) continue;
+    const auto number = tank::ParseNumber(text);
+    if (!number || *number < m.min || *number > m.max)
+      error = arg + " takes minutes from " + tank::NumberText(m.min) + " to " + tank::NumberText(m.max);
+    else fuel.*m.field = *number;
+    return true;
+  }
+  return false;
+}
+
+bool ParseVolume(const std::string& arg, const std::string& text, FuelOptions& fuel, std::string& error) {
+  for (const FuelVolumeOption& v : FuelVolumeOptions()) {
+    if (arg != v.name) continue;
+    const auto number = tank::ParseNumber(text);
+    if (!number || *number <= 0 || *number > 1000000) error = arg + " takes a volume above 0";
+    else fuel.*v.field = *number;
+    return true;
+  }
+  return false;
+}
+
+void ParseWindow(const std::string& text, FuelOptions& fuel, std::string& error) {
+  const auto number = tank::ParseNumber(text);
+  const bool odd = number && *number == std::floor(*number) && static_cast<long long>(*number) % 2 == 1;
+  if (!odd || *number < tank::kMinWindow || *number > tank::kMaxWindow)
+    error = "--window takes an odd number of entries from 1 to 31";
+  else fuel.window = static_cast<int>(*number);
+}
+
+bool IsFuelOption(const std::string& arg) {
+  for (const FuelMinutesOption& m : FuelMinutesOptions())
+    if (arg == m.name) return true;
+  for (const FuelVolumeOption& v : FuelVolumeOptions())
+    if (arg == v.name) return true;
+  return arg == "--table" || arg == "--report" || arg == "--html" || arg == "--window" || arg == "--tz";
+}
+
+}  // namespace
+
+tank::FuelReportParameters ReportParameters(const FuelOptions& fuel, bool litres) {
+  tank::FuelReportParameters p;
+  if (fuel.window) p.window = *fuel.window;
+  p.minVolume = fuel.minVolume ? *fuel.minVolume : tank::DefaultMinVolume(litres);
+  if (fuel.riseMinutes) p.maxRiseSeconds = Seconds(*fuel.riseMinutes);
+  if (fuel.joinMinutes) p.joinSeconds = Seconds(*fuel.joinMinutes);
+  if (fuel.settleMinutes) p.settleSeconds = Seconds(*fuel.settleMinutes);
+  return p;
+}
+
 bool ParseFuelOption(const std::string& arg, const std::function<bool(std::string&)>& value, FuelOptions& fuel,
                      std::string& error) {
-  if (arg != "--table" && arg != "--report" && arg != "--html" && arg != "--min-volume" && arg != "--window") return false;
+  if (!IsFuelOption(arg)) return false;
   std::string text;
   if (!value(text)) return true;
   if (arg == "--table" || arg == "--report" || arg == "--html") {
     if (text.empty()) error = arg + " needs a file";
     (arg == "--table" ? fuel.table : arg == "--report" ? fuel.report : fuel.html) = text;
-    return true;
+  } else if (arg == "--tz") {
+    if (!(fuel.utcOffsetSeconds = tank::ParseUtcOffset(text))) error = "--tz takes a zone as +03:00 or -05:00";
+  } else if (arg == "--window") {
+    ParseWindow(text, fuel, error);
+  } else if (!ParseMinutes(arg, text, fuel, error)) {
+    ParseVolume(arg, text, fuel, error);
   }
-  const auto number = tank::ParseNumber(text);
-  if (arg == "--min-volume") {
-    if (!number || *number <= 0 || *number > 1000000) error = "--min-volume takes a volume above 0";
-    else fuel.minVolume = *number;
-  } else {
-    const bool odd = number && *number == std::floor(*number) && static_cast<long long>(*number) % 2 == 1;
-    if (!odd || *number < tank::kMinWindow || *number > tank::kMaxWindow)
-      error = "--window takes an odd number of entries from 1 to 31";
-    else fuel.window = static_cast<int>(*number);
+  if (error.empty()) {
+    if (std::string why = tank::CheckParameters(ReportParameters(fuel, true)); !why.empty()) error = arg + ": " + why;
   }
   return true;
 }
 
 std::string FuelUsageText() {
   return R"(
-fuel-report MEASUREMENTS.txt [--table FILE.csv] [--min-volume L] [--window N] [--report FILE.csv]
+fuel-report LOG [--table FILE.csv|SESSION.json] [--min-volume L] [--window N] [--rise MIN]
+            [--join MIN] [--settle MIN] [--tz +HH:MM] [--report FILE.csv]
             [--html FILE.html [--vehicle TEXT]] [--json]
-    Refuels, drains and consumption of a saved measurements file; no tracker needed.
-    --table FILE.csv   calibration table (level,litres); without it volumes stay in sensor units
+    Refuels, drains and consumption of a saved log; no tracker needed. LOG is told by its
+    content: a measurements file, the tracker's raw log, a log CSV this program wrote (either
+    --csv-format), or a platform's CSV with a header naming a time column and a level column
+    (or a litres column: its volumes are taken as they are, without a table). Platform times:
+    ISO 8601 or dd.mm.yyyy hh:mm:ss, "," or ";" between fields, a decimal point or comma.
+    --table FILE       calibration table: a level,litres CSV or a stored calibration session
+                       (.json); without it volumes stay in sensor units
+    --tz +HH:MM        the zone of a platform CSV's times that name none (default UTC)
     --report FILE.csv  also write the report as CSV: a row per refuel or drain
                        (kind,start,end,before,after,change,uncertain,unit), then the rows
-                       refuels, drains and consumed with the sums over the whole log
+                       refuels, drains and consumed with the sums over the whole log; it must
+                       not be the log or the table
     --html FILE.html   also write the report as a page to look at, print or mail: the volume
                        curve with the refuels and drains numbered, the stretches without data
                        shaded, the events, consumption per day, the parameters; self-contained
                        (opens offline), times in the computer's time zone; --vehicle names it
-log ... --report FILE.csv [--html FILE.html] [--table FILE.csv|sensor] [--min-volume L] [--window N]
+log ... --report FILE.csv [--html FILE.html] [--table FILE|sensor] [--min-volume L] [--window N] [--rise MIN]
+        [--join MIN] [--settle MIN]
     Downloads the log and writes its report as above; --table sensor takes the sensor's own
     table (read with "GF" after the download).
+    The report's parameters, as the log window's fuel report names them:
     --min-volume L     smallest refuel or drain (default 10 L; without a table 100 sensor units)
-    --window N         median filter over N log entries, odd, 1..31 (default 7, 14 minutes)
+    --window N         filter: median over N log entries, odd, 1..31 (default 7, 14 minutes)
+    --rise MIN         the minimum volume must be reached within MIN minutes, 2..240 (default 6)
+    --join MIN         refuels (drains) closer than MIN minutes are one, 0..240 (default 20)
+    --settle MIN       the volume after an event is read MIN minutes after it, 0..120 (default 10)
 )";
 }
 
 int RunFuelReport(const Options& o) {
-  const auto table = ReportTable(o.fuel, nullptr);
+  tank::LogLoadOptions load;
+  load.utcOffsetSeconds = o.fuel.utcOffsetSeconds.value_or(0);
+  const tank::LogLoadResult read = tank::LoadLog(o.fuel.input, load);
+  if (!read.loaded) {
+    std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.fuel.input.c_str(), tank::LogLoadErrorText(read).c_str());
+    return kExitRefused;
+  }
+  const tank::LoadedLog& log = *read.loaded;
+  if (log.InLitres() && o.fuel.table)
+    std::fprintf(stderr, "zentrel-cli: %s gives litres: --table is not used\n", o.fuel.input.c_str());
+  const auto table = log.InLitres() ? std::optional<tank::CalibrationTable>(tank::CalibrationTable{}) : ReportTable(o.fuel, nullptr);
   if (!table) return kExitRefused;
-  const tank::FuelReportParameters p = ReportParameters(o.fuel, !table->empty());
-  std::string text;
-  if (!ReadFile(o.fuel.input, text)) {
-    std::fprintf(stderr, "zentrel-cli: %s: cannot read the measurements file (or it is over 64 MB)\n", o.fuel.input.c_str());
-    return kExitRefused;
-  }
-  SensorLog log;
-  const MeasurementsResult read = ParseMeasurements(text, log);
-  if (!read.ok) {
-    std::fprintf(stderr, "zentrel-cli: %s: not a measurements file (line %zu)\n", o.fuel.input.c_str(), read.line);
-    return kExitRefused;
-  }
-  const tank::FuelReport report = tank::MakeFuelReport(log, *table, p);
+  const bool litres = log.InLitres() || !table->empty();
+  const tank::FuelReportParameters p = ReportParameters(o.fuel, litres);
+  const tank::VolumeSeries volumes = log.InLitres() ? log.litres : tank::Volumes(log.log, *table);
+  const tank::FuelReport report = tank::MakeFuelReport(volumes, p);
   Out(o.json ? JsonReport(report) : TextReport(report));
   if (o.fuel.report && !WriteReportCsv(*o.fuel.report, report)) return kExitRefused;
   FuelPageSource source;
   source.logFile = o.fuel.input;
-  if (!WriteHtml(o, log, *table, p, source)) return kExitRefused;
+  if (!WriteHtml(o, volumes, *table, p, source)) return kExitRefused;
   return kExitDone;
 }
 
@@ -207,14 +268,14 @@ std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& o, CliSe
   const auto table = ReportTable(o.fuel, &session);
   if (!table) return std::nullopt;
   const tank::FuelReportParameters p = ReportParameters(o.fuel, !table->empty());
-  const SensorLog& log = session.Sensor().Data().log;
-  const tank::FuelReport report = tank::MakeFuelReport(log, *table, p);
+  const tank::VolumeSeries volumes = tank::Volumes(session.Sensor().Data().log, *table);
+  const tank::FuelReport report = tank::MakeFuelReport(volumes, p);
   if (o.fuel.report && !WriteReportCsv(*o.fuel.report, report)) return std::nullopt;
   FuelPageSource source;
   source.trackerId = o.trackerId ? std::to_string(*o.trackerId) : "";
   source.sensorId = AppSettings().sensorId;
   source.logFile = logFile;
-  if (!WriteHtml(o, log, *table, p, source)) return std::nullopt;
+  if (!WriteHtml(o, volumes, *table, p, source)) return std::nullopt;
   return tank::TotalsOf(report);
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <map>
 
+#include "foundation/file.h"
 #include "foundation/number_text.h"
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
@@ -66,6 +68,18 @@ bool AllDigits(const std::string& text) {
   }
   uint64_t value = 0;
   return ParseNumber(text, value) && value <= UINT32_MAX;
+}
+
+// Two names of one file: the same file when both exist (links, "./x"), else the same absolute
+// path. An output written over an input destroys what the user asked to read.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const std::filesystem::path pa = FsPath(a), pb = FsPath(b);
+  if (std::filesystem::equivalent(pa, pb, ec) && !ec) return true;
+  const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(pa, ec), ec);
+  if (ec) return false;
+  const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(pb, ec), ec);
+  return !ec && ca == cb;
 }
 
 class Parser {
@@ -282,8 +296,12 @@ private:
   void TankOption(const std::string& arg) {
     std::string error;
     auto value = [&](std::string& out) { return Value(arg, out); };
-    if (!ParseTankOption(arg, value, o().tank, error) && !ParseFuelOption(arg, value, o().fuel, error))
-      return Fail("unknown option: " + arg);
+    // --rise and --settle name the calibration's rule and the report's times alike: a report's
+    // command takes them as its own.
+    const bool report = o().command == Command::FuelReport || o().command == Command::Log;
+    const bool taken = report ? ParseFuelOption(arg, value, o().fuel, error) || ParseTankOption(arg, value, o().tank, error)
+                              : ParseTankOption(arg, value, o().tank, error) || ParseFuelOption(arg, value, o().fuel, error);
+    if (!taken) return Fail("unknown option: " + arg);
     if (!error.empty()) Fail(error);
   }
 
@@ -326,8 +344,10 @@ private:
       case Command::Log:
         if (o().hours.has_value() == o().days.has_value()) Fail("log needs --hours N or --days N");
         else if (o().russianCsv && !o().csv) Fail("--csv-format needs --csv FILE");
-        else if ((o().fuel.table || o().fuel.minVolume || o().fuel.window) && !o().fuel.report && !o().fuel.html)
-          Fail("--table, --min-volume and --window of a log are for its report: give --report FILE.csv or --html FILE.html");
+        else if (o().fuel.AnyReportOption() && !o().fuel.report && !o().fuel.html)
+          Fail("--table and the report's parameters of a log are for its report: give --report FILE.csv or --html FILE.html");
+        else if (o().fuel.utcOffsetSeconds)
+          Fail("--tz is for fuel-report's platform CSV: a downloaded log has its own times");
         break;
       case Command::Diff:
         if (o().files.empty() || o().files.size() > 2) Fail("diff takes one file (against the sensor) or two");
@@ -346,10 +366,18 @@ private:
       case Command::ConvertTable:
         if (o().tank.input.empty() || (o().tank.exports.empty() && !o().tank.certificate))
           Fail("convert-table needs IN.csv and --export FORMAT:FILE (or SESSION.json --certificate FILE.html)");
+        for (const auto& [format, file] : o().tank.exports)
+          if (SameFile(file, o().tank.input)) Fail("--export " + file + " would overwrite the table it converts");
+        if (o().tank.certificate && SameFile(*o().tank.certificate, o().tank.input))
+          Fail("--certificate " + *o().tank.certificate + " would overwrite the session");
         break;
       case Command::FuelReport:
-        if (o().fuel.input.empty()) Fail("fuel-report needs MEASUREMENTS.txt");
-        else if (o().fuel.table == kSensorTable) Fail("fuel-report reads no sensor: --table takes a CSV file");
+        if (o().fuel.input.empty()) Fail("fuel-report needs a saved log (LOG)");
+        else if (o().fuel.table == kSensorTable) Fail("fuel-report reads no sensor: --table takes a table file");
+        else if (o().fuel.report && SameFile(*o().fuel.report, o().fuel.input))
+          Fail("--report " + *o().fuel.report + " would overwrite the log it reports");
+        else if (o().fuel.report && o().fuel.table && SameFile(*o().fuel.report, *o().fuel.table))
+          Fail("--report " + *o().fuel.report + " would overwrite the table");
         break;
       default:
         break;
@@ -440,7 +468,8 @@ COMMANDS
                               change the password (old: default the sensor password);
                               --factory: the old one is the factory password
     log (--hours N | --days N) [--output FILE] [--raw FILE] [--csv FILE [--csv-format ru]]
-        [--report FILE.csv [--table FILE.csv|sensor] [--min-volume L] [--window N]]
+        [--report FILE.csv [--table FILE|sensor] [--min-volume L] [--window N] [--rise MIN]
+        [--join MIN] [--settle MIN]]
                               download the log; without a file the measurements file is written
                               under its proposed name in the current folder. The CSV has the
                               header time_utc,sensor_time,value and ISO 8601 UTC times; with

@@ -16,6 +16,7 @@
 #include "tank/sensor_table.h"
 #include "tank/session_store.h"
 #include "tank/table_formats.h"
+#include "tank/table_loader.h"
 #include "tank/tank_session.h"
 
 namespace zentrel::cli {
@@ -288,46 +289,33 @@ int RunTableExport(const Options& o, CliSession& link) {
 }
 
 // A stored calibration session, re-opened without its sensor: its points, checks and exports.
-int RunStoredSession(const Options& o) {
-  std::string error;
-  auto stored = tank::LoadSession(o.tank.input, &error);
-  if (!stored) {
-    std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.tank.input.c_str(), error.c_str());
-    return kExitRefused;
-  }
-  ApplyIdentityOptions(o.tank, stored->params.identity);
-  const TankSession session(stored->params, stored->points);
+int RunStoredSession(const Options& o, tank::StoredSession stored) {
+  ApplyIdentityOptions(o.tank, stored.params.identity);
+  const TankSession session(stored.params, stored.points);
   std::vector<std::string> written;
   std::vector<std::string> notes;
   bool exported = Export(o, session.Table(), written, notes);
-  exported = Certificate(o, stored->params, stored->points, o.tank.input, written) && exported;
+  exported = Certificate(o, stored.params, stored.points, o.tank.input, written) && exported;
   Out(ResultText(o, session.Table(), session.Checks(), ManualFlags(session), o.tank.input, written, notes));
   return exported ? kExitDone : kExitRefused;
 }
 
-bool IsJsonName(const std::string& path) {
-  if (path.size() < 5) return false;
-  std::string tail = path.substr(path.size() - 5);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".json";
-}
-
 int RunConvertTable(const Options& o) {
-  if (IsJsonName(o.tank.input)) return RunStoredSession(o);
+  std::string error;
+  auto loaded = tank::LoadTableFile(o.tank.input, &error);
+  if (!loaded) {
+    std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.tank.input.c_str(), error.c_str());
+    return kExitRefused;
+  }
+  if (loaded->session) return RunStoredSession(o, *loaded->session);
   if (o.tank.certificate) {
     std::fprintf(stderr, "zentrel-cli: a certificate is made from a calibration session (SESSION.json), not a table\n");
     return kExitUsage;
   }
-  std::string error;
-  auto table = tank::LoadCsvTable(o.tank.input, &error);
-  if (!table) {
-    std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.tank.input.c_str(), error.c_str());
-    return kExitRefused;
-  }
   std::vector<std::string> written;
   std::vector<std::string> notes;
-  const bool exported = Export(o, *table, written, notes);
-  Out(ResultText(o, *table, tank::CheckTable(*table, 4095), {}, "", written, notes));
+  const bool exported = Export(o, loaded->table, written, notes);
+  Out(ResultText(o, loaded->table, tank::CheckTable(loaded->table, 4095), {}, "", written, notes));
   return exported ? kExitDone : kExitRefused;
 }
 

@@ -141,6 +141,7 @@ std::string TankUsageText() {
     convert-table IN.csv|SESSION.json --export FORMAT:FILE... [--certificate FILE.html]
                               convert a saved level,litres table, or re-open a stored
                               calibration session (points, checks, exports; no sensor needed);
+                              the file's content tells which, and no export may overwrite it;
                               --certificate writes a session's calibration certificate (the
                               fields above, when given, replace the session's for the page)
     Export formats:

@@ -207,8 +207,9 @@ const char* FleetUsageText() {
     Running again with the same DIR skips the jobs already done with the same operation and
     arguments (--force runs them again).
 
-    log ... --report FILE.csv [--table FILE.csv|sensor] writes each job's fuel report into its
-    folder and adds refuels, drains and consumed to the summary. A column "table" in JOBS.csv
+    log ... --report FILE.csv [--table FILE|sensor] [--min-volume L] [--window N] [--rise MIN]
+    [--join MIN] [--settle MIN] writes each job's fuel report into its folder (the parameters as
+    fuel-report takes them) and adds refuels, drains and consumed to the summary. A column "table" in JOBS.csv
     gives a vehicle its own table: a file beside JOBS.csv (or in a folder under it), or sensor;
     an empty cell leaves --table.
     With --report each job also writes its report as a page (FILE.csv -> FILE.html, or

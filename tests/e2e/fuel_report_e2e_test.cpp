@@ -1,8 +1,10 @@
 // zentrel-cli fuel-report on a saved measurements file: no tracker, no simulator.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,42 @@ TEST_F(FuelReportE2e, BadInputIsRefused) {
   const RunResult bad = Cli({"fuel-report", Path("bad.txt")});
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.err.find("line 1"), std::string::npos) << bad.err;
+}
+
+// A FIFO nobody writes into would block a reader forever; a report written over its log would
+// destroy it. Both are refused at once, and the log is left as it was.
+TEST_F(FuelReportE2e, AFifoAndAReportOverTheLogAreRefused) {
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  const RunResult fifo = Cli({"fuel-report", Path("pipe")});
+  EXPECT_EQ(fifo.exitCode, 1);
+  EXPECT_NE(fifo.err.find("FIFO"), std::string::npos) << fifo.err;
+  const RunResult table = Cli({"fuel-report", Path("log.txt"), "--table", Path("pipe")});
+  EXPECT_EQ(table.exitCode, 1);
+
+  std::ifstream before(Path("log.txt"), std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(before)), {});
+  const RunResult over = Cli({"fuel-report", Path("log.txt"), "--report", dir_ + "/./log.txt"});
+  EXPECT_EQ(over.exitCode, 64);
+  EXPECT_NE(over.err.find("would overwrite the log"), std::string::npos) << over.err;
+  std::ifstream after(Path("log.txt"), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), log);
+}
+
+// The window's parameters and a stored calibration session as the table, as the window takes them.
+TEST_F(FuelReportE2e, TakesTheWindowsParametersAndASessionTable) {
+  std::ofstream(Path("session.json"))
+      << "{\"format\": \"zentrel-tank-session\", \"version\": 1, \"sensor\": \"E1\", \"portion\": 100, "
+         "\"start\": 0, \"range_top\": 4095, \"poll_seconds\": 2, "
+         "\"settle\": {\"rise\": 15, \"seconds\": 8, \"band\": 3}, "
+         "\"points\": [{\"level\": 0, \"litres\": 0}, {\"level\": 4000, \"litres\": 400}]}";
+  const RunResult csv = Cli({"fuel-report", Path("log.txt"), "--table", Path("table.csv"), "--rise", "10", "--join",
+                             "30", "--settle", "4", "--json"});
+  const RunResult session = Cli({"fuel-report", Path("log.txt"), "--table", Path("session.json"), "--rise", "10",
+                                 "--join", "30", "--settle", "4", "--json"});
+  EXPECT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(session.exitCode, 0) << session.err;
+  EXPECT_NE(csv.out.find("\"unit\":\"l\""), std::string::npos) << csv.out;
+  EXPECT_EQ(session.out, csv.out);
 }
 
 }  // namespace

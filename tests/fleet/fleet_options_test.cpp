@@ -91,6 +91,22 @@ TEST(FleetOptions, TheRunsTableIsFoundFromEveryJobsFolder) {
   EXPECT_EQ(own.options.operation.back(), "sensor");
 }
 
+// The fleet's report takes fuel-report's parameters, passed on to every job's log as given.
+TEST(FleetOptions, TheReportTakesFuelReportsParameters) {
+  FleetParse p = Parse({"fleet", "j.csv", "--out", "o", "log", "--days", "1", "--report", "r.csv", "--rise", "10",
+                        "--join", "30", "--settle", "4", "--window", "5", "--min-volume", "20"});
+  ASSERT_EQ(p.error, "");
+  const FuelOptions& fuel = p.options.operationOptions.fuel;
+  EXPECT_EQ(fuel.riseMinutes, 10);
+  EXPECT_EQ(fuel.joinMinutes, 30);
+  EXPECT_EQ(fuel.settleMinutes, 4);
+  const std::vector<std::string> tail(p.options.operation.end() - 10, p.options.operation.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"--rise", "10", "--join", "30", "--settle", "4", "--window", "5",
+                                            "--min-volume", "20"}));
+  EXPECT_NE(Parse({"fleet", "j.csv", "--out", "o", "log", "--days", "1", "--rise", "10"}).error.find("--report"),
+            std::string::npos);
+}
+
 TEST(FleetOptions, TheLogLimitIsGivenBeforeTheWordFleet) {
   ParseResult g = ParseArguments({"--log-limit", "5", "fleet", "j.csv", "--out", "o", "read"});
   ASSERT_EQ(g.error, "");

@@ -108,6 +108,27 @@ TEST_F(FileTest, CyrillicPathsThroughTheUtf8Helpers) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// A user may name anything as an input: what is no plain file is refused before it is read, and a
+// file past the limit is read only one byte past it.
+TEST_F(FileTest, ReadFileBytesRefusesWhatIsNoFileAndStopsPastTheLimit) {
+  const std::string file = At("log.txt");
+  ASSERT_TRUE(WriteFileAtomically(file, "0123456789", 0600));
+  EXPECT_EQ(ReadFileBytes(file, 4), std::optional<std::string>("01234"));
+  EXPECT_EQ(ReadFileBytes(file, 10), std::optional<std::string>("0123456789"));
+  EXPECT_FALSE(ReadFileBytes(At("")));  // the folder
+#ifndef _WIN32
+  EXPECT_EQ(errno, EISDIR);
+  // Nobody ever writes into it: a reader that waited for a writer would hang the test.
+  ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+  errno = 0;
+  EXPECT_FALSE(ReadFileBytes(At("fifo")));
+  EXPECT_EQ(errno, static_cast<int>(kErrNotRegularFile));
+  errno = 0;
+  EXPECT_FALSE(ReadFileBytes("/dev/zero"));  // endless
+  EXPECT_EQ(errno, static_cast<int>(kErrNotRegularFile));
+#endif
+}
+
 TEST_F(FileTest, AtomicWriteReplacesWithoutTail) {
   const std::string path = At("settings.ini");
   WriteAll(path, std::string(1000, 'o'));

@@ -117,6 +117,11 @@ TEST(LogViewLoading, WhatOpensAndWhatIsReported) {
       {"no entries", "UTC:400000000\rTR:E1:1,LL:1:0\rANLO\r", noLog, 0, false},
       {"measurements", "2022-09-03 10:00:00; 4880; 7\r", nullptr, kLogValid, false},
       {"raw", RawLogText(400000000, 9000, {8900}), nullptr, kLogValid, true},
+      // The same loader as fuel-report's: the log CSV and a platform's export open too.
+      {"csv", "time_utc,sensor_time,value\r\n2022-09-03T10:00:00Z,4880,7\r\n", nullptr, kLogValid, false},
+      {"platform levels", "Time;Level\n03.09.2022 10:00:00;7,4\n", nullptr, kLogValid, false},
+      {"platform litres", "time,litres\n2022-09-03T10:00:00Z,70.5\n", "литрах", 0, false},
+      {"bad line", "time,level\n2022-09-03T10:00:00Z,7\nyesterday,8\n", "в строке 3", 0, false},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);

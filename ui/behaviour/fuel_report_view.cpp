@@ -7,9 +7,7 @@
 #include "foundation/file.h"
 #include "tank/fuel_report_csv.h"
 #include "tank/number_text.h"
-#include "tank/session_store.h"
-#include "tank/table_formats.h"
-#include "tank/tank_session.h"
+#include "tank/table_loader.h"
 
 namespace zentrel {
 
@@ -74,12 +72,7 @@ void CFuelReportView::UseNoTable() {
 bool CFuelReportView::UseTableFile(const std::string& path, std::string& error) {
   std::string why;
   std::optional<tank::CalibrationTable> table;
-  if (EndsWithNoCase(path, ".json")) {
-    if (auto session = tank::LoadSession(path, &why))
-      table = tank::TankSession(session->params, session->points).Table();
-  } else {
-    table = tank::LoadCsvTable(path, &why);
-  }
+  if (auto loaded = tank::LoadTableFile(path, &why)) table = std::move(loaded->table);
   if (table && table->size() < 2) {
     table.reset();
     why = "в таблице меньше двух точек";

@@ -19,6 +19,7 @@
 #include "sensor_data/log_export.h"
 #include "sensor_data/log_import.h"
 #include "sensor_data/sensor_parameters.h"
+#include "tank/log_loader.h"
 
 namespace zentrel {
 
@@ -34,21 +35,6 @@ std::string NativePath(std::string path) {
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The whole file; false with the system's error number when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes, int& error) {
-  TFileObject file(path, O_RDONLY);
-  bytes.clear();
-  bool ok = file.Open();
-  char chunk[65536];
-  for (size_t count = sizeof chunk; ok; count = sizeof chunk) {
-    ok = file.Read(count, chunk);
-    if (!ok || count == 0) break;
-    bytes.append(chunk, count);
-  }
-  error = static_cast<int>(file.Error());
-  return ok;
 }
 
 std::tm LocalCalendar(int64_t unixSeconds) {
@@ -98,29 +84,23 @@ std::string OpenLogStartFolder(const std::string& keptFolder) {
 std::string OpenLogStartFolder() { return OpenLogStartFolder(KeptLogsFolder()); }
 
 bool LoadLogFile(const std::string& path, LogViewData& data, std::string& error) {
-  std::string text;
-  int readError = 0;
-  if (!ReadWholeFile(path, text, readError)) {
-    error = "Не удалось открыть файл " + NativePath(path) + ":\n" + std::strerror(readError);
+  tank::LogLoadResult read = tank::LoadLog(path);
+  if (read.loaded && read.loaded->InLitres()) {
+    error = "Файл " + NativePath(path) + " содержит объём в литрах, а не уровень датчика: отчёт по нему строит "
+            "zentrel-cli fuel-report.";
+    return false;
+  }
+  if (!read.loaded) {
+    error = read.error == tank::LogLoadError::CannotRead
+                ? "Не удалось открыть файл " + NativePath(path) + ":\n" + std::strerror(read.systemError)
+                : "Файл " + NativePath(path) + ": " + tank::LogLoadErrorTextRu(read) + ".";
     return false;
   }
   LogViewData d;
   d.source = path;
-  if (ParseMeasurements(text, d.log).ok) {
-    d.validity = kLogValid;
-  } else {
-    // Not measurements: the tracker's log as it was received, judged as a download is.
-    SensorParameters p;
-    p.logValidity = kLogUnusable;
-    p.EvaluateLog(text);
-    if (p.logValidity != kLogPartly && p.logValidity != kLogValid) {
-      error = "Файл " + NativePath(path) + " не содержит действительных данных лога.";
-      return false;
-    }
-    d.log = std::move(p.log);
-    d.validity = p.logValidity;
-    d.raw = std::move(text);
-  }
+  d.log = std::move(read.loaded->log);
+  d.validity = read.loaded->validity;
+  d.raw = std::move(read.loaded->raw);
   // Files saved from this program are named "<stamp>_<station>_<sensor>[_raw].txt"; a reopened
   // log proposes the same names again.
   static const std::regex named("^[0-9]{14}_([0-9]{1,10})_(.+?)(_raw)?\\.txt$");

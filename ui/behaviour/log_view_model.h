@@ -14,9 +14,10 @@
 
 namespace zentrel {
 
-// Reads a saved log: a measurements file, else the tracker's raw log evaluated as after a
-// download. `path` is UTF-8. False with a message for the user (UTF-8) when the file cannot be
-// read or holds no valid entries. The station and sensor ID come from a proposed-style file name
+// Reads a saved log through the one log loader (tank/log_loader.h): a measurements file, the
+// tracker's raw log evaluated as after a download, the log CSV in either form, or a platform's
+// time,level CSV. `path` is UTF-8. False with a message for the user (UTF-8) when the file cannot
+// be read, is a FIFO or a device, holds no valid entries, or gives litres (no sensor levels to show). The station and sensor ID come from a proposed-style file name
 // when it has one.
 bool LoadLogFile(const std::string& path, LogViewData& data, std::string& error);
 

@@ -124,7 +124,56 @@ TEST(FuelCliOptions, FuelReportTakesItsFileAndParameters) {
         {"fuel-report", "a.txt", "--report", ""}}) {
     EXPECT_NE(Parse(bad).error, "") << bad.back();
   }
-  EXPECT_NE(std::string(UsageText()).find("fuel-report MEASUREMENTS.txt"), std::string::npos);
+  // The input is any saved log now, not only a measurements file.
+  EXPECT_NE(std::string(UsageText()).find("fuel-report LOG"), std::string::npos);
+}
+
+// Every parameter of the log window's report, in its units (minutes), on both report commands;
+// the calibration's --rise and --settle stay the calibration's.
+TEST(FuelCliOptions, TheWindowsParametersInItsUnits) {
+  for (const char* command : {"fuel-report", "log"}) {
+    std::vector<std::string> args = {command, "--rise", "12", "--join", "0", "--settle", "2.5", "--report", "r.csv"};
+    if (std::string(command) == "log") args.insert(args.end(), {"--days", "1"});
+    else args.insert(args.begin() + 1, "a.txt");
+    const ParseResult r = Parse(args);
+    ASSERT_EQ(r.error, "") << command;
+    EXPECT_EQ(r.options.fuel.riseMinutes, 12) << command;
+    EXPECT_EQ(r.options.fuel.joinMinutes, 0) << command;
+    EXPECT_EQ(r.options.fuel.settleMinutes, 2.5) << command;
+    const tank::FuelReportParameters p = ReportParameters(r.options.fuel, true);
+    EXPECT_EQ(p.maxRiseSeconds, 720u);
+    EXPECT_EQ(p.joinSeconds, 0u);
+    EXPECT_EQ(p.settleSeconds, 150u);
+    EXPECT_EQ(p.window, tank::FuelReportParameters{}.window);  // not given: the default
+  }
+  const ParseResult tank = Parse({"--demo", "tank-calibrate", "--portion", "5", "--rise", "20", "--settle", "6"});
+  ASSERT_EQ(tank.error, "");
+  EXPECT_EQ(tank.options.tank.rise, 20);
+  EXPECT_EQ(tank.options.tank.settleSeconds, 6);
+  EXPECT_FALSE(tank.options.fuel.riseMinutes);
+
+  const ParseResult zone = Parse({"fuel-report", "a.csv", "--tz", "+03:00"});
+  ASSERT_EQ(zone.error, "");
+  EXPECT_EQ(zone.options.fuel.utcOffsetSeconds, 10800);
+}
+
+TEST(FuelCliOptions, RefusesParametersOutsideTheWindowsRangesAndOutputsOverInputs) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"fuel-report", "a.txt", "--rise", "1"}, "--rise takes minutes from 2 to 240"},
+      {{"fuel-report", "a.txt", "--rise", "241"}, "--rise takes minutes from 2 to 240"},
+      {{"fuel-report", "a.txt", "--join", "-1"}, "--join takes minutes from 0 to 240"},
+      {{"fuel-report", "a.txt", "--settle", "121"}, "--settle takes minutes from 0 to 120"},
+      {{"fuel-report", "a.txt", "--settle", "x"}, "--settle takes minutes"},
+      {{"fuel-report", "a.txt", "--tz", "Moscow"}, "--tz takes a zone"},
+      {{"log", "--days", "1", "--rise", "10"}, "--report"},
+      {{"log", "--days", "1", "--report", "r.csv", "--tz", "+03:00"}, "--tz is for fuel-report"},
+      {{"fuel-report", "x.txt", "--report", "x.txt"}, "would overwrite the log"},
+      {{"fuel-report", "dir/../x.txt", "--report", "./x.txt"}, "would overwrite the log"},
+      {{"fuel-report", "x.txt", "--table", "t.csv", "--report", "t.csv"}, "would overwrite the table"},
+      {{"convert-table", "s.json", "--export", "csv:s.json"}, "would overwrite the table"},
+  };
+  for (const auto& [args, error] : cases) EXPECT_NE(Parse(args).error.find(error), std::string::npos) << args.back() << ": " << Parse(args).error;
+  EXPECT_EQ(Parse({"convert-table", "s.json", "--export", "csv:s.csv"}).error, "");
 }
 
 // A download reports in one go; the report's options without --report would be silently unused.
