@@ -63,6 +63,20 @@ std::string JsonReport(const tank::FuelReport& r) {
   }
   w.EndArray();
   w.Field("consumed", Rounded(r.consumption.total));
+  w.Key("used");
+  w.BeginArray();
+  for (const std::string& reason : r.used.reasons) w.Value(reason);
+  w.EndArray();
+  w.Key("breaks");
+  w.BeginArray();
+  for (const tank::LogBreak& b : r.breaks) {
+    w.BeginObject();
+    w.Field("start", tank::IsoUtc(b.start));
+    w.Field("seconds", static_cast<int64_t>(b.length));
+    w.Field("dropout", b.dropout);
+    w.EndObject();
+  }
+  w.EndArray();
   w.Field("first", tank::IsoUtc(r.first));
   w.Field("last", tank::IsoUtc(r.last));
   w.EndObject();
@@ -72,7 +86,11 @@ std::string JsonReport(const tank::FuelReport& r) {
 std::string TextReport(const tank::FuelReport& r) {
   const std::string unit = r.litres ? " L" : " units";
   std::string out = "from " + tank::IsoUtc(r.first) + " to " + tank::IsoUtc(r.last) + ": " +
-                    std::to_string(r.readings) + " readings, " + std::to_string(r.gaps) + " gaps\n";
+                    std::to_string(r.readings) + " readings, " + std::to_string(r.gaps) + " gaps, " +
+                    std::to_string(r.dropouts) + " dropouts\n";
+  for (const std::string& reason : r.used.reasons) out += "  " + reason + "\n";
+  for (const tank::LogBreak& b : r.breaks)
+    out += std::string(b.dropout ? "dropout " : "gap     ") + tank::IsoUtc(b.start) + " for " + Number(b.length / 60.0) + " min\n";
   if (!r.litres) out += "no calibration table: volumes in sensor units\n";
   for (const tank::FuelEvent& e : r.events) {
     out += std::string(e.kind == tank::FuelEventKind::Refuel ? "refuel" : "drain ") + " " + tank::IsoUtc(e.start) +
@@ -109,7 +127,8 @@ std::optional<tank::CalibrationTable> ReportTable(const FuelOptions& fuel, CliSe
 tank::FuelReportParameters ReportParameters(const FuelOptions& fuel, bool litres) {
   tank::FuelReportParameters p;
   if (fuel.window) p.window = *fuel.window;
-  p.minVolume = fuel.minVolume ? *fuel.minVolume : tank::DefaultMinVolume(litres);
+  if (fuel.minVolume) p.minVolume = *fuel.minVolume;  // else it follows the tank and the log
+  (void)litres;
   return p;
 }
 
@@ -176,6 +195,10 @@ int RunFuelReport(const Options& o) {
     return kExitRefused;
   }
   const tank::FuelReport report = tank::MakeFuelReport(log, *table, p);
+  if (!report.problem.empty()) {
+    std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.fuel.input.c_str(), report.problem.c_str());
+    return kExitRefused;
+  }
   Out(o.json ? JsonReport(report) : TextReport(report));
   if (o.fuel.report && !WriteReportCsv(*o.fuel.report, report)) return kExitRefused;
   return kExitDone;

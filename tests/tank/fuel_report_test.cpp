@@ -175,13 +175,13 @@ TEST(FuelReport, ConsumptionIsTheFallOutsideEventsPerDay) {
 
 TEST(FuelReport, ParametersOutsideTheirRangeAreRefused) {
   EXPECT_EQ(CheckParameters({}), "");
-  for (int w : {0, 2, 33}) {
+  for (int w : {-1, 2, 33}) {
     FuelReportParameters p;
     p.window = w;
     EXPECT_NE(CheckParameters(p), "") << w;
   }
   FuelReportParameters p;
-  p.minVolume = 0;
+  p.minVolume = -1;
   EXPECT_NE(CheckParameters(p), "");
 }
 
