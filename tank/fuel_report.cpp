@@ -333,8 +333,14 @@ size_t CheckDropout(VolumeSeries& series, size_t before, size_t k, const Resolve
   for (; next < s.size() && (s[next].gap || atBottom(next)); ++next)
     broke = broke || s[next].gap || (next > k && s[next].time - s[next - 1].time > p.gapSeconds);
   if (next < s.size()) broke = broke || s[next].time - s[next - 1].time > p.gapSeconds;
-  dropout = next < s.size() && s[next].volume >= s[before].volume - p.minDrain &&
-            (broke || s[next].time - s[k].time <= p.dropoutSeconds);
+  // The fall is sudden (a tank running dry gets there slowly) and the level comes back: within
+  // dropoutSeconds to about where it was, or after a break off the bottom and not above where it
+  // was (a refuel after a tank ran dry comes back higher; across a break it may have been used).
+  const bool sudden = s[k].time - s[before].time <= 2 * p.stepSeconds;
+  if (next >= s.size() || !sudden) return next;
+  const double back = s[next].volume, was = s[before].volume;
+  dropout = broke ? back >= series.bottom + p.minDrain && back <= was + p.minDrain
+                  : std::abs(back - was) <= p.minDrain && s[next].time - s[k].time <= p.dropoutSeconds;
   if (dropout)
     for (size_t i = k; i < next; ++i) s[i].gap = true;
   return next;

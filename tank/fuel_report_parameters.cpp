@@ -20,7 +20,8 @@ int ResolveWindow(const FuelReportParameters& p, uint32_t step, std::vector<std:
   if (p.window > 0) return p.window;
   int entries = static_cast<int>(std::lround(static_cast<double>(p.windowSeconds) / step));
   if (entries % 2 == 0) entries += 1;
-  entries = std::clamp(entries, kMinWindow, kMaxWindow);
+  // A sparse log still needs a few entries: one bump or braking would be a refuel or a drain.
+  entries = std::clamp(entries, kMinDerivedWindow, kMaxWindow);
   reasons.push_back("фильтр " + std::to_string(entries) + " зап.: " + DurationText(p.windowSeconds) +
                     " при шаге журнала " + DurationText(step));
   return entries;
@@ -79,7 +80,7 @@ ResolvedParameters ResolveParameters(const FuelReportParameters& p, const LogFac
     r.reasons.push_back("время подъёма " + DurationText(r.maxRiseSeconds) + ": три шага журнала");
   r.slowDrainSeconds = std::max(p.slowDrainSeconds, r.maxRiseSeconds);
   r.joinSeconds = std::max(p.joinSeconds, r.gapSeconds);
-  r.settleSeconds = std::max(p.settleSeconds, r.stepSeconds);
+  r.settleSeconds = std::max(p.settleSeconds, 3 * r.stepSeconds);  // a few readings to tell slosh
   r.dropoutSeconds = p.dropoutSeconds;
   r.ignoreValues = p.ignoreValues;
   r.measureRaw = p.measureRaw;

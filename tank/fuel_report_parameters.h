@@ -35,6 +35,7 @@ struct FuelReportParameters {
 constexpr double kMinVolumeShare = 0.02;    // of the table's capacity
 constexpr double kMinVolumeSteps = 3;       // level steps as the log resolves them
 constexpr double kSlowDrainFactor = 5;      // times the log's own consumption rate
+constexpr int kMinDerivedWindow = 5;      // entries of a filter derived from a sparse log
 constexpr double kGapSteps = 2.5;           // a break longer than this many log steps is a gap
 constexpr uint32_t kDefaultLogStep = 120;   // when a log is too short to tell its own
 

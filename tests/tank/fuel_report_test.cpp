@@ -185,6 +185,61 @@ TEST(FuelReport, ParametersOutsideTheirRangeAreRefused) {
   EXPECT_NE(CheckParameters(p), "");
 }
 
+// A table whose levels the log never reaches gives no report but says why.
+TEST(FuelReport, ATableCoveringNoReadingIsAProblem) {
+  const FuelReport r = MakeFuelReport(LogOf(Join({Flat(100, 20), Flat(300, 20)})), CalibrationTable{{1000, 0}, {4000, 300}}, {});
+  EXPECT_EQ(r.readings, 0u);
+  EXPECT_EQ(r.unread, 40u);
+  EXPECT_NE(r.problem.find("уровни журнала 100–300, таблица 1000–4000"), std::string::npos) << r.problem;
+  EXPECT_TRUE(MakeFuelReport(LogOf(Flat(1000, 20)), kLinear, {}).problem.empty());
+}
+
+// Entries sharing a time stamp (two report streams) are one reading each: a refuel whose readings
+// alternate with stale ones stays one, and the report takes linear time over them.
+TEST(FuelReport, EntriesSharingATimeStampAreOneReading) {
+  SensorLog log = LogOf(Join({Flat(1000, 20), {1500, 2000}, Flat(2000, 20)}));
+  const size_t fresh = log.entries.size();
+  for (size_t k = 0; k < fresh; ++k) log.entries.push_back({log.entries[k].time, 1000});  // the stale stream
+  const FuelReport r = MakeFuelReport(log, kLinear, {});
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0].kind, FuelEventKind::Refuel);
+  EXPECT_EQ(r.readings, 2 * fresh);
+
+  // 200,000 entries at one time stamp: one reading, nothing found, no gap.
+  SensorLog same = LogOf({1000});
+  same.entries.assign(200000, same.entries.front());
+  const FuelReport one = MakeFuelReport(same, kLinear, {});
+  EXPECT_EQ(one.readings, 200000u);
+  EXPECT_TRUE(one.events.empty());
+  EXPECT_EQ(one.gaps, 0u);
+}
+
+// A 5-minute log: its own step, no gaps, and the filter and rise rules follow it.
+TEST(FuelReport, AFiveMinuteLogIsReportedAtItsOwnPace) {
+  SensorLog log = LogOf(Join({Flat(1000, 30), {1800}, Flat(2000, 30)}));
+  for (LogEntry& e : log.entries) e.time = log.sensorTime - (log.sensorTime - e.time) / 120 * 300;
+  const FuelReport r = MakeFuelReport(log, kLinear, {});
+  EXPECT_EQ(r.used.stepSeconds, 300u);
+  EXPECT_EQ(r.gaps, 0u);
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_NEAR(r.events[0].Change(), 100, 0.01);
+}
+
+// Gaps are counted and listed; the minimum volume says why it is what it is.
+TEST(FuelReport, GapsListedAndDefaultsExplained) {
+  const FuelReport r = MakeFuelReport(LogOf(Join({Flat(1000, 20), Flat(7000, 5), Flat(1000, 20)}), {30, 31, 32, 33}),
+                                      CalibrationTable{{0, 0}, {4000, 2512}}, {});
+  ASSERT_EQ(r.breaks.size(), 2u);
+  EXPECT_EQ(r.gaps, 2u);
+  EXPECT_EQ(r.breaks[0].length, 6 * kLogStepSeconds);
+  bool said = false;
+  for (const std::string& reason : r.used.reasons) said = said || reason == "мин. объём 51 л: 2 % от 2512 л";
+  EXPECT_TRUE(said);
+  FuelReportParameters p;
+  p.minVolume = 30;
+  EXPECT_EQ(MakeFuelReport(LogOf(Flat(1000, 20)), kLinear, p).used.minDrain, 30);
+}
+
 TEST(FuelReport, IsoUtc) {
   EXPECT_EQ(IsoUtc(0), "2010-01-01T00:00:00Z");
   EXPECT_EQ(IsoUtc(kUtc + 3661), "2025-01-01T01:01:01Z");
