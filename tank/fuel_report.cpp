@@ -261,7 +261,7 @@ Consumption ConsumptionBetween(const VolumeSeries& filtered, const std::vector<F
   return c;
 }
 
-double ConsumptionPerHour(const VolumeSeries& filtered, uint32_t gapSeconds) {
+std::optional<double> ConsumptionPerHour(const VolumeSeries& filtered, uint32_t gapSeconds) {
   constexpr uint32_t kHour = 3600;
   const auto& s = filtered.samples;
   std::vector<double> falls;
@@ -273,7 +273,7 @@ double ConsumptionPerHour(const VolumeSeries& filtered, uint32_t gapSeconds) {
       from = k;
     }
   }
-  if (falls.empty()) return 0;
+  if (falls.size() < 24) return std::nullopt;
   const size_t at = falls.size() * 95 / 100;
   std::nth_element(falls.begin(), falls.begin() + at, falls.end());
   return falls[at];

@@ -2,7 +2,12 @@
 // The fuel report of a sensor log: each entry in litres through a calibration table, a median
 // filter, the refuels and drains found on the filtered series, and the consumption between them.
 // One function per step so that each can be tested on its own; MakeFuelReport runs them all.
+// Its rules are times, not entries, and follow the data (fuel_report_parameters.h): the log's own
+// step, gaps well beyond it, a minimum volume from the tank's capacity and the level step the log
+// resolves; a slow fall is a drain at five times the log's own consumption rate; a sudden fall to
+// the table's bottom that comes back is a dropout of the probe or its link, never a drain.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,8 +93,9 @@ Consumption ConsumptionBetween(const VolumeSeries& filtered, const std::vector<F
                                uint32_t gapSeconds = 2 * kLogStepSeconds);
 
 // The log's own consumption rate per hour: the 95th percentile of the falls over hours of its runs
-// (parked hours fall by nothing, refuels rise, the rare drain is above the percentile).
-double ConsumptionPerHour(const VolumeSeries& filtered, uint32_t gapSeconds);
+// (parked hours fall by nothing, refuels rise, the rare drain is above the percentile); nullopt
+// with fewer than a day's hours, where one drain would be the percentile.
+std::optional<double> ConsumptionPerHour(const VolumeSeries& filtered, uint32_t gapSeconds);
 
 // A stretch without readings: a gap (special values, missing blocks, a break well beyond the
 // log's step) or a dropout (the level fell to the table's bottom and came back).

@@ -87,15 +87,21 @@ ResolvedParameters ResolveParameters(const FuelReportParameters& p, const LogFac
   return r;
 }
 
-void ResolveSlowDrainRate(ResolvedParameters& r, double consumptionPerHour, bool litres) {
-  r.consumptionPerHour = consumptionPerHour;
+void ResolveSlowDrainRate(ResolvedParameters& r, std::optional<double> consumptionPerHour, bool litres) {
+  const std::string unit = UnitText(litres);
+  if (!consumptionPerHour) {
+    // Too few hours to know the log's own rate: only the fast rule.
+    r.slowDrainPerHour = r.minDrain * 3600.0 / r.maxRiseSeconds;
+    r.reasons.push_back("медленные сливы не ищутся: в журнале меньше суток показаний");
+    return;
+  }
+  r.consumptionPerHour = *consumptionPerHour;
   // Without consumption (a parked vehicle, a stationary tank) the minimum within the slow time.
   const double floor = r.minDrain * 3600.0 / r.slowDrainSeconds;
-  r.slowDrainPerHour = std::max(floor, kSlowDrainFactor * consumptionPerHour);
-  const std::string unit = UnitText(litres);
+  r.slowDrainPerHour = std::max(floor, kSlowDrainFactor * r.consumptionPerHour);
   r.reasons.push_back("медленный слив от " + LitresText(std::round(r.slowDrainPerHour * 10) / 10) + " " + unit +
                       "/ч: " + NumberText(kSlowDrainFactor, 1) + " × расход журнала " +
-                      LitresText(std::round(consumptionPerHour * 10) / 10) + " " + unit + "/ч");
+                      LitresText(std::round(r.consumptionPerHour * 10) / 10) + " " + unit + "/ч");
 }
 
 }  // namespace zentrel::tank

@@ -4,6 +4,7 @@
 // level step the log resolves, the log's own consumption rate), each with why in words the report
 // shows. The windows and the command line only read and set these.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,8 @@ struct ResolvedParameters {
 };
 
 ResolvedParameters ResolveParameters(const FuelReportParameters& p, const LogFacts& facts);
-// The slow-drain rate from the log's own consumption rate, measured on the filtered log.
-void ResolveSlowDrainRate(ResolvedParameters& r, double consumptionPerHour, bool litres);
+// The slow-drain rate from the log's own consumption rate, measured on the filtered log; without
+// one (a log of less than a day) slow drains are not looked for.
+void ResolveSlowDrainRate(ResolvedParameters& r, std::optional<double> consumptionPerHour, bool litres);
 
 }  // namespace zentrel::tank
