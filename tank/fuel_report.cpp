@@ -296,30 +296,36 @@ double LevelStep(const VolumeSeries& series, uint32_t gapSeconds) {
 }
 
 // The series with one sample per time stamp (the median of the readings sharing it; no reading
-// if none has one) and ignored values made no reading; group[k] is the sample entry k went into.
-VolumeSeries OnePerTime(const VolumeSeries& in, const std::vector<uint32_t>& ignore, std::vector<size_t>& group) {
-  VolumeSeries out = in;
-  out.samples.clear();
-  group.assign(in.samples.size(), 0);
+// if none has one), ignored values made no reading, in place. group[k] is the sample entry k went
+// into; left empty when every entry had its own time stamp (the usual case: no memory spent).
+void OnePerTime(VolumeSeries& series, const std::vector<uint32_t>& ignore, std::vector<size_t>& group) {
+  auto& s = series.samples;
+  const size_t n = s.size();
+  group.clear();
   std::vector<double> values;
-  for (size_t k = 0; k < in.samples.size();) {
+  size_t out = 0;
+  for (size_t k = 0; k < n;) {
     size_t m = k;
     values.clear();
-    for (; m < in.samples.size() && in.samples[m].time == in.samples[k].time; ++m) {
-      group[m] = out.samples.size();
-      const VolumeSample& v = in.samples[m];
-      if (!v.gap && std::find(ignore.begin(), ignore.end(), v.value) == ignore.end()) values.push_back(v.volume);
+    for (; m < n && s[m].time == s[k].time; ++m) {
+      if (!s[m].gap && std::find(ignore.begin(), ignore.end(), s[m].value) == ignore.end()) values.push_back(s[m].volume);
     }
-    VolumeSample one = in.samples[m - 1];
+    if (m - k > 1 && group.empty()) {  // the first shared time stamp: entries so far were their own
+      group.resize(n);
+      for (size_t i = 0; i < k; ++i) group[i] = i;  // out == k up to here
+    }
+    if (!group.empty())
+      for (size_t i = k; i < m; ++i) group[i] = out;
+    VolumeSample one = s[m - 1];
     one.gap = values.empty();
     if (!values.empty()) {
       std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
       one.volume = values[values.size() / 2];
     }
-    out.samples.push_back(one);
+    s[out++] = one;
     k = m;
   }
-  return out;
+  s.resize(out);
 }
 
 // The stretch at the table's bottom that begins at reading k, after reading `before`: a dropout
@@ -403,8 +409,48 @@ void ReadOnRaw(std::vector<FuelEvent>& events, const VolumeSeries& raw) {
 
 }  // namespace
 
+namespace {
+
+// The report over the volumes, taken over to work on.
+FuelReport Report(VolumeSeries series, const FuelReportParameters& p) {
+  FuelReport r;
+  r.litres = series.litres;
+  const size_t entries = series.samples.size();
+  if (entries > 0) r.first = series.samples.front().time, r.last = series.samples.back().time;
+  const auto& ignore = p.ignoreValues;
+  for (const VolumeSample& v : series.samples)
+    if (v.gap || std::find(ignore.begin(), ignore.end(), v.value) != ignore.end()) ++r.unread;
+  std::vector<size_t> group;
+  OnePerTime(series, ignore, group);
+  const uint32_t step = LogStepSeconds(series);
+  const uint32_t roughGap = static_cast<uint32_t>(std::lround((step ? step : kLogStepSeconds) * kGapSteps));
+  r.used = ResolveParameters(p, {series.litres, step, series.capacity, LevelStep(series, roughGap)});
+  size_t before = 0;
+  for (const VolumeSample& v : series.samples) before += v.gap;
+  const std::vector<uint32_t> dropouts = MarkDropouts(series, r.used);
+  for (const VolumeSample& v : series.samples) r.unread += v.gap;  // the dropouts' readings
+  r.unread -= before;
+  r.readings = entries - std::min(entries, r.unread);
+  const VolumeSeries filtered = MedianFiltered(series, r.used.window, r.used.gapSeconds);
+  ResolveSlowDrainRate(r.used, ConsumptionPerHour(filtered, r.used.gapSeconds), series.litres);
+  r.events = JoinEvents(FindEvents(filtered, r.used), filtered, r.used);
+  if (r.used.measureRaw) ReadOnRaw(r.events, series);
+  r.consumption = ConsumptionBetween(filtered, r.events, r.used.gapSeconds);
+  r.breaks = ListBreaks(series, r.used.gapSeconds, dropouts);
+  for (const LogBreak& b : r.breaks) (b.dropout ? r.dropouts : r.gaps)++;
+  if (!group.empty()) {  // indexes into the volumes as given: the last entry of each time stamp
+    std::vector<size_t> last(series.samples.size(), 0);
+    for (size_t k = 0; k < group.size(); ++k) last[group[k]] = k;
+    for (FuelEvent& e : r.events) e.first = last[e.first], e.last = last[e.last], e.settled = last[e.settled];
+  }
+  if (r.readings == 0 && entries > 0) r.problem = "в журнале нет ни одного показания уровня";
+  return r;
+}
+
+}  // namespace
+
 FuelReport MakeFuelReport(const SensorLog& log, const CalibrationTable& table, const FuelReportParameters& p) {
-  FuelReport r = MakeFuelReport(Volumes(log, table), p);
+  FuelReport r = Report(Volumes(log, table), p);
   if (r.readings > 0 || table.empty() || log.entries.empty()) return r;
   // Say why: the levels the log holds against the levels the table covers.
   uint32_t low = UINT32_MAX, high = 0;
@@ -418,34 +464,7 @@ FuelReport MakeFuelReport(const SensorLog& log, const CalibrationTable& table, c
   return r;
 }
 
-FuelReport MakeFuelReport(const VolumeSeries& volumes, const FuelReportParameters& p) {
-  FuelReport r;
-  r.litres = volumes.litres;
-  std::vector<size_t> group;
-  VolumeSeries series = OnePerTime(volumes, p.ignoreValues, group);
-  const uint32_t step = LogStepSeconds(series);
-  const uint32_t roughGap = static_cast<uint32_t>(std::lround((step ? step : kLogStepSeconds) * kGapSteps));
-  r.used = ResolveParameters(p, {volumes.litres, step, volumes.capacity, LevelStep(series, roughGap)});
-  const std::vector<uint32_t> dropouts = MarkDropouts(series, r.used);
-  const VolumeSeries filtered = MedianFiltered(series, r.used.window, r.used.gapSeconds);
-  ResolveSlowDrainRate(r.used, ConsumptionPerHour(filtered, r.used.gapSeconds), volumes.litres);
-  r.events = JoinEvents(FindEvents(filtered, r.used), filtered, r.used);
-  if (r.used.measureRaw) ReadOnRaw(r.events, series);
-  r.consumption = ConsumptionBetween(filtered, r.events, r.used.gapSeconds);
-  r.breaks = ListBreaks(series, r.used.gapSeconds, dropouts);
-  for (const LogBreak& b : r.breaks) (b.dropout ? r.dropouts : r.gaps)++;
-  // Indexes into the volumes as given: the last entry of each time stamp.
-  std::vector<size_t> last(series.samples.size(), 0);
-  for (size_t k = 0; k < group.size(); ++k) last[group[k]] = k;
-  for (FuelEvent& e : r.events) e.first = last[e.first], e.last = last[e.last], e.settled = last[e.settled];
-  if (!volumes.samples.empty()) {
-    r.first = volumes.samples.front().time;
-    r.last = volumes.samples.back().time;
-  }
-  for (size_t k = 0; k < volumes.samples.size(); ++k) (series.samples[group[k]].gap || volumes.samples[k].gap ? r.unread : r.readings)++;
-  if (r.readings == 0 && !volumes.samples.empty()) r.problem = "в журнале нет ни одного показания уровня";
-  return r;
-}
+FuelReport MakeFuelReport(const VolumeSeries& volumes, const FuelReportParameters& p) { return Report(volumes, p); }
 
 std::string IsoUtc(uint32_t time) {
   using namespace std::chrono;
