@@ -170,12 +170,15 @@ fuel-report MEASUREMENTS.txt [--table FILE.csv] [--min-volume L] [--window N] [-
     --table FILE.csv   calibration table (level,litres); without it volumes stay in sensor units
     --report FILE.csv  also write the report as CSV: a row per refuel or drain
                        (kind,start,end,before,after,change,uncertain,unit), then the rows
-                       refuels, drains and consumed with the sums over the whole log
+                       refuels, drains and consumed with the sums over the whole log, a row
+                       per gap or dropout of the log and a row "used" per derived default
 log ... --report FILE.csv [--table FILE.csv|sensor] [--min-volume L] [--window N]
     Downloads the log and writes its report as above; --table sensor takes the sensor's own
     table (read with "GF" after the download).
-    --min-volume L     smallest refuel or drain (default 10 L; without a table 100 sensor units)
-    --window N         median filter over N log entries, odd, 1..31 (default 7, 14 minutes)
+    --min-volume L     smallest refuel or drain (default: the largest of 10 L (100 sensor units
+                       without a table), 2 % of the table's capacity and 3 level steps of the log)
+    --window N         median filter over N log entries, odd, 1..31 (default: the entries of
+                       14 minutes at the log's own step, at least 5; 7 at 2 minutes)
 )";
 }
 

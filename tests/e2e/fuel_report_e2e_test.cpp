@@ -89,5 +89,16 @@ TEST_F(FuelReportE2e, BadInputIsRefused) {
   EXPECT_NE(bad.err.find("line 1"), std::string::npos) << bad.err;
 }
 
+// A table none of the log's levels lies in is an error that says so, not an empty report.
+TEST_F(FuelReportE2e, ATableCoveringNoReadingIsRefused) {
+  std::ofstream(Path("high.csv")) << "level,litres\n3000,0\n4000,100\n";
+  const RunResult r = Cli({"fuel-report", Path("log.txt"), "--table", Path("high.csv")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("таблица не покрывает ни одного показания журнала: уровни журнала 1000–2000, таблица 3000–4000"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 }  // namespace
 }  // namespace zentrel::e2e
