@@ -282,15 +282,18 @@ std::optional<double> ConsumptionPerHour(const VolumeSeries& filtered, uint32_t 
 namespace {
 
 // The smallest change the log resolves: a low quantile of the changes between neighbouring
-// readings, ignoring a few odd ones; 0 when the log has too few changes to tell.
+// readings, ignoring a few odd ones; 0 when the log has too few changes to tell (under 50, or
+// under one in a hundred steps).
 double LevelStep(const VolumeSeries& series, uint32_t gapSeconds) {
   const auto& s = series.samples;
   std::vector<double> changes;
+  size_t steps = 0;
   for (auto [a, b] : ReadingRuns(series, gapSeconds))
-    for (size_t k = a + 1; k < b; ++k)
+    for (size_t k = a + 1; k < b; ++k, ++steps)
       if (const double d = std::abs(s[k].volume - s[k - 1].volume); d > 1e-9) changes.push_back(d);
+  // A level that seldom moves (a few events in a flat log) shows its events, not its resolution.
+  if (changes.size() < std::max<size_t>(50, steps / 100)) return 0;
   const size_t rank = std::max<size_t>(5, changes.size() / 200);
-  if (changes.size() < rank) return 0;
   std::nth_element(changes.begin(), changes.begin() + (rank - 1), changes.end());
   return changes[rank - 1];
 }
