@@ -240,6 +240,21 @@ TEST(FuelReport, GapsListedAndDefaultsExplained) {
   EXPECT_EQ(MakeFuelReport(LogOf(Flat(1000, 20)), kLinear, p).used.minDrain, 30);
 }
 
+// A coarse probe: the level flickers between steps of 20 L and drifts down step by step. The
+// minimum follows the step, so no step down is a drain, while a real refuel still is one.
+TEST(FuelReport, TheMinimumFollowsTheLevelStepTheLogResolves) {
+  std::vector<uint32_t> values;
+  for (uint32_t i = 0; i < 600; ++i) values.push_back(3000 - 200 * (i / 60) + ((i % 3 == 0) ? 200 : 0));
+  values.insert(values.end(), 60, 3800);
+  const FuelReport r = MakeFuelReport(LogOf(values), kLinear, {});
+  EXPECT_EQ(r.used.minDrain, 60);
+  bool said = false;
+  for (const std::string& reason : r.used.reasons) said = said || reason == "мин. объём 60 л: 3 шага уровня по 20 л";
+  EXPECT_TRUE(said);
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0].kind, FuelEventKind::Refuel);
+}
+
 TEST(FuelReport, IsoUtc) {
   EXPECT_EQ(IsoUtc(0), "2010-01-01T00:00:00Z");
   EXPECT_EQ(IsoUtc(kUtc + 3661), "2025-01-01T01:01:01Z");
