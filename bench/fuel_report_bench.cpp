@@ -114,5 +114,20 @@ void BM_FuelReportPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_FuelReportPeakMemory)->Unit(benchmark::kMillisecond);
 
+// 200,000 entries sharing one time stamp (a log pieced together from two streams gone wrong): one
+// reading per time stamp keeps the report linear (it took 19 s when each entry searched the others).
+void BM_FuelReportSharedTimeStamps(benchmark::State& state) {
+  SensorLog log;
+  log.valid = true;
+  log.utcTime = log.sensorTime = 500000000;
+  log.entries.assign(static_cast<size_t>(state.range(0)), LogEntry{log.sensorTime, 1000});
+  for (auto _ : state) {
+    tank::FuelReport r = tank::MakeFuelReport(log, Month().table, {});
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["entries"] = static_cast<double>(log.entries.size());
+}
+BENCHMARK(BM_FuelReportSharedTimeStamps)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zentrel

@@ -8,12 +8,18 @@ namespace {
 
 std::string Minutes(uint32_t seconds) { return RuNumber(seconds / 60.0, 1) + " мин"; }
 
-std::vector<std::pair<std::string, std::string>> Parameters(const tank::FuelReportParameters& p, bool litres) {
-  return {{"Наименьшая заправка или слив", RuNumber(p.minVolume, 1) + (litres ? " л" : " ед.")},
-          {"Медианный фильтр", std::to_string(p.window) + " показаний (" + Minutes(p.window * tank::kLogStepSeconds) + ")"},
-          {"Набор объёма не дольше", Minutes(p.maxRiseSeconds)},
-          {"События одного рода объединяются ближе", Minutes(p.joinSeconds)},
-          {"Объём после события читается через", Minutes(p.settleSeconds)}};
+// What the report ran with (the user's values, or the defaults it derived from the data) and why.
+std::vector<std::pair<std::string, std::string>> Parameters(const tank::ResolvedParameters& p, bool litres) {
+  const std::string unit = litres ? " л" : " ед.";
+  std::vector<std::pair<std::string, std::string>> rows{
+      {"Наименьшая заправка", RuNumber(p.minRefuel, 1) + unit},
+      {"Наименьший слив", RuNumber(p.minDrain, 1) + unit},
+      {"Медианный фильтр", std::to_string(p.window) + " показаний (" + Minutes(p.window * p.stepSeconds) + ")"},
+      {"Набор объёма не дольше", Minutes(p.maxRiseSeconds)},
+      {"События одного рода объединяются ближе", Minutes(p.joinSeconds)},
+      {"Объём после события читается через", Minutes(p.settleSeconds)}};
+  for (const std::string& reason : p.reasons) rows.emplace_back("По данным", reason);
+  return rows;
 }
 
 }  // namespace
@@ -27,8 +33,9 @@ FuelPageData FuelPageFromReport(const tank::VolumeSeries& volumes, const tank::F
   d.first = UnixOfLogTime(report.first);
   d.last = UnixOfLogTime(report.last);
   d.consumed = report.consumption.total;
-  d.parameters = Parameters(params, report.litres);
-  const auto runs = tank::ReadingRuns(volumes);
+  d.parameters = Parameters(report.used, report.litres);
+  (void)params;  // the report holds what it ran with
+  const auto runs = tank::ReadingRuns(volumes, report.used.gapSeconds);
   for (size_t r = 0; r < runs.size(); ++r) {
     auto& line = d.runs.emplace_back();
     for (size_t i = runs[r].first; i < runs[r].second; ++i)

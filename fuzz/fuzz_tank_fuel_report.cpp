@@ -41,7 +41,7 @@ std::string WellFormed(size_t count) {
 void CheckReport(const SensorLog& log, const tank::CalibrationTable& table, const tank::FuelReportParameters& p) {
   const tank::FuelReport r = tank::MakeFuelReport(log, table, p);
   CHECK(r.first <= r.last);
-  CHECK(r.readings + r.gaps == log.entries.size());
+  CHECK(r.readings + r.unread == log.entries.size());
   uint32_t previousEnd = r.first;
   for (const tank::FuelEvent& e : r.events) {
     CHECK(e.start <= e.end && e.start >= previousEnd && e.end <= r.last);

@@ -60,8 +60,19 @@ bool TimedItem(const std::string& name, const StoryTime& at, const std::string& 
   double a = 0, b = 0;
   uint32_t minutes = 0;
   if (name == "refuel" || name == "drain") {
-    if (!Number(value, a) || a <= 0) return false;
-    plan.events.push_back({name == "refuel" ? StoryEventKind::Refuel : StoryEventKind::Drain, at, a});
+    if (value.find(':') != std::string::npos) {
+      if (!Pair(value, a, b) || a <= 0 || b < 1 || b != std::floor(b) || b > 1440) return false;
+      minutes = static_cast<uint32_t>(b);
+    } else if (!Number(value, a) || a <= 0) {
+      return false;
+    }
+    plan.events.push_back({name == "refuel" ? StoryEventKind::Refuel : StoryEventKind::Drain, at, a, minutes});
+  } else if (name == "dropout") {
+    if (!Whole(value, minutes) || minutes == 0) return false;
+    plan.faults.push_back({at, minutes, 0});
+  } else if (name == "stale") {
+    if (!Pair(value, a, b) || a < 1 || b < 1 || a != std::floor(a) || b != std::floor(b)) return false;
+    plan.faults.push_back({at, static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
   } else if (name == "drive") {
     if (!Pair(value, a, b) || a < 1 || a != std::floor(a)) return false;
     plan.drives.push_back({at, static_cast<uint32_t>(a), b});
@@ -89,6 +100,8 @@ bool SettingItem(const std::string& name, const std::string& value, LogStoryPlan
            ClockTime(value.substr(dash + 1), plan.driveTo) && plan.driveFrom < plan.driveTo;
   }
   if (name == "rate") return Number(value, plan.litresPerHour);
+  if (name == "step") return Whole(value, plan.stepSeconds) && plan.stepSeconds >= 1 && plan.stepSeconds <= 1800;
+  if (name == "quantum") return Number(value, plan.quantum) && plan.quantum <= 1000;
   if (name == "slosh") return Number(value, plan.slosh);
   if (name == "autofill") return Pair(value, plan.autofillBelow, plan.autofillTo) && plan.autofillBelow < plan.autofillTo;
   return false;
@@ -164,9 +177,10 @@ std::string StoryTruthCsv(const std::vector<StoryTruth>& truth) {
 
 CSimLogStory::CSimLogStory(const LogStoryPlan& plan, const CSimTank& tank, double startLitres, double noise,
                            uint32_t seed, uint32_t first, uint32_t seconds)
-    : first_(first / kStepSeconds * kStepSeconds), dayZero_(first / kDay * kDay), volume_(tank.Volume()) {
+    : step_(plan.stepSeconds ? plan.stepSeconds : kStepSeconds), first_(first / step_ * step_),
+      dayZero_(first / kDay * kDay), volume_(tank.Volume()) {
   std::mt19937 rng(seed);
-  steps_.resize(seconds / kStepSeconds + 1);
+  steps_.resize(seconds / step_ + 1);
   Simulate(plan, std::clamp(startLitres, 0.0, volume_), rng);
   Measure(plan, tank, noise, rng);
 }
@@ -175,7 +189,7 @@ uint32_t CSimLogStory::TimeOf(StoryTime t) const { return dayZero_ + (t.day - 1)
 
 size_t CSimLogStory::Index(uint32_t realTime) const {
   if (realTime <= first_) return 0;
-  return std::min<size_t>((realTime - first_) / kStepSeconds, steps_.size() - 1);
+  return std::min<size_t>((realTime - first_) / step_, steps_.size() - 1);
 }
 
 std::optional<uint32_t> CSimLogStory::Value(uint32_t realTime) const {
@@ -186,12 +200,18 @@ std::optional<uint32_t> CSimLogStory::Value(uint32_t realTime) const {
 
 double CSimLogStory::Litres(uint32_t realTime) const { return steps_[Index(realTime)].litres; }
 
+double CSimLogStory::Consumed(uint32_t from, uint32_t to) const {
+  double sum = 0;
+  for (size_t k = Index(from); k < Index(to); ++k) sum += steps_[k].consumed;
+  return sum;
+}
+
 void CSimLogStory::Simulate(const LogStoryPlan& plan, double litres, std::mt19937& rng) {
   // The daily drives, each a little different: start and end within half an hour of the set
   // hours, two stops of 20 to 45 minutes, the consumption a quarter up or down.
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<std::pair<Span, double>> drives;  // span, litres per second
-  const uint32_t last = first_ + static_cast<uint32_t>(steps_.size()) * kStepSeconds;
+  const uint32_t last = first_ + static_cast<uint32_t>(steps_.size()) * step_;
   for (uint32_t day = dayZero_; day < last; day += kDay) {
     const uint32_t from = day + plan.driveFrom * 60 + static_cast<uint32_t>(unit(rng) * 3600) - std::min(plan.driveFrom * 60, 1800u);
     const uint32_t to = std::max(from + 600, day + plan.driveTo * 60 + static_cast<uint32_t>(unit(rng) * 3600) - 1800);
@@ -209,12 +229,12 @@ void CSimLogStory::Simulate(const LogStoryPlan& plan, double litres, std::mt1993
   for (const StoryDrive& d : plan.drives) drives.push_back({{TimeOf(d.at), TimeOf(d.at) + d.minutes * 60}, d.litresPerHour / 3600});
 
   std::vector<Flow> flows;
-  auto addFlow = [&](StoryEventKind kind, uint32_t start, double amount) {
+  auto addFlow = [&](StoryEventKind kind, uint32_t start, double amount, uint32_t minutes) {
     const double perMinute = kind == StoryEventKind::Refuel ? kRefuelLitresPerMinute : kDrainLitresPerMinute;
-    flows.push_back({kind, start, std::max(60.0, amount / perMinute * 60), kind == StoryEventKind::Refuel ? amount : -amount,
-                     0, false});
+    const double seconds = minutes > 0 ? minutes * 60.0 : std::max(60.0, amount / perMinute * 60);
+    flows.push_back({kind, start, seconds, kind == StoryEventKind::Refuel ? amount : -amount, 0, false});
   };
-  for (const StoryEvent& e : plan.events) addFlow(e.kind, TimeOf(e.at), e.litres);
+  for (const StoryEvent& e : plan.events) addFlow(e.kind, TimeOf(e.at), e.litres, e.minutes);
   std::stable_sort(flows.begin(), flows.end(), [](const Flow& a, const Flow& b) { return a.start < b.start; });
 
   // Around a refuel or drain the vehicle stands, unless the story drives it there on purpose.
@@ -233,16 +253,17 @@ void CSimLogStory::Simulate(const LogStoryPlan& plan, double litres, std::mt1993
   };
 
   for (size_t k = 0; k < steps_.size(); ++k) {
-    const uint32_t t = first_ + static_cast<uint32_t>(k) * kStepSeconds;
+    const uint32_t t = first_ + static_cast<uint32_t>(k) * step_;
     const double rate = driveRate(t);
     steps_[k] = {litres, rate > 0};
     // A stop with the tank low: the driver fills up.
-    if (plan.autofillTo > 0 && rate == 0 && litres < plan.autofillBelow && !standing(t + kStepSeconds)) {
-      addFlow(StoryEventKind::Refuel, t + kStepSeconds / 2, plan.autofillTo - litres);
+    if (plan.autofillTo > 0 && rate == 0 && litres < plan.autofillBelow && !standing(t + step_)) {
+      addFlow(StoryEventKind::Refuel, t + step_ / 2, plan.autofillTo - litres, 0);
     }
-    double change = -rate * kStepSeconds;
+    double change = -rate * step_;
+    steps_[k].consumed = std::min(litres, rate * step_);
     for (Flow& f : flows) {
-      const double from = std::max<double>(t, f.start), to = std::min<double>(t + kStepSeconds, f.start + f.seconds);
+      const double from = std::max<double>(t, f.start), to = std::min<double>(t + step_, f.start + f.seconds);
       if (to <= from) continue;
       if (from == f.start) {
         f.told = true;
@@ -254,7 +275,7 @@ void CSimLogStory::Simulate(const LogStoryPlan& plan, double litres, std::mt1993
     const double next = std::clamp(litres + change, 0.0, volume_);
     for (const Flow& f : flows) {
       // The fuel that really went in or out: a full tank takes no more, an empty one gives none.
-      if (f.told && f.start + f.seconds <= t + kStepSeconds && f.start + f.seconds > t) truth_[f.truth].after = next;
+      if (f.told && f.start + f.seconds <= t + step_ && f.start + f.seconds > t) truth_[f.truth].after = next;
     }
     litres = next;
   }
@@ -268,7 +289,7 @@ void CSimLogStory::Measure(const LogStoryPlan& plan, const CSimTank& tank, doubl
   size_t spikeLeft = 0;
   double spike = 0;
   for (size_t k = 0; k < steps_.size(); ++k) {
-    const uint32_t t = first_ + static_cast<uint32_t>(k) * kStepSeconds;
+    const uint32_t t = first_ + static_cast<uint32_t>(k) * step_;
     double level = tank.SettledProbeShare(steps_[k].litres) * 4095 + noise * normal(rng);
     if (steps_[k].driving) {
       level += plan.slosh * normal(rng);
@@ -281,7 +302,14 @@ void CSimLogStory::Measure(const LogStoryPlan& plan, const CSimTank& tank, doubl
     }
     for (const StorySlope& s : plan.slopes)
       if (t >= TimeOf(s.at) && t < TimeOf(s.at) + s.minutes * 60) level += s.units;
+    if (plan.quantum > 1) level = std::round(level / plan.quantum) * plan.quantum;
     values_[k] = static_cast<uint32_t>(std::lround(std::clamp(level, 0.0, 4095.0)));
+    for (const StoryFault& f : plan.faults) {
+      if (t < TimeOf(f.at) || t >= TimeOf(f.at) + f.minutes * 60) continue;
+      const size_t lag = f.lagMinutes * 60 / step_;
+      if (f.lagMinutes == 0) values_[k] = 0;
+      else if (k % 2 == 1 && k >= lag && lag > 0) values_[k] = values_[k - lag];
+    }
     for (const StoryOutage& o : plan.outages)
       if (t >= TimeOf(o.at) && t < TimeOf(o.at) + o.minutes * 60) values_[k] = o.value ? o.value : kNoEntry;
   }

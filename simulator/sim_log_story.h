@@ -26,6 +26,7 @@ struct StoryEvent {
   StoryEventKind kind = StoryEventKind::Refuel;
   StoryTime at;
   double litres = 0;
+  uint32_t minutes = 0;  // how long it takes; 0: a pump's or a hose's own pace
 };
 
 // A drive beside the daily ones, e.g. a fast one right after a drain.
@@ -50,11 +51,23 @@ struct StorySlope {
   double units = 0;
 };
 
+// A stretch where the log shows something other than the level: the probe or its link drops out
+// and logs 0 (`lagMinutes` 0), or every other entry repeats the reading of `lagMinutes` before
+// (two report streams merged, one of them late).
+struct StoryFault {
+  StoryTime at;
+  uint32_t minutes = 0;
+  uint32_t lagMinutes = 0;
+};
+
 struct LogStoryPlan {
   std::vector<StoryEvent> events;
   std::vector<StoryDrive> drives;
   std::vector<StoryOutage> outages;
   std::vector<StorySlope> slopes;
+  std::vector<StoryFault> faults;
+  uint32_t stepSeconds = 120;                      // the log's step
+  double quantum = 0;                              // level units the readings are rounded to (0: 1)
   uint32_t driveFrom = 8 * 60, driveTo = 18 * 60;  // the daily drive, minutes of the UTC day
   double litresPerHour = 6;                        // consumption while driving
   double slosh = 10;                               // level units, standard deviation while driving
@@ -63,6 +76,10 @@ struct LogStoryPlan {
 
 // The --log-events text, items separated by commas:
 //   refuel@D/HH:MM=L   drain@D/HH:MM=L          L litres in or out at day D (1: the log's first), HH:MM UTC
+//   drain@D/HH:MM=L:MIN                          L litres out over MIN minutes (a slow siphon)
+//   dropout@D/HH:MM=MIN                          the sensor logs 0 for MIN minutes
+//   stale@D/HH:MM=MIN:LAG                        every other entry repeats the reading LAG minutes older
+//   step=SECONDS  quantum=UNITS                  the log's step (1..1800 s); readings in steps of UNITS
 //   drive@D/HH:MM=MIN:LPH                        an extra drive of MIN minutes at LPH litres per hour
 //   6500@D/HH:MM=MIN   7000@D/HH:MM=MIN          the sensor logs that special value for MIN minutes
 //   gap@D/HH:MM=MIN                              the log's blocks of those MIN minutes are missing
@@ -85,7 +102,7 @@ std::string StoryTruthCsv(const std::vector<StoryTruth>& truth);
 
 class CSimLogStory {
 public:
-  static constexpr uint32_t kStepSeconds = 120;  // one log entry every 2 minutes
+  static constexpr uint32_t kStepSeconds = 120;  // one log entry every 2 minutes, unless the plan says
 
   // The story from `first` (real time of the oldest entry, seconds since the time base) for
   // `seconds`, starting with `startLitres` in `tank`; `noise` is the reading noise in level units.
@@ -99,17 +116,22 @@ public:
   double Litres(uint32_t realTime) const;
   const std::vector<StoryTruth>& Truth() const { return truth_; }
   uint32_t First() const { return first_; }
+  uint32_t StepSeconds() const { return step_; }
+  // Litres consumed by driving between two real times (refuels and drains apart).
+  double Consumed(uint32_t from, uint32_t to) const;
 
 private:
   struct Step {
     double litres = 0;
     bool driving = false;
+    double consumed = 0;  // by driving during this step
   };
   void Simulate(const LogStoryPlan& plan, double startLitres, std::mt19937& rng);
   void Measure(const LogStoryPlan& plan, const CSimTank& tank, double noise, std::mt19937& rng);
   size_t Index(uint32_t realTime) const;
   uint32_t TimeOf(StoryTime t) const;
 
+  uint32_t step_ = kStepSeconds;
   uint32_t first_ = 0;
   uint32_t dayZero_ = 0;  // start of day 1
   double volume_ = 0;

@@ -2,45 +2,36 @@
 // The fuel report of a sensor log: each entry in litres through a calibration table, a median
 // filter, the refuels and drains found on the filtered series, and the consumption between them.
 // One function per step so that each can be tested on its own; MakeFuelReport runs them all.
+// Its rules are times, not entries, and follow the data (fuel_report_parameters.h): the log's own
+// step, gaps well beyond it, a minimum volume from the tank's capacity and the level step the log
+// resolves; a slow fall is a drain at five times the log's own consumption rate; a sudden fall to
+// the table's bottom that comes back is a dropout of the probe or its link, never a drain.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sensor_data/sensor_log.h"
 #include "tank/calibration_table.h"
+#include "tank/fuel_report_parameters.h"
 
 namespace zentrel::tank {
 
-constexpr uint32_t kLogStepSeconds = 120;  // the sensor logs one value every 2 minutes
-constexpr int kMinWindow = 1;
-constexpr int kMaxWindow = 31;
-
-struct FuelReportParameters {
-  int window = 7;                  // median over this many entries (odd, kMinWindow..kMaxWindow)
-  double minVolume = 10;           // smallest refuel or drain; in sensor units when there is no table
-  // The minimum volume must be reached within this time. Six minutes: a pump or a hose does it in
-  // two or three entries, while a drive would need over 100 L/h to.
-  uint32_t maxRiseSeconds = 360;
-  uint32_t joinSeconds = 1200;     // events of one kind closer than this are one
-  uint32_t settleSeconds = 600;    // the volume after an event is read this long after it ended
-};
-
-// The minimum volume when none is given: 10 L, or 100 units without a table (a 10-unit step is
-// what an hour of driving takes off many tanks, so it would make every drive a drain).
-double DefaultMinVolume(bool litres);
-
-// Empty when usable, else what is wrong.
-std::string CheckParameters(const FuelReportParameters& p);
+// The step the report assumes when a log is too short to tell its own.
+constexpr uint32_t kLogStepSeconds = kDefaultLogStep;
 
 struct VolumeSample {
   uint32_t time = 0;  // real time, seconds since the time base
   double volume = 0;  // litres, or sensor units without a table
   bool gap = false;   // a special value or a level outside the table: no reading
+  uint32_t value = 0; // the sensor's value as logged
 };
 
 struct VolumeSeries {
   bool litres = false;
+  double capacity = 0;  // the table's top litres (0 without a table)
+  double bottom = 0;    // the table's bottom litres (0 without a table)
   std::vector<VolumeSample> samples;  // in time order
 };
 
@@ -48,14 +39,18 @@ struct VolumeSeries {
 // 6500 and 7000 are the sensor's special values, not levels.
 VolumeSeries Volumes(const SensorLog& log, const CalibrationTable& table);
 
+// The log's own step: the median of its steps between readings; 0 when it has fewer than two.
+uint32_t LogStepSeconds(const VolumeSeries& series);
+
 // Runs of readings without a gap, as [first, last) indexes: a gap sample or a step longer than
-// twice the log's step (missing blocks) ends a run.
+// gapSeconds (missing blocks) ends a run. Without it: kGapSteps of the log's own step.
+std::vector<std::pair<size_t, size_t>> ReadingRuns(const VolumeSeries& series, uint32_t gapSeconds);
 std::vector<std::pair<size_t, size_t>> ReadingRuns(const VolumeSeries& series);
 
 // Step 2: each reading replaced by the median of the `window` readings around it, within its run
 // (a window never reaches across a gap; near one it takes the nearest `window` readings of its own
 // run). A step keeps its edge; spikes shorter than half the window vanish, at a run's ends too.
-VolumeSeries MedianFiltered(const VolumeSeries& series, int window);
+VolumeSeries MedianFiltered(const VolumeSeries& series, int window, uint32_t gapSeconds = 2 * kLogStepSeconds);
 
 enum class FuelEventKind { Refuel, Drain };
 
@@ -71,15 +66,16 @@ struct FuelEvent {
 };
 
 // Step 3: rises and falls of at least the minimum volume on the filtered series, reached within
-// maxRiseSeconds, extended while the level keeps moving at a fair share of the move's pace, the
+// maxRiseSeconds (or, for a fall, within slowDrainSeconds at slowDrainPerHour or faster: a
+// siphon through a thin hose takes up to an hour, a drive falls at the log's own rate), extended while the level keeps moving at a fair share of the move's pace, the
 // volume after read once it settled (or before the level goes on the same way or well back past
 // the start); a settled change below the minimum (slosh) is no event, and the search goes on where
 // the level came back. Found only within runs, so a gap never makes one.
-std::vector<FuelEvent> FindEvents(const VolumeSeries& filtered, const FuelReportParameters& p);
+std::vector<FuelEvent> FindEvents(const VolumeSeries& filtered, const ResolvedParameters& p);
 
 // Step 4: events of one kind whose gap between them is shorter than joinSeconds become one.
 std::vector<FuelEvent> JoinEvents(std::vector<FuelEvent> events, const VolumeSeries& filtered,
-                                  const FuelReportParameters& p);
+                                  const ResolvedParameters& p);
 
 struct DailyConsumption {
   uint32_t day = 0;  // start of the UTC day, seconds since the time base
@@ -93,18 +89,38 @@ struct Consumption {
 
 // Step 5: the fall of the filtered level between readings of a run, outside the events; what
 // happened across a gap is unknown and not counted.
-Consumption ConsumptionBetween(const VolumeSeries& filtered, const std::vector<FuelEvent>& events);
+Consumption ConsumptionBetween(const VolumeSeries& filtered, const std::vector<FuelEvent>& events,
+                               uint32_t gapSeconds = 2 * kLogStepSeconds);
+
+// The log's own consumption rate per hour: the 95th percentile of the falls over hours of its runs
+// (parked hours fall by nothing, refuels rise, the rare drain is above the percentile); nullopt
+// with fewer than a day's hours, where one drain would be the percentile.
+std::optional<double> ConsumptionPerHour(const VolumeSeries& filtered, uint32_t gapSeconds);
+
+// A stretch without readings: a gap (special values, missing blocks, a break well beyond the
+// log's step) or a dropout (the level fell to the table's bottom and came back).
+struct LogBreak {
+  uint32_t start = 0;   // time of the last reading before it (or of the log's first entry)
+  uint32_t length = 0;  // seconds to the next reading (or to the log's last entry)
+  bool dropout = false;
+};
 
 struct FuelReport {
   bool litres = false;
   std::vector<FuelEvent> events;
   Consumption consumption;
   uint32_t first = 0, last = 0;  // times of the first and last entry
-  size_t readings = 0, gaps = 0;
+  size_t readings = 0;  // entries with a reading
+  size_t unread = 0;    // entries without one (special, ignored or outside the table, dropouts)
+  size_t gaps = 0, dropouts = 0;  // of the breaks
+  std::vector<LogBreak> breaks;
+  ResolvedParameters used;  // what the report ran with, and why
+  std::string problem;      // not empty: the report says nothing (e.g. no reading in the table)
 };
 
+// Entries sharing a time stamp count as one reading (their median), in linear time.
 FuelReport MakeFuelReport(const SensorLog& log, const CalibrationTable& table, const FuelReportParameters& p);
-// The same from the volumes already read through the table.
+// The same from the volumes already read through the table; event indexes are into `volumes`.
 FuelReport MakeFuelReport(const VolumeSeries& volumes, const FuelReportParameters& p);
 
 // "2026-12-13T18:30:00Z" for a time since the time base.

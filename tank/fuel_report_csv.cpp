@@ -41,6 +41,10 @@ std::string FuelReportCsv(const FuelReport& report) {
   out += Row("refuels", report.first, report.last, "", "", t.refuelled, "", report.litres);
   out += Row("drains", report.first, report.last, "", "", -t.drained, "", report.litres);
   out += Row("consumed", report.first, report.last, "", "", t.consumed, "", report.litres);
+  for (const LogBreak& b : report.breaks)
+    out += std::string(b.dropout ? "dropout," : "gap,") + IsoUtc(b.start) + "," + IsoUtc(b.start + b.length) + ",,,,,\n";
+  // What the report ran with, each line as the window shows it.
+  for (const std::string& reason : report.used.reasons) out += "used,,,\"" + reason + "\",,,,\n";
   return out;
 }
 

@@ -19,7 +19,9 @@ FuelTotals TotalsOf(const FuelReport& report);
 double ConsumedPerDay(const FuelReport& report);
 
 // kind,start,end,before,after,change,uncertain,unit — events (kind refuel or drain), then the rows
-// "refuels", "drains" and "consumed" spanning the whole log, their change the sum.
+// "refuels", "drains" and "consumed" spanning the whole log, their change the sum; then a row per
+// break in the log ("gap" or "dropout", start and end) and a row "used" per parameter the report
+// derived, its text in the `before` column.
 std::string FuelReportCsv(const FuelReport& report);
 
 }  // namespace zentrel::tank

@@ -47,6 +47,20 @@ std::string JsonReport(const tank::FuelReport& r) {
   }
   w.EndArray();
   w.Field("consumed", Rounded(r.consumption.total));
+  w.Key("used");
+  w.BeginArray();
+  for (const std::string& reason : r.used.reasons) w.Value(reason);
+  w.EndArray();
+  w.Key("breaks");
+  w.BeginArray();
+  for (const tank::LogBreak& b : r.breaks) {
+    w.BeginObject();
+    w.Field("start", tank::IsoUtc(b.start));
+    w.Field("seconds", static_cast<int64_t>(b.length));
+    w.Field("dropout", b.dropout);
+    w.EndObject();
+  }
+  w.EndArray();
   w.Field("first", tank::IsoUtc(r.first));
   w.Field("last", tank::IsoUtc(r.last));
   w.EndObject();
@@ -56,7 +70,11 @@ std::string JsonReport(const tank::FuelReport& r) {
 std::string TextReport(const tank::FuelReport& r) {
   const std::string unit = r.litres ? " L" : " units";
   std::string out = "from " + tank::IsoUtc(r.first) + " to " + tank::IsoUtc(r.last) + ": " +
-                    std::to_string(r.readings) + " readings, " + std::to_string(r.gaps) + " gaps\n";
+                    std::to_string(r.readings) + " readings, " + std::to_string(r.gaps) + " gaps, " +
+                    std::to_string(r.dropouts) + " dropouts\n";
+  for (const std::string& reason : r.used.reasons) out += "  " + reason + "\n";
+  for (const tank::LogBreak& b : r.breaks)
+    out += std::string(b.dropout ? "dropout " : "gap     ") + tank::IsoUtc(b.start) + " for " + Number(b.length / 60.0) + " min\n";
   if (!r.litres) out += "no calibration table: volumes in sensor units\n";
   for (const tank::FuelEvent& e : r.events) {
     out += std::string(e.kind == tank::FuelEventKind::Refuel ? "refuel" : "drain ") + " " + tank::IsoUtc(e.start) +
@@ -124,6 +142,8 @@ const std::vector<FuelMinutesOption>& FuelMinutesOptions() {
 const std::vector<FuelVolumeOption>& FuelVolumeOptions() {
   static const std::vector<FuelVolumeOption> options = {
       {"--min-volume", &FuelOptions::minVolume},
+      {"--min-refuel", &FuelOptions::minRefuel},
+      {"--min-drain", &FuelOptions::minDrain},
   };
   return options;
 }
@@ -163,20 +183,34 @@ void ParseWindow(const std::string& text, FuelOptions& fuel, std::string& error)
   else fuel.window = static_cast<int>(*number);
 }
 
+// A sensor value the log holds that is no reading (a probe that gives 0 when it loses the fuel).
+void ParseIgnored(const std::string& text, FuelOptions& fuel, std::string& error) {
+  const auto number = tank::ParseNumber(text);
+  if (!number || *number != std::floor(*number) || *number < 0 || *number > 65535)
+    error = "--ignore takes a sensor value, a whole number from 0 to 65535";
+  else if (fuel.ignore.size() >= 16)
+    error = "--ignore takes at most 16 values";
+  else fuel.ignore.push_back(static_cast<uint32_t>(*number));
+}
+
 bool IsFuelOption(const std::string& arg) {
   for (const FuelMinutesOption& m : FuelMinutesOptions())
     if (arg == m.name) return true;
   for (const FuelVolumeOption& v : FuelVolumeOptions())
     if (arg == v.name) return true;
-  return arg == "--table" || arg == "--report" || arg == "--html" || arg == "--window" || arg == "--tz";
+  return arg == "--table" || arg == "--report" || arg == "--html" || arg == "--window" || arg == "--tz" ||
+         arg == "--ignore";
 }
 
 }  // namespace
 
-tank::FuelReportParameters ReportParameters(const FuelOptions& fuel, bool litres) {
+tank::FuelReportParameters ReportParameters(const FuelOptions& fuel) {
   tank::FuelReportParameters p;
   if (fuel.window) p.window = *fuel.window;
-  p.minVolume = fuel.minVolume ? *fuel.minVolume : tank::DefaultMinVolume(litres);
+  if (fuel.minVolume) p.minVolume = *fuel.minVolume;  // else it follows the tank and the log
+  if (fuel.minRefuel) p.minRefuel = *fuel.minRefuel;
+  if (fuel.minDrain) p.minDrain = *fuel.minDrain;
+  p.ignoreValues = fuel.ignore;
   if (fuel.riseMinutes) p.maxRiseSeconds = Seconds(*fuel.riseMinutes);
   if (fuel.joinMinutes) p.joinSeconds = Seconds(*fuel.joinMinutes);
   if (fuel.settleMinutes) p.settleSeconds = Seconds(*fuel.settleMinutes);
@@ -195,11 +229,13 @@ bool ParseFuelOption(const std::string& arg, const std::function<bool(std::strin
     if (!(fuel.utcOffsetSeconds = tank::ParseUtcOffset(text))) error = "--tz takes a zone as +03:00 or -05:00";
   } else if (arg == "--window") {
     ParseWindow(text, fuel, error);
+  } else if (arg == "--ignore") {
+    ParseIgnored(text, fuel, error);
   } else if (!ParseMinutes(arg, text, fuel, error)) {
     ParseVolume(arg, text, fuel, error);
   }
   if (error.empty()) {
-    if (std::string why = tank::CheckParameters(ReportParameters(fuel, true)); !why.empty()) error = arg + ": " + why;
+    if (std::string why = tank::CheckParameters(ReportParameters(fuel)); !why.empty()) error = arg + ": " + why;
   }
   return true;
 }
@@ -219,8 +255,9 @@ fuel-report LOG [--table FILE.csv|SESSION.json] [--min-volume L] [--window N] [-
     --tz +HH:MM        the zone of a platform CSV's times that name none (default UTC)
     --report FILE.csv  also write the report as CSV: a row per refuel or drain
                        (kind,start,end,before,after,change,uncertain,unit), then the rows
-                       refuels, drains and consumed with the sums over the whole log; it must
-                       not be the log or the table
+                       refuels, drains and consumed with the sums over the whole log, a row
+                       per gap or dropout of the log and a row "used" per derived default;
+                       it must not be the log or the table
     --html FILE.html   also write the report as a page to look at, print or mail: the volume
                        curve with the refuels and drains numbered, the stretches without data
                        shaded, the events, consumption per day, the parameters; self-contained
@@ -229,9 +266,16 @@ log ... --report FILE.csv [--html FILE.html] [--table FILE|sensor] [--min-volume
         [--join MIN] [--settle MIN]
     Downloads the log and writes its report as above; --table sensor takes the sensor's own
     table (read with "GF" after the download).
-    The report's parameters, as the log window's fuel report names them:
-    --min-volume L     smallest refuel or drain (default 10 L; without a table 100 sensor units)
-    --window N         filter: median over N log entries, odd, 1..31 (default 7, 14 minutes)
+    The report's parameters, as the log window's fuel report names them; by default they follow
+    the data and the report says what it used and why:
+    --min-volume L     smallest refuel or drain (default: the largest of 10 L (100 sensor units
+                       without a table), 2 % of the table's capacity and 3 level steps of the log)
+    --min-refuel L     smallest refuel; --min-drain L smallest drain (each, when given, takes
+                       the place of --min-volume and its default for its kind)
+    --ignore VALUE     a sensor value that is no reading (e.g. 0 of a probe that lost the fuel);
+                       may be given several times; 6500 and 7000 never are readings
+    --window N         median filter over N log entries, odd, 1..31 (default: the entries of
+                       14 minutes at the log's own step, at least 5; 7 at 2 minutes)
     --rise MIN         the minimum volume must be reached within MIN minutes, 2..240 (default 6)
     --join MIN         refuels (drains) closer than MIN minutes are one, 0..240 (default 20)
     --settle MIN       the volume after an event is read MIN minutes after it, 0..120 (default 10)
@@ -251,10 +295,13 @@ int RunFuelReport(const Options& o) {
     std::fprintf(stderr, "zentrel-cli: %s gives litres: --table is not used\n", o.fuel.input.c_str());
   const auto table = log.InLitres() ? std::optional<tank::CalibrationTable>(tank::CalibrationTable{}) : ReportTable(o.fuel, nullptr);
   if (!table) return kExitRefused;
-  const bool litres = log.InLitres() || !table->empty();
-  const tank::FuelReportParameters p = ReportParameters(o.fuel, litres);
+  const tank::FuelReportParameters p = ReportParameters(o.fuel);
   const tank::VolumeSeries volumes = log.InLitres() ? log.litres : tank::Volumes(log.log, *table);
   const tank::FuelReport report = tank::MakeFuelReport(volumes, p);
+  if (!report.problem.empty()) {
+    std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.fuel.input.c_str(), report.problem.c_str());
+    return kExitRefused;
+  }
   Out(o.json ? JsonReport(report) : TextReport(report));
   if (o.fuel.report && !WriteReportCsv(*o.fuel.report, report)) return kExitRefused;
   FuelPageSource source;
@@ -267,7 +314,7 @@ std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& o, CliSe
                                                          const std::string& logFile) {
   const auto table = ReportTable(o.fuel, &session);
   if (!table) return std::nullopt;
-  const tank::FuelReportParameters p = ReportParameters(o.fuel, !table->empty());
+  const tank::FuelReportParameters p = ReportParameters(o.fuel);
   const tank::VolumeSeries volumes = tank::Volumes(session.Sensor().Data().log, *table);
   const tank::FuelReport report = tank::MakeFuelReport(volumes, p);
   if (o.fuel.report && !WriteReportCsv(*o.fuel.report, report)) return std::nullopt;

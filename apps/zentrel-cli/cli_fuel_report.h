@@ -24,6 +24,9 @@ struct FuelOptions {
   std::optional<std::string> html;   // --html FILE.html: the report as a page to look at and print
   // The report's parameters, in the units the log window shows them.
   std::optional<double> minVolume;      // --min-volume L
+  std::optional<double> minRefuel;      // --min-refuel L: refuels only, over --min-volume
+  std::optional<double> minDrain;       // --min-drain L: drains only
+  std::vector<uint32_t> ignore;         // --ignore VALUE...: sensor values that are no reading
   std::optional<int> window;            // --window N (entries)
   std::optional<double> riseMinutes;    // --rise MIN
   std::optional<double> joinMinutes;    // --join MIN
@@ -32,7 +35,8 @@ struct FuelOptions {
 
   // A parameter or table given, which only a report uses.
   bool AnyReportOption() const {
-    return table || minVolume || window || riseMinutes || joinMinutes || settleMinutes;
+    return table || minVolume || minRefuel || minDrain || !ignore.empty() || window || riseMinutes || joinMinutes ||
+           settleMinutes;
   }
 };
 
@@ -51,7 +55,7 @@ struct FuelVolumeOption {
 const std::vector<FuelVolumeOption>& FuelVolumeOptions();
 
 // The report's parameters from the options: the given ones, the rest at their defaults.
-tank::FuelReportParameters ReportParameters(const FuelOptions& fuel, bool litres);
+tank::FuelReportParameters ReportParameters(const FuelOptions& fuel);
 
 // Takes a fuel-report option (value() yields its value); false when `arg` is not one. A bad value
 // sets `error`.

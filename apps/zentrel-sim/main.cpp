@@ -77,7 +77,9 @@ Sensor:
                          UTC day), drive@D/HH:MM=MIN:LPH, 6500@D/HH:MM=MIN, 7000@D/HH:MM=MIN,
                          gap@D/HH:MM=MIN, slope@D/HH:MM=MIN:UNITS, hours=HH:MM-HH:MM (08:00-18:00),
                          rate=LPH (6), slosh=UNITS (10; spikes of 8 to 24 times
-                         it now and then), autofill=BELOW:TO; the tank starts with
+                         it now and then), autofill=BELOW:TO, drain@D/HH:MM=L:MIN (over MIN
+                         minutes), dropout@D/HH:MM=MIN (logs 0), stale@D/HH:MM=MIN:LAG (every
+                         other entry LAG minutes old), step=SECONDS (120), quantum=UNITS; the tank starts with
                          --tank-fill litres, or half full
   --log-truth FILE       write the story's refuels and drains as they happened (CSV) to FILE
   --seed N               seeds the sensor's noise, slosh and story (default: from its ID)

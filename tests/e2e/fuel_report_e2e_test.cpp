@@ -62,7 +62,12 @@ TEST_F(FuelReportE2e, JsonHasTheEventsAndTotalsInLitres) {
             "\"before\":200,\"after\":150,\"change\":-50,\"uncertain\":false}],"
             // 19 falls of 0.3 L after the special values; the three readings at each end of that
             // short run take the median of its first or last seven, so 13 of them are seen.
-            "\"consumed\":3.9,\"first\":\"2024-12-31T20:26:00Z\",\"last\":\"2025-01-01T00:00:00Z\"}\n");
+            "\"consumed\":3.9,"
+            // What the report took and why, and the special values' stretch as a listed gap.
+            "\"used\":[\"шаг журнала 2 мин: медиана шагов\",\"фильтр 7 зап.: 14 мин при шаге журнала 2 мин\","
+            "\"мин. объём 10 л: не меньше 10 л\",\"медленные сливы не ищутся: в журнале меньше суток показаний\"],"
+            "\"breaks\":[{\"start\":\"2024-12-31T23:10:00Z\",\"seconds\":720,\"dropout\":false}],"
+            "\"first\":\"2024-12-31T20:26:00Z\",\"last\":\"2025-01-01T00:00:00Z\"}\n");
 }
 
 TEST_F(FuelReportE2e, WithoutATableTheReportSaysUnits) {
@@ -120,6 +125,17 @@ TEST_F(FuelReportE2e, TakesTheWindowsParametersAndASessionTable) {
   EXPECT_EQ(session.exitCode, 0) << session.err;
   EXPECT_NE(csv.out.find("\"unit\":\"l\""), std::string::npos) << csv.out;
   EXPECT_EQ(session.out, csv.out);
+}
+
+// A table none of the log's levels lies in is an error that says so, not an empty report.
+TEST_F(FuelReportE2e, ATableCoveringNoReadingIsRefused) {
+  std::ofstream(Path("high.csv")) << "level,litres\n3000,0\n4000,100\n";
+  const RunResult r = Cli({"fuel-report", Path("log.txt"), "--table", Path("high.csv")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("таблица не покрывает ни одного показания журнала: уровни журнала 1000–2000, таблица 3000–4000"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -39,6 +39,25 @@ TEST(LogStoryPlan, ReadsEveryItem) {
   EXPECT_EQ(s.autofillTo, 560);
 }
 
+TEST(LogStoryPlan, ReadsTheRealLogItems) {
+  LogStoryPlan s;
+  std::string error;
+  ASSERT_TRUE(ParseLogStory("drain@5/01:00=18:20,dropout@7/03:00=80,stale@6/12:40=60:10,step=300,quantum=33", s, error))
+      << error;
+  ASSERT_EQ(s.events.size(), 1u);
+  EXPECT_EQ(s.events[0].minutes, 20u);
+  EXPECT_EQ(s.events[0].litres, 18);
+  ASSERT_EQ(s.faults.size(), 2u);
+  EXPECT_EQ(s.faults[0].lagMinutes, 0u);  // a dropout logs 0
+  EXPECT_EQ(s.faults[1].lagMinutes, 10u);
+  EXPECT_EQ(s.stepSeconds, 300u);
+  EXPECT_EQ(s.quantum, 33);
+  for (const char* bad : {"step=0", "step=1801", "drain@5/01:00=18:0", "stale@6/12:40=60", "dropout@7/03:00=0"}) {
+    LogStoryPlan b;
+    EXPECT_FALSE(ParseLogStory(bad, b, error)) << bad;
+  }
+}
+
 TEST(LogStoryPlan, RefusesWhatItCannotRead) {
   for (const char* bad : {"refuel@3/13:10", "refuel@0/13:10=20", "refuel@3/25:00=20", "refuel@3/13:10=-5",
                           "fill@3/13:10=20", "drive@1/10:00=30", "gap@1/10:00=0", "hours=18:00-08:00",

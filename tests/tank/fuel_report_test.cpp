@@ -175,14 +175,84 @@ TEST(FuelReport, ConsumptionIsTheFallOutsideEventsPerDay) {
 
 TEST(FuelReport, ParametersOutsideTheirRangeAreRefused) {
   EXPECT_EQ(CheckParameters({}), "");
-  for (int w : {0, 2, 33}) {
+  for (int w : {-1, 2, 33}) {
     FuelReportParameters p;
     p.window = w;
     EXPECT_NE(CheckParameters(p), "") << w;
   }
   FuelReportParameters p;
-  p.minVolume = 0;
+  p.minVolume = -1;
   EXPECT_NE(CheckParameters(p), "");
+}
+
+// A table whose levels the log never reaches gives no report but says why.
+TEST(FuelReport, ATableCoveringNoReadingIsAProblem) {
+  const FuelReport r = MakeFuelReport(LogOf(Join({Flat(100, 20), Flat(300, 20)})), CalibrationTable{{1000, 0}, {4000, 300}}, {});
+  EXPECT_EQ(r.readings, 0u);
+  EXPECT_EQ(r.unread, 40u);
+  EXPECT_NE(r.problem.find("уровни журнала 100–300, таблица 1000–4000"), std::string::npos) << r.problem;
+  EXPECT_TRUE(MakeFuelReport(LogOf(Flat(1000, 20)), kLinear, {}).problem.empty());
+}
+
+// Entries sharing a time stamp (two report streams) are one reading each: a refuel whose readings
+// alternate with stale ones stays one, and the report takes linear time over them.
+TEST(FuelReport, EntriesSharingATimeStampAreOneReading) {
+  SensorLog log = LogOf(Join({Flat(1000, 20), {1500, 2000}, Flat(2000, 20)}));
+  const size_t fresh = log.entries.size();
+  for (size_t k = 0; k < fresh; ++k) log.entries.push_back({log.entries[k].time, 1000});  // the stale stream
+  const FuelReport r = MakeFuelReport(log, kLinear, {});
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0].kind, FuelEventKind::Refuel);
+  EXPECT_EQ(r.readings, 2 * fresh);
+
+  // 200,000 entries at one time stamp: one reading, nothing found, no gap.
+  SensorLog same = LogOf({1000});
+  same.entries.assign(200000, same.entries.front());
+  const FuelReport one = MakeFuelReport(same, kLinear, {});
+  EXPECT_EQ(one.readings, 200000u);
+  EXPECT_TRUE(one.events.empty());
+  EXPECT_EQ(one.gaps, 0u);
+}
+
+// A 5-minute log: its own step, no gaps, and the filter and rise rules follow it.
+TEST(FuelReport, AFiveMinuteLogIsReportedAtItsOwnPace) {
+  SensorLog log = LogOf(Join({Flat(1000, 30), {1800}, Flat(2000, 30)}));
+  for (LogEntry& e : log.entries) e.time = log.sensorTime - (log.sensorTime - e.time) / 120 * 300;
+  const FuelReport r = MakeFuelReport(log, kLinear, {});
+  EXPECT_EQ(r.used.stepSeconds, 300u);
+  EXPECT_EQ(r.gaps, 0u);
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_NEAR(r.events[0].Change(), 100, 0.01);
+}
+
+// Gaps are counted and listed; the minimum volume says why it is what it is.
+TEST(FuelReport, GapsListedAndDefaultsExplained) {
+  const FuelReport r = MakeFuelReport(LogOf(Join({Flat(1000, 20), Flat(7000, 5), Flat(1000, 20)}), {30, 31, 32, 33}),
+                                      CalibrationTable{{0, 0}, {4000, 2512}}, {});
+  ASSERT_EQ(r.breaks.size(), 2u);
+  EXPECT_EQ(r.gaps, 2u);
+  EXPECT_EQ(r.breaks[0].length, 6 * kLogStepSeconds);
+  bool said = false;
+  for (const std::string& reason : r.used.reasons) said = said || reason == "мин. объём 51 л: 2 % от 2512 л";
+  EXPECT_TRUE(said);
+  FuelReportParameters p;
+  p.minVolume = 30;
+  EXPECT_EQ(MakeFuelReport(LogOf(Flat(1000, 20)), kLinear, p).used.minDrain, 30);
+}
+
+// A coarse probe: the level flickers between steps of 20 L and drifts down step by step. The
+// minimum follows the step, so no step down is a drain, while a real refuel still is one.
+TEST(FuelReport, TheMinimumFollowsTheLevelStepTheLogResolves) {
+  std::vector<uint32_t> values;
+  for (uint32_t i = 0; i < 600; ++i) values.push_back(3000 - 200 * (i / 60) + ((i % 3 == 0) ? 200 : 0));
+  values.insert(values.end(), 60, 3800);
+  const FuelReport r = MakeFuelReport(LogOf(values), kLinear, {});
+  EXPECT_EQ(r.used.minDrain, 60);
+  bool said = false;
+  for (const std::string& reason : r.used.reasons) said = said || reason == "мин. объём 60 л: 3 шага уровня по 20 л";
+  EXPECT_TRUE(said);
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0].kind, FuelEventKind::Refuel);
 }
 
 TEST(FuelReport, IsoUtc) {

@@ -78,8 +78,9 @@ TEST_P(FuelStoryTest, FindsEveryEventOfTheStoryAndNoOther) {
 
   std::vector<bool> matched(r.events.size(), false);
   size_t inLog = 0;
-  for (const StoryTruth& t : Joined(story.truth, p.joinSeconds)) {
-    if (t.start < r.first || t.end > r.last || std::abs(t.Change()) < p.minVolume) continue;
+  for (const StoryTruth& t : Joined(story.truth, r.used.joinSeconds)) {
+    const double min = t.kind == StoryEventKind::Refuel ? r.used.minRefuel : r.used.minDrain;
+    if (t.start < r.first || t.end > r.last || std::abs(t.Change()) < min) continue;
     ++inLog;
     bool found = false;
     for (size_t k = 0; k < r.events.size() && !found; ++k) {

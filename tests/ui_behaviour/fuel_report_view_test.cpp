@@ -77,6 +77,8 @@ TEST(FuelReportView, TheSensorsTableGivesLitresEventsAndTotals) {
   EXPECT_EQ(Row(v, 1), (std::vector<std::string>{"Слив", LocalTimeText(TimeOf(120)), LocalTimeText(TimeOf(122)), "300",
                                                   "250", "-50", ""}));
   EXPECT_EQ(v.Totals(), "Заправок: 1 (+200 л)   Сливов: 1 (-50 л)   Израсходовано: 0 л, 0 л в сутки");
+  // What the defaults took, as the window's totals show it on hover.
+  EXPECT_NE(v.Used().find("мин. объём 10 л: не меньше 10 л"), std::string::npos) << v.Used();
   EXPECT_EQ(v.EventColumnTitle(1), "Начало (" + f.log.ZoneName() + ")");
   EXPECT_EQ(v.EventColumnTitle(5), "Изменение, л");
   // The chart's line is in litres, the volume axis holds it.

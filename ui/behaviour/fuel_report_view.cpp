@@ -115,7 +115,9 @@ std::string CFuelReportView::VolumeTitle() const { return Litres() ? "Объём
 // ---- parameters -----------------------------------------------------------------------------
 
 FuelParameterField CFuelReportView::Field(int parameter) const {
-  const std::string minDefault = tank::LitresText(tank::DefaultMinVolume(Litres())) + " " + Unit();
+  const std::string minDefault = tank::NumberText(tank::kMinVolumeShare * 100, 1) + " % от ёмкости бака и " +
+                                 tank::NumberText(tank::kMinVolumeSteps, 1) + " шага уровня, не меньше " +
+                                 tank::LitresText(tank::DefaultMinVolume(Litres())) + " " + Unit();
   const tank::FuelReportParameters defaults;
   const auto minutes = [](uint32_t seconds) { return std::to_string(seconds / 60) + " мин."; };
   switch (parameter) {
@@ -124,8 +126,8 @@ FuelParameterField CFuelReportView::Field(int parameter) const {
               "Наименьшая заправка или слив, которые попадут в отчёт. По умолчанию " + minDefault + "."};
     case Window:
       return {"Фильтр", "записей", tank::kMinWindow, tank::kMaxWindow, 2, 0,
-              "Медианный фильтр по стольким записям лога (нечётное число, запись — 2 минуты): убирает "
-              "плескание и одиночные выбросы. По умолчанию " + std::to_string(defaults.window) + "."};
+              "Медианный фильтр по стольким записям лога (нечётное число): убирает плескание и одиночные "
+              "выбросы. По умолчанию записи за " + minutes(defaults.windowSeconds) + "."};
     case MaxRise:
       return {"Набор за", "мин", 2, 240, 2, 0,
               "Мин. объём должен набраться не дольше этого времени, иначе это расход. По умолчанию " +
@@ -143,8 +145,8 @@ FuelParameterField CFuelReportView::Field(int parameter) const {
 
 double CFuelReportView::Value(int parameter) const {
   switch (parameter) {
-    case MinVolume: return params_.minVolume;
-    case Window: return params_.window;
+    case MinVolume: return params_.minVolume > 0 ? params_.minVolume : report_.used.minDrain;
+    case Window: return params_.window > 0 ? params_.window : report_.used.window;
     case MaxRise: return params_.maxRiseSeconds / kMinutes;
     case Join: return params_.joinSeconds / kMinutes;
     default: return params_.settleSeconds / kMinutes;
@@ -178,7 +180,7 @@ std::string CFuelReportView::SetValue(int parameter, double value) {
 
 void CFuelReportView::Remake() {
   const tank::CalibrationTable& table = Table();
-  if (!minVolumeChosen_) params_.minVolume = tank::DefaultMinVolume(!table.empty());
+  if (!minVolumeChosen_) params_.minVolume = 0;  // follows the tank and the log
   volumes_ = tank::Volumes(log_.Data().log, table);
   runs_ = tank::ReadingRuns(volumes_);
   report_ = tank::MakeFuelReport(volumes_, params_);
@@ -225,6 +227,12 @@ std::string CFuelReportView::EventCell(size_t row, int column) const {
     case 5: return Signed(e.Change());
     default: return e.uncertain ? "да, рядом пропуск" : "";
   }
+}
+
+std::string CFuelReportView::Used() const {
+  std::string text;
+  for (const std::string& reason : report_.used.reasons) text += (text.empty() ? "" : "; ") + reason;
+  return text;
 }
 
 std::string CFuelReportView::Totals() const {

@@ -91,6 +91,8 @@ public:
   std::string EventCell(size_t row, int column) const;
   // "Заправок: 2 (+350 л)   Сливов: 1 (−40 л)   Израсходовано: 120,5 л, 20,1 л в сутки".
   std::string Totals() const;
+  // What the report ran with and why ("мин. объём 12 л: 2 % от 600 л; ..."), one line.
+  std::string Used() const;
   // The span that shows an event with the level before and after it, kept within the log.
   TimeSpan EventSpan(size_t row) const;
 

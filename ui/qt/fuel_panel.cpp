@@ -168,6 +168,7 @@ void CFuelPanel::Refresh() {
   }
   static_cast<CFuelEventsModel*>(eventsModel_)->Reset();
   totals_->setText(Utf8(view_.Totals()));
+  totals_->setToolTip(Utf8("По умолчанию взято: " + view_.Used()));
   refreshing_ = false;
 }
 

@@ -140,7 +140,7 @@ TEST(FuelCliOptions, TheWindowsParametersInItsUnits) {
     EXPECT_EQ(r.options.fuel.riseMinutes, 12) << command;
     EXPECT_EQ(r.options.fuel.joinMinutes, 0) << command;
     EXPECT_EQ(r.options.fuel.settleMinutes, 2.5) << command;
-    const tank::FuelReportParameters p = ReportParameters(r.options.fuel, true);
+    const tank::FuelReportParameters p = ReportParameters(r.options.fuel);
     EXPECT_EQ(p.maxRiseSeconds, 720u);
     EXPECT_EQ(p.joinSeconds, 0u);
     EXPECT_EQ(p.settleSeconds, 150u);
@@ -155,6 +155,33 @@ TEST(FuelCliOptions, TheWindowsParametersInItsUnits) {
   const ParseResult zone = Parse({"fuel-report", "a.csv", "--tz", "+03:00"});
   ASSERT_EQ(zone.error, "");
   EXPECT_EQ(zone.options.fuel.utcOffsetSeconds, 10800);
+}
+
+// Per-kind minimum volumes and values that are no reading reach the report's parameters; a bad
+// value is refused with the option named.
+TEST(FuelCliOptions, PerKindMinimumsAndIgnoredValues) {
+  const ParseResult r = Parse({"fuel-report", "a.txt", "--min-refuel", "30", "--min-drain", "15", "--ignore", "0",
+                               "--ignore", "4095"});
+  ASSERT_EQ(r.error, "");
+  const tank::FuelReportParameters p = ReportParameters(r.options.fuel);
+  EXPECT_EQ(p.minRefuel, 30);
+  EXPECT_EQ(p.minDrain, 15);
+  EXPECT_EQ(p.minVolume, 0);  // not given: it follows the data
+  EXPECT_EQ(p.ignoreValues, (std::vector<uint32_t>{0, 4095}));
+  const ParseResult log = Parse({"log", "--days", "1", "--ignore", "0"});
+  EXPECT_NE(log.error.find("for its report"), std::string::npos) << log.error;
+
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } bad[] = {
+      {{"fuel-report", "a.txt", "--ignore", "-1"}, "--ignore takes a sensor value"},
+      {{"fuel-report", "a.txt", "--ignore", "1.5"}, "--ignore takes a sensor value"},
+      {{"fuel-report", "a.txt", "--min-drain", "0"}, "--min-drain takes a volume above 0"},
+  };
+  for (const auto& c : bad) {
+    EXPECT_NE(Parse(c.args).error.find(c.error), std::string::npos) << c.args.back();
+  }
 }
 
 TEST(FuelCliOptions, RefusesParametersOutsideTheWindowsRangesAndOutputsOverInputs) {
