@@ -240,6 +240,25 @@ std::vector<FuelEvent> JoinEvents(std::vector<FuelEvent> events, const VolumeSer
   return joined;
 }
 
+std::vector<FuelEvent> DropExcursions(std::vector<FuelEvent> events, const VolumeSeries& filtered,
+                                      const ResolvedParameters& p) {
+  std::vector<FuelEvent> kept;
+  const double min = std::min(p.minRefuel, p.minDrain);
+  for (const FuelEvent& e : events) {
+    if (!kept.empty()) {
+      const FuelEvent& prev = kept.back();
+      const bool soon = e.start >= prev.end && e.start - prev.end < p.joinSeconds &&
+                        Unbroken(filtered.samples, prev.last, e.first, p.gapSeconds);
+      if (prev.kind != e.kind && soon && std::abs(prev.Change() + e.Change()) < min) {
+        kept.pop_back();  // the level is back where it was: neither move happened
+        continue;
+      }
+    }
+    kept.push_back(e);
+  }
+  return kept;
+}
+
 Consumption ConsumptionBetween(const VolumeSeries& filtered, const std::vector<FuelEvent>& events,
                                uint32_t gapSeconds) {
   const auto& s = filtered.samples;
@@ -436,7 +455,7 @@ FuelReport Report(VolumeSeries series, const FuelReportParameters& p) {
   r.readings = entries - std::min(entries, r.unread);
   const VolumeSeries filtered = MedianFiltered(series, r.used.window, r.used.gapSeconds);
   ResolveSlowDrainRate(r.used, ConsumptionPerHour(filtered, r.used.gapSeconds), series.litres);
-  r.events = JoinEvents(FindEvents(filtered, r.used), filtered, r.used);
+  r.events = DropExcursions(JoinEvents(FindEvents(filtered, r.used), filtered, r.used), filtered, r.used);
   if (r.used.measureRaw) ReadOnRaw(r.events, series);
   r.consumption = ConsumptionBetween(filtered, r.events, r.used.gapSeconds);
   r.breaks = ListBreaks(series, r.used.gapSeconds, dropouts);

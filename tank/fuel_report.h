@@ -77,6 +77,12 @@ std::vector<FuelEvent> FindEvents(const VolumeSeries& filtered, const ResolvedPa
 std::vector<FuelEvent> JoinEvents(std::vector<FuelEvent> events, const VolumeSeries& filtered,
                                   const ResolvedParameters& p);
 
+// Step 4b: a move one way and, within the join interval, one back the other way to within the
+// minimum volume of where it began are neither: a working vehicle's slosh or a sensor's excursion
+// held by the filter longer than the settle time (a theft is not put back a few minutes later).
+std::vector<FuelEvent> DropExcursions(std::vector<FuelEvent> events, const VolumeSeries& filtered,
+                                      const ResolvedParameters& p);
+
 struct DailyConsumption {
   uint32_t day = 0;  // start of the UTC day, seconds since the time base
   double consumed = 0;

@@ -296,8 +296,9 @@ int RunFuelReport(const Options& o) {
   const auto table = log.InLitres() ? std::optional<tank::CalibrationTable>(tank::CalibrationTable{}) : ReportTable(o.fuel, nullptr);
   if (!table) return kExitRefused;
   const tank::FuelReportParameters p = ReportParameters(o.fuel);
-  const tank::VolumeSeries volumes = log.InLitres() ? log.litres : tank::Volumes(log.log, *table);
-  const tank::FuelReport report = tank::MakeFuelReport(volumes, p);
+  // Through the table, so that a table covering none of the log's levels is told as such.
+  const tank::FuelReport report =
+      log.InLitres() ? tank::MakeFuelReport(log.litres, p) : tank::MakeFuelReport(log.log, *table, p);
   if (!report.problem.empty()) {
     std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.fuel.input.c_str(), report.problem.c_str());
     return kExitRefused;
@@ -306,7 +307,8 @@ int RunFuelReport(const Options& o) {
   if (o.fuel.report && !WriteReportCsv(*o.fuel.report, report)) return kExitRefused;
   FuelPageSource source;
   source.logFile = o.fuel.input;
-  if (!WriteHtml(o, volumes, *table, p, source)) return kExitRefused;
+  if (o.fuel.html && !WriteHtml(o, log.InLitres() ? log.litres : tank::Volumes(log.log, *table), *table, p, source))
+    return kExitRefused;
   return kExitDone;
 }
 

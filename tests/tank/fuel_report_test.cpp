@@ -90,6 +90,13 @@ std::vector<ReportCase> ReportCases() {
       {"fast_drive_after_drain_not_part_of_it",
        Join({Flat(1500, 20), {1350, 1200, 1050, 1000}, Ramp(985, 15, 30), Flat(550, 20)}), {}, kLinear,
        {{FuelEventKind::Drain, -50, false}}},
+      // A working vehicle's slosh as a simulated drive gave it: five low readings of seven hold the
+      // filtered level down for ten minutes, then it is back where it was. A dip, not a drain and
+      // a refuel of the same size.
+      {"dip_that_comes_back_is_no_drain_and_refuel",
+       Join({Flat(1623, 20), {1619, 1398, 1611, 1442, 1455, 1410, 1403}, Flat(1625, 20)}), {}, kLinear, {}},
+      {"peak_that_comes_back_is_no_refuel_and_drain",
+       Join({Flat(1623, 20), {1619, 1850, 1640, 1800, 1790, 1830, 1840}, Flat(1625, 20)}), {}, kLinear, {}},
       {"no_table_stays_in_units", Join({Flat(1000, 20), {1400, 1900}, Flat(2000, 20)}), {}, {},
        {{FuelEventKind::Refuel, 1000, false}}},
   };
