@@ -100,7 +100,9 @@ std::string TankUsageText() {
                               q ends. --auto: no prompts; ends after N points or when the level
                               has not risen for --idle seconds (default 300). The session is saved
                               after every point (default: the data folder's Tank folder);
-                              --resume goes on with a saved one.
+                              --resume goes on with a saved one: only the sensor it was
+                              started with, and one run of a session at a time (a link is
+                              written through). A session holds 1000 points at most.
     table --export FORMAT:FILE...
                               read the sensor's 50-point table and export it
     convert-table IN.csv|SESSION.json --export FORMAT:FILE...
@@ -114,7 +116,9 @@ std::string TankUsageText() {
   }
   text += "    --traccar-attribute NAME  the position attribute with the sensor's level (default adc1)\n";
   text += "    With --json, tank-calibrate and convert-table print \"points\" (level, litres, manual),\n"
-          "    \"checks\" (point, kind, text), \"session\" (the file) and \"files\" (the exports).\n";
+          "    \"checks\" (point, kind, text), \"session\" (the file) and \"files\" (the exports);\n"
+          "    a session that could not be saved adds \"session_saved\": false and \"session_error\"\n"
+          "    and ends with status 1.\n";
   return text;
 }
 
