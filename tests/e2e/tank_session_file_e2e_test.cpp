@@ -109,5 +109,23 @@ TEST_F(TankResumeE2e, ASessionResumedThroughALinkIsWrittenThroughIt) {
   EXPECT_EQ(r.out.find("session_saved"), std::string::npos) << r.out;
 }
 
+TEST_F(TankResumeE2e, APointThatCannotBeSavedFailsTheRunAndKeepsTheLastGoodFile) {
+  // Any steady level is a point at once, and the next one's litres would be past what a session
+  // file may hold: the file written would not read back.
+  tank::SessionParams params;
+  params.sensorId = "E123456";
+  params.portion = 20;
+  params.rule = {0, 1, 4095};
+  params.pollSeconds = 1;
+  const std::string path = dir_ + "E123456-20261213-101500.json";
+  ASSERT_TRUE(tank::SaveSession(path, tank::TankSession(params, {{-100, 999999990, 0, false}})));
+  const std::string before = ReadAll(path);
+  const RunResult r = Resume(path);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.out.find("\"session_saved\":false"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("cannot save the session"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(path), before);
+}
+
 }  // namespace
 }  // namespace zentrel::e2e
