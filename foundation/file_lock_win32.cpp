@@ -38,9 +38,9 @@ FileLock::Result FileLock::Lock(const std::string& lockPath, std::string& detail
     detail = "cannot open " + lockPath + " (error " + std::to_string(GetLastError()) + ")";
     return Result::Failed;
   }
-  OVERLAPPED far{};
-  far.OffsetHigh = kLockedByteHigh;
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far)) {
+  OVERLAPPED beyond{};
+  beyond.OffsetHigh = kLockedByteHigh;
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyond)) {
     const DWORD e = GetLastError();
     const bool held = e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING;
     detail = held ? HolderOf(h) : "cannot lock " + lockPath + " (error " + std::to_string(e) + ")";
