@@ -74,6 +74,57 @@ bool TCommunication::AWrite_Cancel() {
   return PurgeComm(kPurgeTxClear | kPurgeTxAbort);
 }
 
+// The checks every transfer call makes whatever the platform, written once here; the platform
+// files hold only what talks to the device.
+bool TCommunication::ARead_Begin(const TCommRequest& request, TEvent* event) {
+  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_Begin KO(denied)");
+  if (!open_) return Refuse(kNotOpenError, "ARead_Begin KO(not open)");
+  if (!Claim(read_, request, event, "ARead_Begin KO(active)")) return false;
+  LogTrace(*this, "ARead_Begin");
+  return StartRead(request, event);
+}
+
+bool TCommunication::AWrite_Begin(const TCommRequest& request, TEvent* event) {
+  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_Begin KO(denied)");
+  if (!open_) return Refuse(kNotOpenError, "AWrite_Begin KO(not open)");
+  if (!Claim(write_, request, event, "AWrite_Begin KO(active)")) return false;
+  LogTrace(*this, "AWrite_Begin");
+  return StartWrite(request, event);
+}
+
+bool TCommunication::ARead_End(TCommResult& result) {
+  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_End KO(denied)");
+  if (!read_.event) return NotActive("ARead_End KO(not active)");
+  LogTrace(*this, "ARead_End");
+  return EndTransfer(read_, &TCommunication::CollectRead, result);
+}
+
+bool TCommunication::AWrite_End(TCommResult& result) {
+  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_End KO(denied)");
+  if (!write_.event) return NotActive("AWrite_End KO(not active)");
+  LogTrace(*this, "AWrite_End");
+  return EndTransfer(write_, &TCommunication::CollectWrite, result);
+}
+
+// A transfer that completed at once kept its result; any other asks the platform. Either way the
+// record is cleared only once the result is in hand.
+bool TCommunication::EndTransfer(Operation& op, bool (TCommunication::*collect)(TCommResult&),
+                                 TCommResult& result) {
+  if (op.completedAtOnce) {
+    result = op.result;
+  } else if (!(this->*collect)(result)) {
+    return false;
+  }
+  op.Clear();
+  return true;
+}
+
+bool TCommunication::NotActive(const char* text) {
+  SetError(kErrNotActive);
+  LogTrace(*this, "%s", text);
+  return false;
+}
+
 bool TCommunication::Claim(Operation& op, const TCommRequest& request, TEvent* event,
                            const char* activeText) {
   if (op.event) return Refuse(kErrAlreadyActive, activeText);

@@ -177,8 +177,16 @@ private:
 
   bool FinishCreate();
   bool Refuse(uint32_t error, const char* text);
+  bool NotActive(const char* text);
   bool Claim(Operation& op, const TCommRequest& request, TEvent* event, const char* activeText);
   void Release(Operation& op);
+  // The platform's half of a transfer, called once the shared checks passed: start it (the
+  // operation already claimed), and collect the result of one that did not complete at once.
+  bool StartRead(const TCommRequest& request, TEvent* event);
+  bool StartWrite(const TCommRequest& request, TEvent* event);
+  bool CollectRead(TCommResult& result);
+  bool CollectWrite(TCommResult& result);
+  bool EndTransfer(Operation& op, bool (TCommunication::*collect)(TCommResult&), TCommResult& result);
   // Reads what the device holds into the pending read; false when the device failed.
   void PumpRead(bool hangup);
   void PumpWrite();

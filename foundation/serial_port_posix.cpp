@@ -178,11 +178,7 @@ void TCommunication::PumpWrite() {
   if (!op.finished && op.done == op.request.length) Finish(op, 0);
 }
 
-bool TCommunication::ARead_Begin(const TCommRequest& request, TEvent* event) {
-  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_Begin KO(denied)");
-  if (!open_) return Refuse(kNotOpenError, "ARead_Begin KO(not open)");
-  if (!Claim(read_, request, event, "ARead_Begin KO(active)")) return false;
-  LogTrace(*this, "ARead_Begin");
+bool TCommunication::StartRead(const TCommRequest&, TEvent*) {
   PumpRead(false);
   if (!read_.finished && ReadReturnsAtOnce()) Finish(read_, 0);
   if (read_.finished) {
@@ -198,34 +194,18 @@ bool TCommunication::ARead_Begin(const TCommRequest& request, TEvent* event) {
   return true;
 }
 
-bool TCommunication::ARead_End(TCommResult& result) {
-  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_End KO(denied)");
-  if (!read_.event) {
-    SetError(kErrNotActive);
-    LogTrace(*this, "ARead_End KO(not active)");
+bool TCommunication::CollectRead(TCommResult& result) {
+  if (!read_.finished || read_.error) {
+    // Not over yet, or over with a failure: the record stays in progress.
+    SetError(read_.finished ? read_.error : static_cast<uint32_t>(EINPROGRESS));
+    LogError(*this, "GetOverlappedResult %lu", static_cast<unsigned long>(Error()));
     return false;
   }
-  LogTrace(*this, "ARead_End");
-  if (read_.completedAtOnce) {
-    result = read_.result;
-  } else {
-    if (!read_.finished || read_.error) {
-      // Not over yet, or over with a failure: the record stays in progress.
-      SetError(read_.finished ? read_.error : static_cast<uint32_t>(EINPROGRESS));
-      LogError(*this, "GetOverlappedResult %lu", static_cast<unsigned long>(Error()));
-      return false;
-    }
-    result = {read_.done, 0};
-  }
-  read_.Clear();
+  result = {read_.done, 0};
   return true;
 }
 
-bool TCommunication::AWrite_Begin(const TCommRequest& request, TEvent* event) {
-  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_Begin KO(denied)");
-  if (!open_) return Refuse(kNotOpenError, "AWrite_Begin KO(not open)");
-  if (!Claim(write_, request, event, "AWrite_Begin KO(active)")) return false;
-  LogTrace(*this, "AWrite_Begin");
+bool TCommunication::StartWrite(const TCommRequest&, TEvent*) {
   PumpWrite();
   if (write_.finished) {
     if (write_.error) {
@@ -240,25 +220,13 @@ bool TCommunication::AWrite_Begin(const TCommRequest& request, TEvent* event) {
   return true;
 }
 
-bool TCommunication::AWrite_End(TCommResult& result) {
-  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_End KO(denied)");
-  if (!write_.event) {
-    SetError(kErrNotActive);
-    LogTrace(*this, "AWrite_End KO(not active)");
+bool TCommunication::CollectWrite(TCommResult& result) {
+  if (!write_.finished || write_.error) {
+    SetError(write_.finished ? write_.error : static_cast<uint32_t>(EINPROGRESS));
+    LogError(*this, "GetOverlappedResult %lu", static_cast<unsigned long>(Error()));
     return false;
   }
-  LogTrace(*this, "AWrite_End");
-  if (write_.completedAtOnce) {
-    result = write_.result;
-  } else {
-    if (!write_.finished || write_.error) {
-      SetError(write_.finished ? write_.error : static_cast<uint32_t>(EINPROGRESS));
-      LogError(*this, "GetOverlappedResult %lu", static_cast<unsigned long>(Error()));
-      return false;
-    }
-    result = {write_.done, write_.request.length};
-  }
-  write_.Clear();
+  result = {write_.done, write_.request.length};
   return true;
 }
 

@@ -84,11 +84,7 @@ Outcome OutcomeOf(BOOL ok, DWORD error) {
 
 }  // namespace
 
-bool TCommunication::ARead_Begin(const TCommRequest& request, TEvent* event) {
-  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_Begin KO(denied)");
-  if (!open_) return Refuse(kNotOpenError, "ARead_Begin KO(not open)");
-  if (!Claim(read_, request, event, "ARead_Begin KO(active)")) return false;
-  LogTrace(*this, "ARead_Begin");
+bool TCommunication::StartRead(const TCommRequest& request, TEvent* event) {
   native_->read = OVERLAPPED{};
   native_->read.hEvent = LongToHandle(event->Fd());
   DWORD done = 0;
@@ -111,38 +107,22 @@ bool TCommunication::ARead_Begin(const TCommRequest& request, TEvent* event) {
   return false;
 }
 
-bool TCommunication::ARead_End(TCommResult& result) {
-  if (!(accessMode_ & kCommRead)) return Refuse(kDeniedError, "ARead_End KO(denied)");
-  if (!read_.event) {
-    SetError(kErrNotActive);
-    LogTrace(*this, "ARead_End KO(not active)");
+bool TCommunication::CollectRead(TCommResult& result) {
+  DWORD done = 0;
+  BOOL ok = GetOverlappedResult(PortHandle(Handle()), &native_->read, &done, FALSE);
+  const DWORD error = ok ? 0 : GetLastError();
+  if (OutcomeOf(ok, error) != Outcome::kDone) {
+    // Not over yet, or over with a failure (the port vanished): the record stays in progress
+    // until the owner purges it.
+    SetError(error);
+    LogError(*this, "GetOverlappedResult %lu", static_cast<unsigned long>(Error()));
     return false;
   }
-  LogTrace(*this, "ARead_End");
-  if (read_.completedAtOnce) {
-    result = read_.result;
-  } else {
-    DWORD done = 0;
-    BOOL ok = GetOverlappedResult(PortHandle(Handle()), &native_->read, &done, FALSE);
-    const DWORD error = ok ? 0 : GetLastError();
-    if (OutcomeOf(ok, error) != Outcome::kDone) {
-      // Not over yet, or over with a failure (the port vanished): the record stays in progress
-      // until the owner purges it.
-      SetError(error);
-      LogError(*this, "GetOverlappedResult %lu", static_cast<unsigned long>(Error()));
-      return false;
-    }
-    result = {error == ERROR_TIMEOUT ? 0 : done, 0};
-  }
-  read_.Clear();
+  result = {error == ERROR_TIMEOUT ? 0 : done, 0};
   return true;
 }
 
-bool TCommunication::AWrite_Begin(const TCommRequest& request, TEvent* event) {
-  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_Begin KO(denied)");
-  if (!open_) return Refuse(kNotOpenError, "AWrite_Begin KO(not open)");
-  if (!Claim(write_, request, event, "AWrite_Begin KO(active)")) return false;
-  LogTrace(*this, "AWrite_Begin");
+bool TCommunication::StartWrite(const TCommRequest& request, TEvent* event) {
   native_->write = OVERLAPPED{};
   native_->write.hEvent = LongToHandle(event->Fd());
   DWORD done = 0;
@@ -165,28 +145,16 @@ bool TCommunication::AWrite_Begin(const TCommRequest& request, TEvent* event) {
   return false;
 }
 
-bool TCommunication::AWrite_End(TCommResult& result) {
-  if (!(accessMode_ & kCommWrite)) return Refuse(kDeniedError, "AWrite_End KO(denied)");
-  if (!write_.event) {
-    SetError(kErrNotActive);
-    LogTrace(*this, "AWrite_End KO(not active)");
+bool TCommunication::CollectWrite(TCommResult& result) {
+  DWORD done = 0;
+  BOOL ok = GetOverlappedResult(PortHandle(Handle()), &native_->write, &done, FALSE);
+  const DWORD error = ok ? 0 : GetLastError();
+  if (OutcomeOf(ok, error) != Outcome::kDone) {
+    SetError(error);
+    LogError(*this, "GetOverlappedResult %lu", static_cast<unsigned long>(Error()));
     return false;
   }
-  LogTrace(*this, "AWrite_End");
-  if (write_.completedAtOnce) {
-    result = write_.result;
-  } else {
-    DWORD done = 0;
-    BOOL ok = GetOverlappedResult(PortHandle(Handle()), &native_->write, &done, FALSE);
-    const DWORD error = ok ? 0 : GetLastError();
-    if (OutcomeOf(ok, error) != Outcome::kDone) {
-      SetError(error);
-      LogError(*this, "GetOverlappedResult %lu", static_cast<unsigned long>(Error()));
-      return false;
-    }
-    result = {done, write_.request.length};
-  }
-  write_.Clear();
+  result = {done, write_.request.length};
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tank/export_points.h"
 #include "tank/table_formats.h"
 
 namespace {
@@ -35,16 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (i) CHECK((*table)[i - 1].level <= (*table)[i].level);
   }
   std::string csv;
-  CHECK(ExportTable(*table, TableFormat::Csv, csv, error));
+  if (!ExportTable(*table, TableFormat::Csv, csv, error)) {
+    CHECK(!error.empty());  // a level repeated inside the table, or a single level
+    return 0;
+  }
   auto again = ImportCsv(csv, &error);
-  CHECK(again && again->size() == table->size());
-  // The export rounds to three decimals: the second round trip is exact.
+  CHECK(again && again->size() == PointsForExport(*table).points.size());
+  // The export rounds litres to three decimals: the second round trip is exact.
   std::string csv2;
   CHECK(ExportTable(*again, TableFormat::Csv, csv2, error));
   CHECK(csv2 == csv);
-  for (TableFormat f : {TableFormat::Wialon, TableFormat::Navixy, TableFormat::Traccar}) {
+  for (const FormatInfo& f : TableFormats()) {
     std::string out;
-    ExportTable(*table, f, out, error);  // refusals are fine; crashes are not
+    ExportTable(*table, f.format, out, error);  // refusals are fine; crashes are not
   }
   LitresAt(*table, 1000);
   return 0;

@@ -24,7 +24,7 @@ if(TARGET zentrel-tool)
   set(zentrel_logo ${PROJECT_SOURCE_DIR}/ui/resources/logo.png)
   if(EXISTS ${zentrel_logo})
     find_package(Qt6 REQUIRED COMPONENTS Gui)
-    add_executable(zentrel_make_icons ${ZENTREL_PACKAGING_DIR}/make_icons.cpp)
+    add_executable(zentrel_make_icons ${PROJECT_SOURCE_DIR}/tools/make_icons.cpp)
     target_link_libraries(zentrel_make_icons PRIVATE Qt6::Gui)
     # A build tool, not part of the product: a sanitizer build must not fail on what Qt leaves
     # allocated at exit.

@@ -369,129 +369,156 @@ void CBrdCommandProcessor::OnUrc(int32_t urcId) {
   Notify(outcome, static_cast<uint32_t>(urcId));
 }
 
+// Each URC kind has its own step below; the ones that carry no data of ours are taken as read.
 int32_t CBrdCommandProcessor::ParseUrc(int32_t urcId) {
-  const CRxBuffer& rx = Rx();
-  const uint32_t fields = rx.FieldCount();
-  auto text = [&rx](uint32_t i) { return std::string_view(rx.GetText(i)); };
-  auto u8 = [&rx](uint32_t i) { return static_cast<uint8_t>(rx.GetInt(i)); };
-
   switch (urcId) {
     case UrcGatcConnection:
-      if (fields < 5 || text(2).empty() || text(2).front() != '"') return UrcParsed;
-      data_.peerAddress = text(3);
-      data_.bleStatus = u8(1);
-      SetConnected(rx.GetInt(0) != 0, u8(4));
-      return UrcParsed;
-
+      return ParseGatcConnection();
+    case UrcCConnection:
+      return ParseCConnection();
     case UrcGatcServices:
-      data_.bleStatus = u8(0);
-      if (fields >= 6 && data_.bleStatus == 0) data_.AddService(Unquote(text(3)), 0);
-      return UrcParsed;
-
+    case UrcCServices:
+      return ParseServices(urcId == UrcGatcServices);
     case UrcGatcChars:
-      data_.bleStatus = u8(0);
-      if (fields >= 9 && data_.bleStatus == 0) {
-        if (CBleService* service = data_.FindService(Unquote(text(3)))) {
-          std::string uuid = Unquote(text(6));
-          service->AddCharacteristic(uuid, static_cast<uint32_t>(rx.GetInt(8)), 0);
-          service->lastCharacteristicUuid = uuid;
-        }
-      }
-      return UrcParsed;
-
+      return ParseGatcCharacteristic();
+    case UrcCChars:
+      return ParseCCharacteristic();
+    case UrcCDescriptors:
+      return ParseCDescriptor();
     case UrcGatcWriteDesc:
     case UrcGatcWriteChar:
     case UrcCWriteDesc:
     case UrcCWriteChar:
-      data_.bleStatus = u8(0);
+      data_.bleStatus = static_cast<uint8_t>(Rx().GetInt(0));
       return UrcParsed;
-
-    case UrcGatcNotification: {
-      if (!IsTarget(std::string(text(2)))) return UrcParsed;  // another device's notification
-      std::string_view payload = text(9);
-      if (fields < 10 || payload.size() <= 2 || payload.front() != '"') return UrcBad;
-      int32_t outcome = UrcParsed;
-      payload.remove_prefix(1);
-      if (payload.back() == '"') {
-        payload.remove_suffix(1);
-      } else {
-        outcome = UrcBad;
-      }
-      if (payload.size() % 2) {
-        payload.remove_suffix(1);
-        outcome = UrcBad;
-      }
-      AppendHexBytes(payload, data_.sensorReply);
-      return outcome;
-    }
-
+    case UrcGatcNotification:
+      return ParseGatcNotification();
+    case UrcCNotification:
+      return ParseCNotification();
     case UrcGatcText:
     case UrcCText:
       // The tracker stands in 0x7F for the sensor's carriage returns, which would end its line.
-      for (char c : text(0)) data_.sensorReply += c == 0x7F ? '\r' : c;
+      for (char c : std::string_view(Rx().GetText(0))) data_.sensorReply += c == 0x7F ? '\r' : c;
       return UrcParsed;
-
-    case UrcCConnection: {
-      if (fields < 4) return UrcParsed;
-      data_.peerAddress = ConvertPeerAddress(text(2));
-      int32_t h = rx.GetInt(3);
-      if (rx.GetInt(0) != 0) {
-        data_.bleStatus = 0;
-        SetConnected(true, static_cast<uint8_t>(h));
-      } else {
-        SetConnected(false, 0);
-        if (h < 1) data_.bleStatus = 1;
-      }
-      return UrcParsed;
-    }
-
-    case UrcCServices:
-      if (fields >= 6) {
-        data_.bleStatus = 0;
-        data_.AddService(std::string(text(3)), u8(1));
-      }
-      return UrcParsed;
-
-    case UrcCChars:
-      data_.bleStatus = u8(0);
-      if (fields >= 8 && data_.bleStatus == 0 && rx.GetInt(3) == data_.serviceHandle) {
-        if (CBleService* service = data_.FindService(data_.serviceUuid)) {
-          std::string uuid(text(5));
-          service->lastCharacteristicUuid = uuid;
-          service->lastCharacteristicIndex = u8(4);
-          service->AddCharacteristic(uuid, static_cast<uint32_t>(rx.GetInt(7)), u8(4));
-        }
-      }
-      return UrcParsed;
-
-    case UrcCDescriptors:
-      data_.bleStatus = u8(0);
-      if (fields >= 8 && data_.bleStatus == 0 && rx.GetInt(3) == data_.serviceHandle &&
-          rx.GetInt(4) == data_.notifyIndex) {
-        const CBleService* service = data_.FindService(data_.serviceUuid);
-        if (service && service->characteristics.count(data_.notifyUuid)) data_.descriptorIndex = u8(5);
-      }
-      return UrcParsed;
-
-    case UrcCNotification: {
-      if (fields < 6 || rx.GetInt(1) != data_.connectionHandle || rx.GetInt(2) != data_.serviceHandle ||
-          rx.GetInt(3) != data_.notifyIndex) {
-        return UrcBad;
-      }
-      std::string_view payload = text(5);
-      if (payload.size() <= 1) return UrcBad;
-      int32_t outcome = UrcParsed;
-      if (payload.size() % 2) {
-        payload.remove_suffix(1);
-        outcome = UrcBad;
-      }
-      AppendHexBytes(payload, data_.sensorReply);
-      return outcome;
-    }
-
     default:
       return UrcParsed;
   }
+}
+
+int32_t CBrdCommandProcessor::ParseGatcConnection() {
+  const CRxBuffer& rx = Rx();
+  const std::string_view quoted = rx.GetText(2);
+  if (rx.FieldCount() < 5 || quoted.empty() || quoted.front() != '"') return UrcParsed;
+  data_.peerAddress = rx.GetText(3);
+  data_.bleStatus = static_cast<uint8_t>(rx.GetInt(1));
+  SetConnected(rx.GetInt(0) != 0, static_cast<uint8_t>(rx.GetInt(4)));
+  return UrcParsed;
+}
+
+int32_t CBrdCommandProcessor::ParseCConnection() {
+  const CRxBuffer& rx = Rx();
+  if (rx.FieldCount() < 4) return UrcParsed;
+  data_.peerAddress = ConvertPeerAddress(rx.GetText(2));
+  const int32_t handle = rx.GetInt(3);
+  if (rx.GetInt(0) != 0) {
+    data_.bleStatus = 0;
+    SetConnected(true, static_cast<uint8_t>(handle));
+  } else {
+    SetConnected(false, 0);
+    if (handle < 1) data_.bleStatus = 1;
+  }
+  return UrcParsed;
+}
+
+// GATC gives the status first and the UUID quoted; C gives no status and the service's index.
+int32_t CBrdCommandProcessor::ParseServices(bool gatc) {
+  const CRxBuffer& rx = Rx();
+  if (gatc) {
+    data_.bleStatus = static_cast<uint8_t>(rx.GetInt(0));
+    if (rx.FieldCount() >= 6 && data_.bleStatus == 0) data_.AddService(Unquote(rx.GetText(3)), 0);
+  } else if (rx.FieldCount() >= 6) {
+    data_.bleStatus = 0;
+    data_.AddService(std::string(rx.GetText(3)), static_cast<uint8_t>(rx.GetInt(1)));
+  }
+  return UrcParsed;
+}
+
+int32_t CBrdCommandProcessor::ParseGatcCharacteristic() {
+  const CRxBuffer& rx = Rx();
+  data_.bleStatus = static_cast<uint8_t>(rx.GetInt(0));
+  if (rx.FieldCount() < 9 || data_.bleStatus != 0) return UrcParsed;
+  if (CBleService* service = data_.FindService(Unquote(rx.GetText(3)))) {
+    std::string uuid = Unquote(rx.GetText(6));
+    service->AddCharacteristic(uuid, static_cast<uint32_t>(rx.GetInt(8)), 0);
+    service->lastCharacteristicUuid = uuid;
+  }
+  return UrcParsed;
+}
+
+int32_t CBrdCommandProcessor::ParseCCharacteristic() {
+  const CRxBuffer& rx = Rx();
+  data_.bleStatus = static_cast<uint8_t>(rx.GetInt(0));
+  if (rx.FieldCount() < 8 || data_.bleStatus != 0 || rx.GetInt(3) != data_.serviceHandle) return UrcParsed;
+  if (CBleService* service = data_.FindService(data_.serviceUuid)) {
+    std::string uuid(rx.GetText(5));
+    const auto index = static_cast<uint8_t>(rx.GetInt(4));
+    service->lastCharacteristicUuid = uuid;
+    service->lastCharacteristicIndex = index;
+    service->AddCharacteristic(uuid, static_cast<uint32_t>(rx.GetInt(7)), index);
+  }
+  return UrcParsed;
+}
+
+int32_t CBrdCommandProcessor::ParseCDescriptor() {
+  const CRxBuffer& rx = Rx();
+  data_.bleStatus = static_cast<uint8_t>(rx.GetInt(0));
+  if (rx.FieldCount() < 8 || data_.bleStatus != 0 || rx.GetInt(3) != data_.serviceHandle ||
+      rx.GetInt(4) != data_.notifyIndex) {
+    return UrcParsed;
+  }
+  const CBleService* service = data_.FindService(data_.serviceUuid);
+  if (service && service->characteristics.count(data_.notifyUuid)) {
+    data_.descriptorIndex = static_cast<uint8_t>(rx.GetInt(5));
+  }
+  return UrcParsed;
+}
+
+// Only the target's notifications count; a payload cut short is kept as far as it goes and the
+// URC reported as bad.
+int32_t CBrdCommandProcessor::ParseGatcNotification() {
+  const CRxBuffer& rx = Rx();
+  if (!IsTarget(rx.GetText(2))) return UrcParsed;  // another device's notification
+  std::string_view payload = rx.GetText(9);
+  if (rx.FieldCount() < 10 || payload.size() <= 2 || payload.front() != '"') return UrcBad;
+  int32_t outcome = UrcParsed;
+  payload.remove_prefix(1);
+  if (payload.back() == '"') {
+    payload.remove_suffix(1);
+  } else {
+    outcome = UrcBad;
+  }
+  return AppendPayload(payload, outcome);
+}
+
+int32_t CBrdCommandProcessor::ParseCNotification() {
+  const CRxBuffer& rx = Rx();
+  if (rx.FieldCount() < 6 || rx.GetInt(1) != data_.connectionHandle || rx.GetInt(2) != data_.serviceHandle ||
+      rx.GetInt(3) != data_.notifyIndex) {
+    return UrcBad;
+  }
+  const std::string_view payload = rx.GetText(5);
+  if (payload.size() <= 1) return UrcBad;
+  return AppendPayload(payload, UrcParsed);
+}
+
+// The hex digits of a notification onto the sensor's reply; an odd last digit is dropped.
+int32_t CBrdCommandProcessor::AppendPayload(std::string_view hex, int32_t outcome) {
+  if (hex.size() % 2) {
+    hex.remove_suffix(1);
+    outcome = UrcBad;
+  }
+  AppendHexBytes(hex, data_.sensorReply);
+  return outcome;
 }
 
 void CBrdCommandProcessor::OnRawData(int32_t commandId, const uint8_t* bytes, uint32_t count) {

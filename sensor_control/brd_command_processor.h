@@ -138,6 +138,15 @@ private:
   bool IsTarget(const std::string& address) const;
   void SetConnected(bool connected, uint8_t handle);
   int32_t ParseUrc(int32_t urcId);
+  int32_t ParseGatcConnection();
+  int32_t ParseCConnection();
+  int32_t ParseServices(bool gatc);
+  int32_t ParseGatcCharacteristic();
+  int32_t ParseCCharacteristic();
+  int32_t ParseCDescriptor();
+  int32_t ParseGatcNotification();
+  int32_t ParseCNotification();
+  int32_t AppendPayload(std::string_view hex, int32_t outcome);
 
   int32_t urcDialect_ = kDialectNone;
 };

@@ -20,8 +20,33 @@ bool Fail(std::string* error, const std::string& text) {
   return false;
 }
 
+// The certificate's texts: optional keys an older file lacks and an older reader skips.
+constexpr struct {
+  std::string_view key;
+  std::string TankIdentity::*field;
+} kIdentityKeys[] = {{"vehicle", &TankIdentity::vehicle},          {"tank_name", &TankIdentity::tankName},
+                     {"technician", &TankIdentity::technician},    {"customer", &TankIdentity::customer},
+                     {"sensor_serial", &TankIdentity::sensorSerial}, {"sensor_firmware", &TankIdentity::sensorFirmware}};
+constexpr size_t kMaxIdentityText = 200;
+
+void ReadIdentity(const json::Value& root, TankIdentity& identity) {
+  for (const auto& k : kIdentityKeys) {
+    if (auto text = root.StringAt(k.key); text && text->size() <= kMaxIdentityText) identity.*k.field = *text;
+  }
+}
+
+std::string IdentityText(const TankIdentity& identity) {
+  std::string s;
+  for (const auto& k : kIdentityKeys) {
+    const std::string& text = identity.*k.field;
+    if (!text.empty()) s += ",\n  \"" + std::string(k.key) + "\": " + json::Quoted(text);
+  }
+  return s;
+}
+
 bool ReadParams(const json::Value& root, SessionParams& p, std::string* error) {
   if (auto sensor = root.StringAt("sensor")) p.sensorId = *sensor;
+  ReadIdentity(root, p.identity);
   auto portion = root.NumberAt("portion");
   if (!portion || !(*portion > 0) || *portion > 1e6) return Fail(error, "no usable portion");
   p.portion = *portion;
@@ -74,6 +99,7 @@ std::string SessionText(const TankSession& session) {
   const SessionParams& p = session.Params();
   std::string s = "{\n  \"format\": " + json::Quoted(kFormatName) + ",\n  \"version\": " + std::to_string(kFormatVersion);
   s += ",\n  \"sensor\": " + json::Quoted(p.sensorId);
+  s += IdentityText(p.identity);
   s += ",\n  \"portion\": " + NumberText(p.portion) + ",\n  \"start\": " + NumberText(p.start);
   if (p.tankVolume) s += ",\n  \"tank\": " + NumberText(*p.tankVolume);
   s += ",\n  \"range_top\": " + std::to_string(p.rangeTop) + ",\n  \"poll_seconds\": " + std::to_string(p.pollSeconds);

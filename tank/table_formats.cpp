@@ -3,72 +3,88 @@
 #include <cmath>
 
 #include "foundation/file.h"
+#include "foundation/json_value.h"
+#include "tank/export_points.h"
 #include "tank/number_text.h"
-#include "tank/session_store.h"
+#include "tank/traccar_expression.h"
 
 namespace zentrel::tank {
 namespace {
 
-// Points are numbered as in the level-ordered table.
-bool StrictlyRising(const CalibrationTable& table, std::string& error) {
-  if (table.size() < 2) {
-    error = "the table needs at least 2 points";
-    return false;
-  }
-  for (size_t i = 1; i < table.size(); ++i) {
-    if (table[i].level > table[i - 1].level) continue;
-    error = "points " + std::to_string(i) + " and " + std::to_string(i + 1) + " have the same level " +
-            NumberText(table[i].level) + "; this format needs a different level at every point";
-    return false;
-  }
-  return true;
+struct Table {
+  const CalibrationTable& points;  // rising levels
+  int levelDecimals;
+  std::string Level(size_t i) const { return NumberText(points[i].level, levelDecimals); }
+  std::string Litres(size_t i) const { return NumberText(points[i].litres); }
+};
+
+std::string Csv(const Table& t) {
+  std::string out = "level,litres\n";
+  for (size_t i = 0; i < t.points.size(); ++i) out += t.Level(i) + "," + t.Litres(i) + "\n";
+  return out;
 }
 
-std::string Csv(const CalibrationTable& table) {
-  std::string out = "level,litres\n";
-  for (const TablePoint& p : table) out += NumberText(p.level) + "," + NumberText(p.litres) + "\n";
+std::string Xy(const Table& t) {
+  std::string out;
+  for (size_t i = 0; i < t.points.size(); ++i) out += t.Level(i) + "\t" + t.Litres(i) + "\n";
   return out;
 }
 
 double Slope(const TablePoint& a, const TablePoint& b) { return (b.litres - a.litres) / (b.level - a.level); }
 
-std::string Wialon(const CalibrationTable& table) {
-  // One row per segment: each row holds from its x up to the next row's x; the last segment's
-  // row reaches the last point.
-  std::string out = "[";
-  for (size_t i = 0; i + 1 < table.size(); ++i) {
-    const double a = Slope(table[i], table[i + 1]);
-    const double b = table[i].litres - a * table[i].level;
-    out += (i ? ",\n " : "\n ");
-    out += "{\"x\":" + NumberText(table[i].level) + ",\"a\":" + PreciseText(a) + ",\"b\":" + PreciseText(b) + "}";
-  }
-  return out + "\n]\n";
+std::string Row(const std::string& x, double a, double b) {
+  return "{\"x\":" + x + ",\"a\":" + PreciseText(a) + ",\"b\":" + PreciseText(b) + "}";
 }
 
-std::string Navixy(const CalibrationTable& table) {
-  std::string out = "[";
-  for (size_t i = 0; i < table.size(); ++i) {
-    out += (i ? ",\n " : "\n ");
-    out += "{\"in\":" + NumberText(table[i].level) + ",\"out\":" + NumberText(table[i].litres) + "}";
+// One row per segment, each holding from its x up to the next row's x; closed at both ends by a
+// flat row, so no level reads beyond the table's first or last litres (a row has no end of its
+// own: the last segment's would keep rising above the top).
+std::string WialonRows(const Table& t, const std::string& indent) {
+  const CalibrationTable& p = t.points;
+  std::vector<std::string> rows;
+  if (p.front().level > 0) rows.push_back(Row("0", 0, p.front().litres));
+  for (size_t i = 0; i + 1 < p.size(); ++i) {
+    const double a = Slope(p[i], p[i + 1]);
+    rows.push_back(Row(t.Level(i), a, p[i].litres - a * p[i].level));
   }
-  return out + "\n]\n";
+  rows.push_back(Row(t.Level(p.size() - 1), 0, p.back().litres));
+  std::string out = "[";
+  for (size_t i = 0; i < rows.size(); ++i) out += (i ? ",\n" : "\n") + indent + rows[i];
+  return out + "\n" + indent.substr(1) + "]";
 }
 
-std::string Traccar(const CalibrationTable& table, const std::string& input) {
-  // in <= x0 ? y0 : (in <= x1 ? y0 + (in - x0) * s0 : (... : yN)); no value, no result.
-  std::string body;
-  for (size_t i = 0; i < table.size(); ++i) {
-    const std::string x = NumberText(table[i].level);
-    if (i == 0) {
-      body += input + " <= " + x + " ? " + NumberText(table[0].litres) + " : (";
-      continue;
-    }
-    const TablePoint& lo = table[i - 1];
-    body += input + " <= " + x + " ? " + NumberText(lo.litres) + " + (" + input + " - " + NumberText(lo.level) + ") * " +
-            PreciseText(Slope(lo, table[i])) + " : (";
+// The unit properties file: one fuel level sensor ("t"), litres ("m"), the bounds applied after
+// the calculation (flag 0x40) so that they hold litres.
+std::string WialonUnit(const Table& t, const ExportOptions& o) {
+  const double lower = o.wialonLower.value_or(0);
+  const double upper = o.wialonUpper.value_or(t.points.back().litres);
+  const std::string config = "{\"lower_bound\":" + NumberText(lower) + ",\"upper_bound\":" + NumberText(upper) +
+                             ",\"appear_in_popup\":true}";
+  return "{\"type\":\"avl_unit\",\"version\":\"b4\",\"mu\":0,\n"
+         " \"sensors\":[{\"id\":1,\"n\":" + json::Quoted(o.wialonSensorName) +
+         ",\"t\":\"fuel level\",\"d\":\"\",\"m\":\"л\",\"p\":" + json::Quoted(o.wialonParameter) +
+         ",\"f\":64,\"c\":" + json::Quoted(config) + ",\"vt\":1,\"vs\":0,\n  \"tbl\":" + WialonRows(t, "   ") +
+         "}]}\n";
+}
+
+std::string NavixyData(const Table& t) {
+  std::string out = "[";
+  for (size_t i = 0; i < t.points.size(); ++i) {
+    out += (i ? ",\n " : "\n ");
+    out += "{\"in\":" + t.Level(i) + ",\"out\":" + t.Litres(i) + "}";
   }
-  body += NumberText(table.back().litres) + std::string(table.size(), ')');
-  return input + " != null ? (" + body + ") : null\n";
+  return out + "\n]";
+}
+
+bool NavixyRequest(const Table& t, const ExportOptions& o, std::string& out, std::string& error) {
+  if (!o.navixyTrackerId || !o.navixySensorId) {
+    error = "the Navixy request needs --navixy-tracker ID and --navixy-sensor ID";
+    return false;
+  }
+  // The API key stays out of the file: the user puts it in place of the word.
+  out = "{\"hash\":\"API_KEY\",\"tracker_id\":" + std::to_string(*o.navixyTrackerId) +
+        ",\"sensor_id\":" + std::to_string(*o.navixySensorId) + ",\"data\":" + NavixyData(t) + "}\n";
+  return true;
 }
 
 bool ValidAttributeName(std::string_view name) {
@@ -80,14 +96,41 @@ bool ValidAttributeName(std::string_view name) {
   return true;
 }
 
+bool Traccar(const Table& t, const ExportOptions& o, std::string& out, std::string& error,
+             std::vector<std::string>& notes) {
+  // The name goes into an expression the platform evaluates: only a plain identifier.
+  if (!ValidAttributeName(o.traccarInput)) {
+    error = "the Traccar attribute name must be letters, digits and _";
+    return false;
+  }
+  TraccarExpression e = MakeTraccarExpression(t.points, o.traccarInput, t.levelDecimals);
+  if (e.text.empty()) {
+    error = e.error;
+    return false;
+  }
+  if (!e.note.empty()) notes.push_back(e.note);
+  out = std::move(e.text);
+  return true;
+}
+
+std::string Joined(const std::vector<std::string>& errors) {
+  std::string text;
+  for (const std::string& e : errors) text += (text.empty() ? "" : "; ") + e;
+  return text;
+}
+
 }  // namespace
 
 const std::vector<FormatInfo>& TableFormats() {
   static const std::vector<FormatInfo> formats = {
       {TableFormat::Csv, "csv", "level,litres rows (our own; convert-table reads it back)"},
-      {TableFormat::Wialon, "wialon", "Wialon calculation table: the \"tbl\" rows {x, a, b} of unit/update_sensor"},
-      {TableFormat::Navixy, "navixy", "Navixy sensor calibration data: [{\"in\": level, \"out\": litres}, ...]"},
-      {TableFormat::Traccar, "traccar", "Traccar computed attribute expression (piecewise linear, JEXL)"},
+      {TableFormat::Wialon, "wialon", "Wialon unit properties file (WLP) with a fuel level sensor and its table"},
+      {TableFormat::WialonTbl, "wialon-tbl", "Wialon \"tbl\" rows {x, a, b} for the unit/update_sensor API call"},
+      {TableFormat::Navixy, "navixy", "Navixy calibration data: [{\"in\": level, \"out\": litres}, ...]"},
+      {TableFormat::NavixyRequest, "navixy-request",
+       "Navixy request body for tracker/sensor/calibration_data/update (--navixy-tracker, --navixy-sensor)"},
+      {TableFormat::Traccar, "traccar", "Traccar computed attribute expression for \"fuel\" (litres, JEXL)"},
+      {TableFormat::Xy, "xy", "X<tab>Y lines to copy into a platform's table editor"},
   };
   return formats;
 }
@@ -99,85 +142,38 @@ std::optional<TableFormat> FormatByName(std::string_view name) {
   return std::nullopt;
 }
 
-bool ExportTable(const CalibrationTable& unordered, TableFormat format, std::string& out, std::string& error,
-                 const ExportOptions& options) {
-  const CalibrationTable table = SortedByLevel(unordered);
-  if (format == TableFormat::Csv) {
-    out = Csv(table);
-    return true;
+bool ExportTable(const CalibrationTable& table, TableFormat format, std::string& out, std::string& error,
+                 const ExportOptions& options, std::vector<std::string>* notes) {
+  ExportPoints points = PointsForExport(table);
+  if (!points.errors.empty()) {
+    error = Joined(points.errors);
+    return false;
   }
-  if (!StrictlyRising(table, error)) return false;
+  std::vector<std::string> said = points.notes;
+  const Table t{points.points, points.levelDecimals};
+  bool ok = true;
   switch (format) {
-    case TableFormat::Wialon: out = Wialon(table); return true;
-    case TableFormat::Navixy: out = Navixy(table); return true;
-    case TableFormat::Traccar:
-      // The name goes into an expression the platform evaluates: only a plain identifier.
-      if (!ValidAttributeName(options.traccarInput)) {
-        error = "the Traccar attribute name must be letters, digits and _";
-        return false;
-      }
-      out = Traccar(table, options.traccarInput);
-      return true;
-    case TableFormat::Csv: break;
+    case TableFormat::Csv: out = Csv(t); break;
+    case TableFormat::Xy: out = Xy(t); break;
+    case TableFormat::Wialon: out = WialonUnit(t, options); break;
+    case TableFormat::WialonTbl: out = WialonRows(t, "  ") + "\n"; break;
+    case TableFormat::Navixy: out = NavixyData(t) + "\n"; break;
+    case TableFormat::NavixyRequest: ok = NavixyRequest(t, options, out, error); break;
+    case TableFormat::Traccar: ok = Traccar(t, options, out, error, said); break;
   }
-  return false;
+  if (ok && notes) notes->insert(notes->end(), said.begin(), said.end());
+  return ok;
 }
 
 bool WriteTableFile(const std::string& path, const CalibrationTable& table, TableFormat format, std::string& error,
-                    const ExportOptions& options) {
+                    const ExportOptions& options, std::vector<std::string>* notes) {
   std::string text;
-  if (!ExportTable(table, format, text, error, options)) return false;
+  if (!ExportTable(table, format, text, error, options, notes)) return false;
   if (!WriteFileAtomically(path, text, 0644)) {
     error = "cannot write " + path;
     return false;
   }
   return true;
-}
-
-std::optional<CalibrationTable> ImportCsv(std::string_view text, std::string* error) {
-  auto fail = [error](std::string why) -> std::optional<CalibrationTable> {
-    if (error) *error = std::move(why);
-    return std::nullopt;
-  };
-  if (text.size() > kMaxCsvBytes) return fail("file too large");
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  CalibrationTable table;
-  size_t lineNo = 0;
-  bool headerAllowed = true;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++lineNo;
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    const size_t sep = line.find_first_of(",;\t");
-    auto level = sep == std::string_view::npos ? std::nullopt : ParseNumber(line.substr(0, sep));
-    auto litres = sep == std::string_view::npos ? std::nullopt : ParseNumber(line.substr(sep + 1));
-    if (!level || !litres) {
-      if (headerAllowed) {
-        headerAllowed = false;
-        continue;
-      }
-      return fail("line " + std::to_string(lineNo) + " is not \"level,litres\"");
-    }
-    headerAllowed = false;
-    if (std::fabs(*level) > kMaxCsvValue || std::fabs(*litres) > kMaxCsvValue) {
-      return fail("line " + std::to_string(lineNo) + " holds a number beyond " + NumberText(kMaxCsvValue));
-    }
-    if (table.size() >= kMaxCsvRows) return fail("more than " + std::to_string(kMaxCsvRows) + " rows");
-    table.push_back({*level, *litres});
-  }
-  if (table.empty()) return fail("no points");
-  return SortedByLevel(std::move(table));
-}
-
-std::optional<CalibrationTable> LoadCsvTable(const std::string& path, std::string* error) {
-  std::string text;
-  if (!ReadSmallFile(path, kMaxCsvBytes, text)) {
-    if (error) *error = "cannot read " + path;
-    return std::nullopt;
-  }
-  return ImportCsv(text, error);
 }
 
 }  // namespace zentrel::tank

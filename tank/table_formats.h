@@ -1,12 +1,17 @@
 #pragma once
 // A calibration table in the formats people paste it into: our CSV, and what the fleet platforms
 // take, each as the platform documents it:
-//   wialon  - the sensor's calculation table as the unit/update_sensor call takes it: "tbl", an
-//             array of rows {"x", "a", "b"}; Y = a*X + b from a row's x up to the next row's x.
-//   navixy  - the sensor calibration data of tracker/sensor/calibration_data/update: an array of
-//             {"in": level, "out": litres}.
-//   traccar - a computed attribute's expression (JEXL): a nested conditional that is linear
-//             between the points and holds the end values outside them.
+//   wialon         - a unit properties file (WLP: JSON, "type":"avl_unit") holding one fuel level
+//                    sensor with the table, for the unit's "Import from WLP";
+//   wialon-tbl     - the bare "tbl" rows {"x","a","b"} of the unit/update_sensor API call;
+//                    Y = a*X + b from a row's x up to the next row's x;
+//   navixy         - the "data" of tracker/sensor/calibration_data/update: [{"in","out"}, ...];
+//   navixy-request - the whole body of that call (hash, tracker_id, sensor_id, data);
+//   traccar        - a computed attribute's expression (JEXL), see traccar_expression.h;
+//   xy             - X <tab> Y lines to copy into a platform's table editor.
+// Every format, the CSV too, takes one point per level (export_points.h says how blind-zone
+// points become one), levels written with the decimals that keep them apart.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +21,7 @@
 
 namespace zentrel::tank {
 
-enum class TableFormat { Csv, Wialon, Navixy, Traccar };
+enum class TableFormat { Csv, Wialon, WialonTbl, Navixy, NavixyRequest, Traccar, Xy };
 
 struct FormatInfo {
   TableFormat format;
@@ -30,19 +35,30 @@ std::optional<TableFormat> FormatByName(std::string_view name);
 struct ExportOptions {
   // The position attribute the tracker reports the sensor's level in (Traccar's expression).
   std::string traccarInput = "adc1";
+  // Wialon's sensor: its name, the message parameter with the level, and the bounds applied to
+  // the litres after calculation (default: 0 and the table's top litres).
+  std::string wialonSensorName = "Топливо";
+  std::string wialonParameter = "adc1";
+  std::optional<double> wialonLower, wialonUpper;
+  // Navixy's call: which tracker and which of its sensors.
+  std::optional<uint64_t> navixyTrackerId, navixySensorId;
 };
 
-// The table (put in level order) in the format; false with an error naming the point when the
-// format needs strictly rising levels and the table has none, or when it has fewer than 2 points.
+// The table in the format; false with every reason in `error` when it cannot be. `notes` gets
+// what was done to the points on the way (Russian): blind zones kept by the rule, thinning.
 bool ExportTable(const CalibrationTable& table, TableFormat format, std::string& out, std::string& error,
-                 const ExportOptions& options = {});
+                 const ExportOptions& options = {}, std::vector<std::string>* notes = nullptr);
 // Writes the export atomically.
 bool WriteTableFile(const std::string& path, const CalibrationTable& table, TableFormat format, std::string& error,
-                    const ExportOptions& options = {});
+                    const ExportOptions& options = {}, std::vector<std::string>* notes = nullptr);
 
-// A CSV table: an optional header, then rows "level,litres" (comma, semicolon or tab between
-// them, decimal point). Blank lines are skipped; any other row that is not two numbers makes the
-// whole file unusable, with the line named in the error.
+// A CSV table: an optional header, then rows of level and litres. Separated by commas,
+// semicolons or tabs (the first line's tab, else semicolon, else comma); with semicolons or tabs
+// a decimal comma is read too. UTF-8 or Windows-1251, a byte-order mark, CR LF, quoted cells and
+// a spreadsheet's empty trailing columns are fine. A first row is a header only when none of its
+// cells is a number; its names (level/litres, уровень/литры, x/y, in/out) say which column is
+// which. Blank lines are skipped; every other row that is not two numbers is an error, and the
+// error lists them all.
 std::optional<CalibrationTable> ImportCsv(std::string_view text, std::string* error = nullptr);
 std::optional<CalibrationTable> LoadCsvTable(const std::string& path, std::string* error = nullptr);
 

@@ -14,8 +14,20 @@
 
 namespace zentrel::tank {
 
+// What the calibration certificate names beside the points; entered by the technician, all
+// optional (a session stored before they existed has none).
+struct TankIdentity {
+  std::string vehicle;     // plate or fleet number
+  std::string tankName;    // "основной", "левый", ...
+  std::string technician;
+  std::string customer;
+  std::string sensorSerial;    // as the sensor reported them when the session began
+  std::string sensorFirmware;
+};
+
 struct SessionParams {
   std::string sensorId;
+  TankIdentity identity;
   double portion = 20;                 // litres per pour
   double start = 0;                    // litres in the tank at the first point
   std::optional<double> tankVolume;    // litres, when known

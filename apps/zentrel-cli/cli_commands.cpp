@@ -325,9 +325,10 @@ int Log(const Options& o, CliSession& session) {
   if (o.raw) save("raw", *o.raw, sensor.SaveRawLog(*o.raw));
   if (usable && o.csv)
     save("csv", *o.csv, WriteLogCsv(d.log, *o.csv, o.russianCsv ? CsvForm::Russian : CsvForm::Standard));
-  if (usable && o.fuel.report) {
-    if (const auto totals = WriteDownloadedLogReport(o, session)) {
-      written.emplace_back("report", *o.fuel.report);
+  if (usable && (o.fuel.report || o.fuel.html)) {
+    if (const auto totals = WriteDownloadedLogReport(o, session, output)) {
+      if (o.fuel.report) written.emplace_back("report", *o.fuel.report);
+      if (o.fuel.html) written.emplace_back("page", *o.fuel.html);
       session.SetFuelTotals(*totals);
     } else {
       failed = true;

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/zentrel-cli/cli_documents.h"
 #include "apps/zentrel-cli/cli_options.h"
 #include "apps/zentrel-cli/cli_session.h"
 #include "apps/zentrel-cli/json_writer.h"
+#include "sensor_control/settings.h"
 #include "sensor_data/log_import.h"
 #include "foundation/file.h"
 #include "tank/fuel_report.h"
@@ -119,16 +121,27 @@ bool WriteReportCsv(const std::string& path, const tank::FuelReport& report) {
   return false;
 }
 
+// The page of --html, when asked for; false when it could not be written.
+bool WriteHtml(const Options& o, const SensorLog& log, const tank::CalibrationTable& table,
+               const tank::FuelReportParameters& p, FuelPageSource source) {
+  if (!o.fuel.html) return true;
+  source.vehicle = o.tank.vehicle.value_or("");
+  source.tableOrigin = TableOriginText(o.fuel.table, table);
+  if (!WriteFuelPage(*o.fuel.html, log, table, p, source)) return false;
+  if (!o.json && !o.quiet) std::fprintf(stderr, "page: %s\n", o.fuel.html->c_str());
+  return true;
+}
+
 }  // namespace
 
 bool ParseFuelOption(const std::string& arg, const std::function<bool(std::string&)>& value, FuelOptions& fuel,
                      std::string& error) {
-  if (arg != "--table" && arg != "--report" && arg != "--min-volume" && arg != "--window") return false;
+  if (arg != "--table" && arg != "--report" && arg != "--html" && arg != "--min-volume" && arg != "--window") return false;
   std::string text;
   if (!value(text)) return true;
-  if (arg == "--table" || arg == "--report") {
+  if (arg == "--table" || arg == "--report" || arg == "--html") {
     if (text.empty()) error = arg + " needs a file";
-    (arg == "--table" ? fuel.table : fuel.report) = text;
+    (arg == "--table" ? fuel.table : arg == "--report" ? fuel.report : fuel.html) = text;
     return true;
   }
   const auto number = tank::ParseNumber(text);
@@ -146,13 +159,18 @@ bool ParseFuelOption(const std::string& arg, const std::function<bool(std::strin
 
 std::string FuelUsageText() {
   return R"(
-fuel-report MEASUREMENTS.txt [--table FILE.csv] [--min-volume L] [--window N] [--report FILE.csv] [--json]
+fuel-report MEASUREMENTS.txt [--table FILE.csv] [--min-volume L] [--window N] [--report FILE.csv]
+            [--html FILE.html [--vehicle TEXT]] [--json]
     Refuels, drains and consumption of a saved measurements file; no tracker needed.
     --table FILE.csv   calibration table (level,litres); without it volumes stay in sensor units
     --report FILE.csv  also write the report as CSV: a row per refuel or drain
                        (kind,start,end,before,after,change,uncertain,unit), then the rows
                        refuels, drains and consumed with the sums over the whole log
-log ... --report FILE.csv [--table FILE.csv|sensor] [--min-volume L] [--window N]
+    --html FILE.html   also write the report as a page to look at, print or mail: the volume
+                       curve with the refuels and drains numbered, the stretches without data
+                       shaded, the events, consumption per day, the parameters; self-contained
+                       (opens offline), times in the computer's time zone; --vehicle names it
+log ... --report FILE.csv [--html FILE.html] [--table FILE.csv|sensor] [--min-volume L] [--window N]
     Downloads the log and writes its report as above; --table sensor takes the sensor's own
     table (read with "GF" after the download).
     --min-volume L     smallest refuel or drain (default 10 L; without a table 100 sensor units)
@@ -178,15 +196,25 @@ int RunFuelReport(const Options& o) {
   const tank::FuelReport report = tank::MakeFuelReport(log, *table, p);
   Out(o.json ? JsonReport(report) : TextReport(report));
   if (o.fuel.report && !WriteReportCsv(*o.fuel.report, report)) return kExitRefused;
+  FuelPageSource source;
+  source.logFile = o.fuel.input;
+  if (!WriteHtml(o, log, *table, p, source)) return kExitRefused;
   return kExitDone;
 }
 
-std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& o, CliSession& session) {
+std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& o, CliSession& session,
+                                                         const std::string& logFile) {
   const auto table = ReportTable(o.fuel, &session);
   if (!table) return std::nullopt;
-  const tank::FuelReport report =
-      tank::MakeFuelReport(session.Sensor().Data().log, *table, ReportParameters(o.fuel, !table->empty()));
-  if (!WriteReportCsv(*o.fuel.report, report)) return std::nullopt;
+  const tank::FuelReportParameters p = ReportParameters(o.fuel, !table->empty());
+  const SensorLog& log = session.Sensor().Data().log;
+  const tank::FuelReport report = tank::MakeFuelReport(log, *table, p);
+  if (o.fuel.report && !WriteReportCsv(*o.fuel.report, report)) return std::nullopt;
+  FuelPageSource source;
+  source.trackerId = o.trackerId ? std::to_string(*o.trackerId) : "";
+  source.sensorId = AppSettings().sensorId;
+  source.logFile = logFile;
+  if (!WriteHtml(o, log, *table, p, source)) return std::nullopt;
   return tank::TotalsOf(report);
 }
 

@@ -19,6 +19,7 @@ struct FuelOptions {
   std::string input;                 // MEASUREMENTS.txt
   std::optional<std::string> table;  // --table FILE.csv, or "sensor" for a download (its own table, "GF")
   std::optional<std::string> report; // --report FILE.csv
+  std::optional<std::string> html;   // --html FILE.html: the report as a page to look at and print
   std::optional<double> minVolume;   // --min-volume L
   std::optional<int> window;         // --window N
 };
@@ -34,6 +35,8 @@ int RunFuelReport(const Options& options);
 // After a log download with --report: the report of the downloaded log through --table (a CSV
 // file, or the sensor's own table read now), written as CSV. Its totals on success; nullopt with
 // the reason on stderr when the table or the file fails.
-std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& options, CliSession& session);
+// `logFile`: the measurements file the download was saved to, named on the page ("" when none).
+std::optional<tank::FuelTotals> WriteDownloadedLogReport(const Options& options, CliSession& session,
+                                                         const std::string& logFile);
 
 }  // namespace zentrel::cli

@@ -326,8 +326,8 @@ private:
       case Command::Log:
         if (o().hours.has_value() == o().days.has_value()) Fail("log needs --hours N or --days N");
         else if (o().russianCsv && !o().csv) Fail("--csv-format needs --csv FILE");
-        else if ((o().fuel.table || o().fuel.minVolume || o().fuel.window) && !o().fuel.report)
-          Fail("--table, --min-volume and --window of a log are for its report: give --report FILE.csv");
+        else if ((o().fuel.table || o().fuel.minVolume || o().fuel.window) && !o().fuel.report && !o().fuel.html)
+          Fail("--table, --min-volume and --window of a log are for its report: give --report FILE.csv or --html FILE.html");
         break;
       case Command::Diff:
         if (o().files.empty() || o().files.size() > 2) Fail("diff takes one file (against the sensor) or two");
@@ -344,7 +344,8 @@ private:
         if (!o().timeoutGiven) o().timeoutSeconds = 86400;
         break;
       case Command::ConvertTable:
-        if (o().tank.input.empty() || o().tank.exports.empty()) Fail("convert-table needs IN.csv and --export FORMAT:FILE");
+        if (o().tank.input.empty() || (o().tank.exports.empty() && !o().tank.certificate))
+          Fail("convert-table needs IN.csv and --export FORMAT:FILE (or SESSION.json --certificate FILE.html)");
         break;
       case Command::FuelReport:
         if (o().fuel.input.empty()) Fail("fuel-report needs MEASUREMENTS.txt");
@@ -510,7 +511,7 @@ EXAMPLES
     zentrel-cli --server cfg.example.net:5455 --tracker-id 12345 --tracker-password-file tracker.pwd \
                 --sensor E123456 log --days 30 --output fuel.txt --raw fuel.raw
     zentrel-cli --port /dev/ttyACM0 --sensor E123456 tank-calibrate --portion 20 --tank 400 \
-                --export csv:tank.csv --export wialon:tank-wialon.json
+                --export csv:tank.csv --export wialon:tank.wlp
 )") + TankUsageText() + FuelUsageText();
   return text.c_str();
 }

@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "apps/zentrel-cli/cli_documents.h"
 #include "apps/zentrel-cli/cli_session.h"
 #include "foundation/file_lock.h"
 #include "foundation/message_loop.h"
+#include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
 #include "foundation/json_value.h"
 #include "tank/number_text.h"
@@ -45,14 +47,19 @@ const char* KindName(tank::CheckKind kind) {
 }
 
 // Writes every export; the files written go to `written`. False when one failed (said on stderr).
-bool Export(const Options& o, const tank::CalibrationTable& table, std::vector<std::string>& written) {
+// Writes the exports; what was done to the points on the way goes to stderr and `notes`.
+bool Export(const Options& o, const tank::CalibrationTable& table, std::vector<std::string>& written,
+            std::vector<std::string>& notes) {
   bool ok = true;
-  tank::ExportOptions options;
-  options.traccarInput = o.tank.traccarAttribute;
   for (const auto& [format, path] : o.tank.exports) {
     std::string error;
-    if (tank::WriteTableFile(path, table, format, error, options)) {
+    std::vector<std::string> said;
+    if (tank::WriteTableFile(path, table, format, error, o.tank.exportOptions, &said)) {
       written.push_back(path);
+      for (const std::string& note : said) {
+        std::fprintf(stderr, "zentrel-cli: %s: %s\n", path.c_str(), note.c_str());
+        notes.push_back(path + ": " + note);
+      }
     } else {
       std::fprintf(stderr, "zentrel-cli: %s: %s\n", path.c_str(), error.c_str());
       ok = false;
@@ -64,7 +71,8 @@ bool Export(const Options& o, const tank::CalibrationTable& table, std::vector<s
 // saveError: why the session file could not be kept up to date ("" when it is).
 std::string ResultText(const Options& o, const tank::CalibrationTable& table, const std::vector<tank::Check>& checks,
                        const std::vector<bool>& manual, const std::string& sessionPath,
-                       const std::vector<std::string>& written, const std::string& saveError = "") {
+                       const std::vector<std::string>& written, const std::vector<std::string>& notes,
+                       const std::string& saveError = "") {
   if (o.json) {
     std::string s = "{\"points\":[";
     for (size_t i = 0; i < table.size(); ++i) {
@@ -84,6 +92,8 @@ std::string ResultText(const Options& o, const tank::CalibrationTable& table, co
     if (!saveError.empty()) s += ",\"session_saved\":false,\"session_error\":" + json::Quoted(saveError);
     s += ",\"files\":[";
     for (size_t i = 0; i < written.size(); ++i) s += (i ? "," : "") + json::Quoted(written[i]);
+    s += "],\"notes\":[";
+    for (size_t i = 0; i < notes.size(); ++i) s += (i ? "," : "") + json::Quoted(notes[i]);
     return s + "]}\n";
   }
   std::string s = "point  level  litres\n";
@@ -99,8 +109,29 @@ std::string ResultText(const Options& o, const tank::CalibrationTable& table, co
   return s;
 }
 
+// The sensor's serial number and firmware as read on connecting, for the certificate.
+constexpr uint32_t kParamSerial = 139, kParamFirmware = 140;
+
+std::string SensorText(CliSession& session, uint32_t index) {
+  const CZentrelValue* v = session.Sensor().Data().Value(index);
+  if (!v || !v->valid) return {};
+  std::string text;
+  v->ToText(text);
+  return Cp1251ToUtf8(text);
+}
+
+// The certificate when asked for; false when it could not be written.
+bool Certificate(const Options& o, const tank::SessionParams& params, const std::vector<tank::CapturedPoint>& points,
+                 const std::string& sessionPath, std::vector<std::string>& written) {
+  if (!o.tank.certificate) return true;
+  if (!WriteCertificate(*o.tank.certificate, params, points, sessionPath)) return false;
+  written.push_back(*o.tank.certificate);
+  return true;
+}
+
 // A stored session to go on with: the connected sensor's own, locked for this run.
-std::unique_ptr<TankSession> ResumeSession(const std::string& path, const std::string& sensorId, int& code) {
+std::unique_ptr<TankSession> ResumeSession(const Options& o, const std::string& path, const std::string& sensorId,
+                                           int& code) {
   std::string error;
   auto stored = tank::LoadSession(path, &error);
   if (!stored) {
@@ -114,6 +145,7 @@ std::unique_ptr<TankSession> ResumeSession(const std::string& path, const std::s
     code = kExitRefused;
     return nullptr;
   }
+  ApplyIdentityOptions(o.tank, stored->params.identity);
   return std::make_unique<TankSession>(stored->params, stored->points);
 }
 
@@ -128,6 +160,9 @@ std::unique_ptr<TankSession> NewSession(const Options& o, CliSession& session) {
   if (o.tank.band) p.rule.band = *o.tank.band;
   if (o.tank.settleSeconds) p.rule.seconds = *o.tank.settleSeconds;
   p.pollSeconds = o.tank.pollSeconds;
+  ApplyIdentityOptions(o.tank, p.identity);
+  p.identity.sensorSerial = SensorText(session, kParamSerial);
+  p.identity.sensorFirmware = SensorText(session, kParamFirmware);
   const CZentrelValue* range = session.Sensor().Data().Value(kParamWmRng);
   p.rangeTop = range && range->valid && range->intValue == 0 ? 1023 : 4095;
   return std::make_unique<TankSession>(p);
@@ -145,7 +180,7 @@ std::unique_ptr<TankSession> MakeSession(const Options& o, CliSession& link, Fil
     detail = "cannot make the folder of " + given;
   } else {
     switch (tank::ClaimSessionFile(given, lock, path, detail)) {
-      case FileLock::Result::Locked: return o.tank.resume ? ResumeSession(path, sensorId, code) : NewSession(o, link);
+      case FileLock::Result::Locked: return o.tank.resume ? ResumeSession(o, path, sensorId, code) : NewSession(o, link);
       case FileLock::Result::HeldElsewhere:
         detail = "the session " + path + " is in use by another program" + (detail.empty() ? "" : " (process " + detail + ")");
         break;
@@ -275,8 +310,11 @@ int RunTankCalibrate(const Options& o, CliSession& link) {
     run.Save();
   }
   std::vector<std::string> written;
-  const bool exported = Export(o, session->Table(), written);
-  Out(ResultText(o, session->Table(), session->Checks(), ManualFlags(*session), path, written, run.saveError));
+  std::vector<std::string> notes;
+  bool exported = Export(o, session->Table(), written, notes);
+  exported = Certificate(o, session->Params(), session->Points(), path, written) && exported;
+  Out(ResultText(o, session->Table(), session->Checks(), ManualFlags(*session), path, written, notes,
+                 run.saveError));
   if (code != kExitDone) {
     if (code == kExitLinkEnded) std::fprintf(stderr, "zentrel-cli: %s; the session is kept in %s\n", link.Reason().c_str(), path.c_str());
     return code;
@@ -289,8 +327,9 @@ int RunTableExport(const Options& o, CliSession& link) {
   if (code != kExitDone) return code;
   const tank::CalibrationTable table = tank::SensorOwnTable(link.Sensor().Data());
   std::vector<std::string> written;
-  const bool exported = Export(o, table, written);
-  Out(ResultText(o, table, {}, {}, "", written));
+  std::vector<std::string> notes;
+  const bool exported = Export(o, table, written, notes);
+  Out(ResultText(o, table, {}, {}, "", written, notes));
   return exported ? kExitDone : kExitRefused;
 }
 
@@ -302,10 +341,13 @@ int RunStoredSession(const Options& o) {
     std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.tank.input.c_str(), error.c_str());
     return kExitRefused;
   }
+  ApplyIdentityOptions(o.tank, stored->params.identity);
   const TankSession session(stored->params, stored->points);
   std::vector<std::string> written;
-  const bool exported = Export(o, session.Table(), written);
-  Out(ResultText(o, session.Table(), session.Checks(), ManualFlags(session), o.tank.input, written));
+  std::vector<std::string> notes;
+  bool exported = Export(o, session.Table(), written, notes);
+  exported = Certificate(o, stored->params, stored->points, o.tank.input, written) && exported;
+  Out(ResultText(o, session.Table(), session.Checks(), ManualFlags(session), o.tank.input, written, notes));
   return exported ? kExitDone : kExitRefused;
 }
 
@@ -318,6 +360,10 @@ bool IsJsonName(const std::string& path) {
 
 int RunConvertTable(const Options& o) {
   if (IsJsonName(o.tank.input)) return RunStoredSession(o);
+  if (o.tank.certificate) {
+    std::fprintf(stderr, "zentrel-cli: a certificate is made from a calibration session (SESSION.json), not a table\n");
+    return kExitUsage;
+  }
   std::string error;
   auto table = tank::LoadCsvTable(o.tank.input, &error);
   if (!table) {
@@ -325,8 +371,9 @@ int RunConvertTable(const Options& o) {
     return kExitRefused;
   }
   std::vector<std::string> written;
-  const bool exported = Export(o, *table, written);
-  Out(ResultText(o, *table, tank::CheckTable(*table, 4095), {}, "", written));
+  std::vector<std::string> notes;
+  const bool exported = Export(o, *table, written, notes);
+  Out(ResultText(o, *table, tank::CheckTable(*table, 4095), {}, "", written, notes));
   return exported ? kExitDone : kExitRefused;
 }
 

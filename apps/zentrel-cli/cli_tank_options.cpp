@@ -46,6 +46,16 @@ bool Export(const std::function<bool(std::string&)>& value, TankOptions& tank, s
   return true;
 }
 
+// The options that take a text, or nullptr.
+std::optional<std::string>* TextOption(const std::string& arg, TankOptions& tank) {
+  if (arg == "--vehicle") return &tank.vehicle;
+  if (arg == "--tank-name") return &tank.tankName;
+  if (arg == "--technician") return &tank.technician;
+  if (arg == "--customer") return &tank.customer;
+  if (arg == "--certificate") return &tank.certificate;
+  return nullptr;
+}
+
 }  // namespace
 
 bool ParseTankOption(const std::string& arg, const std::function<bool(std::string&)>& value, TankOptions& tank,
@@ -74,11 +84,30 @@ bool ParseTankOption(const std::string& arg, const std::function<bool(std::strin
     Whole(arg, value, 0, 4095, tank.band, error);
   } else if (arg == "--poll") {
     if (Whole(arg, value, 1, 10, whole, error)) tank.pollSeconds = *whole;
-  } else if (arg == "--resume" || arg == "--traccar-attribute") {
+  } else if (arg == "--wialon-lower" || arg == "--wialon-upper") {
+    if (Number(arg, value, -1000000, 1000000, number, error)) {
+      (arg == "--wialon-lower" ? tank.exportOptions.wialonLower : tank.exportOptions.wialonUpper) = number;
+    }
+  } else if (arg == "--navixy-tracker" || arg == "--navixy-sensor") {
+    if (Number(arg, value, 1, 4294967295.0, number, error) && number == std::floor(number)) {
+      (arg == "--navixy-tracker" ? tank.exportOptions.navixyTrackerId : tank.exportOptions.navixySensorId) =
+          static_cast<uint64_t>(number);
+    } else if (error.empty()) {
+      error = arg + " takes a whole number";
+    }
+  } else if (std::optional<std::string>* text = TextOption(arg, tank)) {
+    std::string given;
+    if (!value(given)) return true;
+    if (given.size() > 200) error = arg + " takes at most 200 bytes";
+    else if (arg == "--certificate" && given.empty()) error = "--certificate needs a file";
+    else *text = given;
+  } else if (arg == "--resume" || arg == "--traccar-attribute" || arg == "--wialon-sensor" || arg == "--wialon-param") {
     std::string text;
     if (!value(text)) return true;
     if (arg == "--resume") tank.resume = text;
-    else tank.traccarAttribute = text;
+    else if (arg == "--traccar-attribute") tank.exportOptions.traccarInput = text;
+    else if (arg == "--wialon-sensor") tank.exportOptions.wialonSensorName = text;
+    else tank.exportOptions.wialonParameter = text;
   } else {
     return false;
   }
@@ -90,6 +119,8 @@ std::string TankUsageText() {
     tank-calibrate --portion L [--start L] [--tank L] [--points N] [--settle S] [--rise R]
                    [--band D] [--poll S] [--out SESSION.json | --resume SESSION.json]
                    [--export FORMAT:FILE]... [--auto [--idle S]]
+                   [--vehicle TEXT] [--tank-name TEXT] [--technician TEXT] [--customer TEXT]
+                   [--certificate FILE.html]
                               guided calibration of a fuel sensor's tank: pour L litres at a
                               time; a point is taken when the level has risen by R units (default
                               15) and the readings stay within +-D units (default 3) as long as
@@ -103,18 +134,35 @@ std::string TankUsageText() {
                               --resume goes on with a saved one: only the sensor it was
                               started with, and one run of a session at a time (a link is
                               written through). A session holds 1000 points at most.
+                              --vehicle, --tank-name, --technician, --customer are stored in the
+                              session (given with --resume they replace the stored ones) and
+                              shown on the calibration certificate, which --certificate writes
+                              at the end: a self-contained HTML page to print and sign.
     table --export FORMAT:FILE...
                               read the sensor's 50-point table and export it
-    convert-table IN.csv|SESSION.json --export FORMAT:FILE...
+    convert-table IN.csv|SESSION.json --export FORMAT:FILE... [--certificate FILE.html]
                               convert a saved level,litres table, or re-open a stored
-                              calibration session (points, checks, exports; no sensor needed)
+                              calibration session (points, checks, exports; no sensor needed);
+                              --certificate writes a session's calibration certificate (the
+                              fields above, when given, replace the session's for the page)
     Export formats:
 )";
   for (const auto& f : tank::TableFormats()) {
     std::string name(f.name);
     text += "      " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + std::string(f.description) + "\n";
   }
-  text += "    --traccar-attribute NAME  the position attribute with the sensor's level (default adc1)\n";
+  text += R"(    --traccar-attribute NAME  the position attribute with the sensor's level (default adc1);
+                              the expression gives litres: make it Traccar's computed attribute
+                              "fuel" (litres), not "fuelLevel" (a percentage)
+    --wialon-sensor NAME      the Wialon sensor's name (default Топливо)
+    --wialon-param NAME       the message parameter with the level (default adc1)
+    --wialon-lower L, --wialon-upper L
+                              the sensor's bounds in litres (default 0 and the table's top)
+    --navixy-tracker ID, --navixy-sensor ID
+                              the tracker and sensor of the navixy-request body
+    Every format takes one point per level: at a repeated bottom level the largest litres are
+    kept, at a repeated top level the smallest (blind zones); said on stderr and in "notes".
+)";
   text += "    With --json, tank-calibrate and convert-table print \"points\" (level, litres, manual),\n"
           "    \"checks\" (point, kind, text), \"session\" (the file) and \"files\" (the exports);\n"
           "    a session that could not be saved adds \"session_saved\": false and \"session_error\"\n"

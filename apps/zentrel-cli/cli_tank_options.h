@@ -24,8 +24,13 @@ struct TankOptions {
   bool automatic = false;              // --auto
   double idleSeconds = 300;            // --idle S
   std::vector<std::pair<tank::TableFormat, std::string>> exports;  // --export FORMAT:FILE
-  std::string traccarAttribute = "adc1";  // --traccar-attribute NAME
+  // --traccar-attribute, --wialon-sensor, --wialon-param, --wialon-lower, --wialon-upper,
+  // --navixy-tracker, --navixy-sensor
+  tank::ExportOptions exportOptions;
   std::string input;                   // convert-table IN.csv
+  // --vehicle, --tank-name, --technician, --customer: stored in the session, on the certificate
+  std::optional<std::string> vehicle, tankName, technician, customer;
+  std::optional<std::string> certificate;  // --certificate FILE.html
 };
 
 // Takes a tank option (value() yields its value, false when there is none); returns false when

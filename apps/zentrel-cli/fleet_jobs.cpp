@@ -154,7 +154,7 @@ std::string FleetJob::Key() const {
 
 JobsFile ParseJobsFile(std::string_view text) {
   JobsFile file;
-  std::vector<CsvRecord> records = ReadCsv(text, SeparatorOf(text));
+  std::vector<CsvRecord> records = ReadCsvRecords(text, SeparatorOf(text));
   if (records.empty()) {
     file.error = "the jobs file is empty (it needs a header: tracker_id,tracker_password,sensor_id)";
     return file;

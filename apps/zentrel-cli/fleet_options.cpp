@@ -154,7 +154,7 @@ FleetParse ParseFleetOptions(const Options& global) {
   if (!PlainFileName(op.options.output) || !PlainFileName(op.options.raw) || !PlainFileName(op.options.csv)) {
     return r.error = "in a fleet the log's files go into each job's folder: give plain file names", r;
   }
-  if (!PlainFileName(op.options.fuel.report)) {
+  if (!PlainFileName(op.options.fuel.report) || !PlainFileName(op.options.fuel.html)) {
     return r.error = "in a fleet the fuel report goes into each job's folder: give a plain file name", r;
   }
   f.operationOptions = op.options;
@@ -211,6 +211,12 @@ const char* FleetUsageText() {
     folder and adds refuels, drains and consumed to the summary. A column "table" in JOBS.csv
     gives a vehicle its own table: a file beside JOBS.csv (or in a folder under it), or sensor;
     an empty cell leaves --table.
+    With --report each job also writes its report as a page (FILE.csv -> FILE.html, or
+    --html NAME), and DIR/report.html has one row per vehicle: a column "vehicle" in JOBS.csv
+    groups rows (two tanks of one truck), else one tracker is one vehicle; their refuels,
+    drains and consumption summed (also as vehicle_refuels, vehicle_drains, vehicle_consumed
+    in the summary), failed jobs with the reason, links to each job's page, the fleet's totals.
+    fleet-merge --out DIR writes DIR/report.html for merged shards too.
 
     --parallel N        sessions at once (default 16)
     --attempts K        tries for a job whose link failed (default 3)

@@ -11,7 +11,8 @@ namespace zentrel::cli {
 
 const std::vector<std::string> kValueColumns = {"type",   "firmware", "serial", "work_mode",
                                                 "blocks", "validity", "entries", "differs",
-                                                "refuels", "drains", "consumed"};
+                                                "refuels", "drains", "consumed", "vehicle_refuels",
+                                                "vehicle_drains", "vehicle_consumed"};
 
 namespace {
 
@@ -293,7 +294,7 @@ std::string SummaryJson(const std::vector<JobResult>& results, const std::vector
 
 bool ResultsFromSummaryCsv(std::string_view text, std::vector<JobResult>& results,
                            std::vector<std::string>& extraColumns, std::string& error) {
-  std::vector<CsvRecord> records = ReadCsv(text);
+  std::vector<CsvRecord> records = ReadCsvRecords(text);
   for (auto& record : records) {
     for (auto& field : record.fields) field = CellFromSpreadsheet(field);
   }

@@ -18,6 +18,7 @@
 #include "apps/zentrel-cli/fleet_job.h"
 #include "apps/zentrel-cli/fleet_options.h"
 #include "apps/zentrel-cli/fleet_process.h"
+#include "apps/zentrel-cli/fleet_report_page.h"
 #include "apps/zentrel-cli/fleet_result.h"
 #include "foundation/data_folder.h"
 #include "foundation/file.h"
@@ -279,6 +280,21 @@ private:
     }
   }
 
+  // Each job's report gets its page beside it, named for the vehicle when the jobs file names it.
+  void AddPageArguments(const FleetJob& j, std::vector<std::string>& argv) const {
+    const auto& fuel = f_.operationOptions.fuel;
+    if (!fuel.report) return;
+    if (!fuel.html) argv.insert(argv.end(), {"--html", JobPageName(*fuel.report)});
+    for (const auto& [name, cell] : j.extra) {
+      if (name == kVehicleColumn && !cell.empty()) argv.insert(argv.end(), {"--vehicle", cell});
+    }
+  }
+
+  std::string JobPage() const {
+    const auto& fuel = f_.operationOptions.fuel;
+    return fuel.html ? *fuel.html : fuel.report ? JobPageName(*fuel.report) : std::string();
+  }
+
   void HandleStop(FleetScheduler& scheduler) {
     const int signals = g_stopSignals.load();
     if (signals == 0) return;
@@ -343,6 +359,7 @@ private:
       launch.argv.insert(launch.argv.end(), {"--log-limit", std::to_string(*global_.logLimitMb)});
     }
     launch.argv.insert(launch.argv.end(), f_.operation.begin(), f_.operation.end());
+    AddPageArguments(j, launch.argv);
     // The last --table counts: the vehicle's own over the run's.
     if (auto table = jobTables_.find(j.Key()); table != jobTables_.end())
       launch.argv.insert(launch.argv.end(), {"--table", table->second});
@@ -448,9 +465,19 @@ private:
   }
 
   int Finish() {
+    AddVehicleSums(results_);
     bool written = WriteText(outDir_ + "/summary.csv", SummaryCsv(results_, extraColumns_), fileMode_);
     written = WriteText(outDir_ + "/summary.json", SummaryJson(results_, extraColumns_), fileMode_) && written;
     if (!written) std::fprintf(stderr, "zentrel-cli: cannot write the summary in %s\n", outDir_.c_str());
+    const bool page = f_.operationOptions.fuel.report || f_.operationOptions.fuel.html;
+    if (page) {
+      std::vector<std::string> jobDirs;
+      for (const JobResult& r : results_) jobDirs.push_back(r.key.empty() ? std::string() : JobDir(r.key));
+      if (!WriteFleetPage(outDir_, results_, jobDirs, JobPage(), fileMode_)) {
+        std::fprintf(stderr, "zentrel-cli: cannot write %s/%s\n", outDir_.c_str(), kFleetPageName);
+        written = false;
+      }
+    }
     if (global_.json) {
       const std::string json = SummaryJson(results_, extraColumns_);
       std::fwrite(json.data(), 1, json.size(), stdout);
@@ -462,6 +489,7 @@ private:
       line.back() = '\n';
       std::fputs(line.c_str(), stdout);
       std::printf("summary: %s/summary.csv\n", outDir_.c_str());
+      if (page) std::printf("page: %s/%s\n", outDir_.c_str(), kFleetPageName);
     }
     std::fflush(stdout);
     if (stopped_) {
@@ -502,6 +530,32 @@ std::optional<int> HelpOrUsageError(bool help, const std::string& error, const c
   return kExitUsage;
 }
 
+// The fleet page of merged shards: each job's page is in the shard folder that ran it. The page's
+// name is not in the summaries; the fleet's default ("fuel.csv" gives "fuel.html") or any .html
+// file of the job's folder is found.
+bool WriteMergedPage(const std::string& out, const std::vector<JobResult>& merged, const std::vector<std::string>& dirs,
+                     unsigned mode) {
+  std::vector<std::string> jobDirs;
+  std::string pageName;
+  for (const JobResult& r : merged) {
+    std::string found;
+    for (const std::string& dir : dirs) {
+      const std::string jobDir = dir + "/" + r.key;
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(FsPath(jobDir), ec)) {
+        if (entry.path().extension() == ".html") {
+          found = jobDir;
+          if (pageName.empty()) pageName = Utf8Path(entry.path().filename());
+        }
+      }
+    }
+    jobDirs.push_back(found);
+  }
+  if (WriteFleetPage(out, merged, jobDirs, pageName.empty() ? "fuel.html" : pageName, mode)) return true;
+  std::fprintf(stderr, "zentrel-cli: cannot write %s/%s\n", out.c_str(), kFleetPageName);
+  return false;
+}
+
 }  // namespace
 
 int RunFleet(const Options& global) {
@@ -526,6 +580,7 @@ int RunFleetMerge(const Options& global) {
     }
   }
   std::vector<JobResult> merged = MergeResults(shards);
+  AddVehicleSums(merged);
   const std::string csv = SummaryCsv(merged, extraColumns), json = SummaryJson(merged, extraColumns);
   if (parsed.options.outDir) {
     std::error_code ec;
@@ -536,6 +591,7 @@ int RunFleetMerge(const Options& global) {
       std::fprintf(stderr, "zentrel-cli: cannot write the summary in %s\n", out.c_str());
       return 1;
     }
+    if (HasFuelReports(merged) && !WriteMergedPage(out, merged, parsed.options.dirs, mode)) return 1;
   }
   if (global.json) std::fwrite(json.data(), 1, json.size(), stdout);
   else if (!parsed.options.outDir) std::fwrite(csv.data(), 1, csv.size(), stdout);

@@ -115,6 +115,13 @@ TEST_F(FuelDownloadE2e, FleetSummaryHasEachJobsSums) {
   EXPECT_EQ(value(rows[0], "drains"), "1");
   EXPECT_GT(std::stod(value(rows[0], "consumed")), 0);
   EXPECT_TRUE(fs::exists(dir_ + "/out/" + rows[0].key + "/fuel.csv"));
+  // Each job's page beside its CSV, and the fleet's page linking it with the vehicle's sums.
+  EXPECT_NE(ReadAll(dir_ + "/out/" + rows[0].key + "/fuel.html").find("class=\"mark refuel\""), std::string::npos);
+  const std::string page = ReadAll(dir_ + "/out/report.html");
+  EXPECT_NE(page.find("<a href=\"" + rows[0].key + "/fuel.html\">E400001</a>"), std::string::npos);
+  EXPECT_NE(page.find("трекер 400001"), std::string::npos);
+  EXPECT_EQ(value(rows[0], "vehicle_refuels"), "1");
+  EXPECT_EQ(value(rows[0], "vehicle_consumed"), value(rows[0], "consumed"));
   EXPECT_EQ(rows[1].status, cli::JobStatus::BadRow);
   EXPECT_NE(rows[1].reason.find("beside the jobs file"), std::string::npos) << rows[1].reason;
 }

@@ -203,7 +203,7 @@ TEST(FleetShard, TakesEveryNthRowFromK) {
 
 TEST(FleetCsv, LinesComeBackAsTheyWereWritten) {
   const std::vector<std::string> fields = {"plain", "with, comma", "with \"quote\"", "two\nlines", ""};
-  std::vector<CsvRecord> back = ReadCsv(CsvLine(fields) + CsvLine({"x"}));
+  std::vector<CsvRecord> back = ReadCsvRecords(CsvLine(fields) + CsvLine({"x"}));
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].fields, fields);
   EXPECT_EQ(back[1].line, 3);

@@ -179,7 +179,7 @@ TEST_F(TankWindowSession, TheTablePageExportsTheSensorsOwnTable) {
   ASSERT_TRUE(exportButton->isEnabled());
   QTemporaryDir dir;
   prompts.saveAnswer = dir.filePath(QStringLiteral("table.txt"));
-  prompts.chosenFilter = 3;  // Traccar
+  prompts.chosenFilter = 4;  // Traccar
   exportButton->click();
   ASSERT_FALSE(prompts.proposedNames.isEmpty());
   EXPECT_EQ(prompts.proposedNames.back(), QStringLiteral("table-E123456.csv"));

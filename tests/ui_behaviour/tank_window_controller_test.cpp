@@ -300,7 +300,7 @@ TEST_F(TankWindowTest, ExportWritesTheChosenType) {
   Pour(kPortion);
   ASSERT_TRUE(RunUntilPoints(2));
   view.exportPath = h.Dir() + "/tank.json";
-  view.exportType = 2;  // Navixy
+  view.exportType = 3;  // Navixy
   controller->OnExport();
   EXPECT_EQ(view.proposedName, "tank-E123456.csv");
   ASSERT_FALSE(view.informed.empty());

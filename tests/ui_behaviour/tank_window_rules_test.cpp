@@ -199,18 +199,21 @@ TEST(TankWindowRules, ChartRangesHoldTheDataAndResumedPointsStayOffTheTimeAxis) 
 }
 
 TEST(TankWindowRules, TableFileNamesFollowTheType) {
-  ASSERT_EQ(TableFileTypes().size(), 4u);
+  ASSERT_EQ(TableFileTypes().size(), 6u);
   EXPECT_EQ(TableFileName("tank-E1", 0), "tank-E1.csv");
-  EXPECT_EQ(TableFileName("tank-E1", 1), "tank-E1-wialon.json");
-  EXPECT_EQ(TableFileName("tank-E1", 2), "tank-E1-navixy.json");
-  EXPECT_EQ(TableFileName("tank-E1", 3), "tank-E1.txt");
+  EXPECT_EQ(TableFileName("tank-E1", 1), "tank-E1.wlp");
+  EXPECT_EQ(TableFileName("tank-E1", 2), "tank-E1-wialon-tbl.json");
+  EXPECT_EQ(TableFileName("tank-E1", 3), "tank-E1-navixy.json");
+  EXPECT_EQ(TableFileName("tank-E1", 4), "tank-E1-traccar.txt");
+  EXPECT_EQ(TableFileName("tank-E1", 5), "tank-E1-xy.txt");
 }
 
 TEST(TableExport, WritesOrSaysWhyNotInRussian) {
   const std::string dir = MakeTemporaryFolder("zentrel-table-export-");
   ASSERT_FALSE(dir.empty());
   const tank::CalibrationTable good = {{100, 0}, {300, 20}, {500, 40}};
-  const tank::CalibrationTable flat = {{100, 0}, {300, 20}, {300, 40}};
+  const tank::CalibrationTable flat = {{100, 0}, {300, 20}, {300, 25}, {500, 40}};
+  const tank::CalibrationTable blind = {{100, 0}, {100, 4}, {300, 20}, {500, 40}, {500, 45}};
   struct Case {
     const tank::CalibrationTable* table;
     size_t type;
@@ -220,7 +223,8 @@ TEST(TableExport, WritesOrSaysWhyNotInRussian) {
   };
   const Case cases[] = {
       {&good, 0, dir + "/a.csv", true, "Таблица сохранена: "},
-      {&good, 3, dir + "/a.txt", true, "Таблица сохранена: "},
+      {&good, 4, dir + "/a.txt", true, "Таблица сохранена: "},
+      {&blind, 1, dir + "/e.wlp", true, "Таблица сохранена: "},
       {&flat, 1, dir + "/b.json", false, "Таблица не сохранена в "},
       {&good, 0, dir + "/no/such/folder/c.csv", false, "Таблица не сохранена в "},
   };
@@ -230,8 +234,12 @@ TEST(TableExport, WritesOrSaysWhyNotInRussian) {
     EXPECT_EQ(r.text.rfind(std::string(c.text) + c.path, 0), 0u) << r.text;
     EXPECT_EQ(ReadFileBytes(c.path).has_value(), c.written) << c.path;
   }
-  EXPECT_NE(ExportTableFile(dir + "/b.json", "b", flat, 1).text.find("один уровень 300"), std::string::npos);
+  EXPECT_NE(ExportTableFile(dir + "/b.json", "b", flat, 1).text.find("один уровень (300)"), std::string::npos);
   EXPECT_NE(ExportTableFile(dir + "/d.json", "d", {{1, 1}}, 2).text.find("меньше двух точек"), std::string::npos);
+  // Blind zones: the status line says which litres were kept.
+  const std::string said = ExportTableFile(dir + "/e.wlp", "e", blind, 1).text;
+  EXPECT_NE(said.find("Мёртвая зона внизу: на уровне 100"), std::string::npos) << said;
+  EXPECT_NE(said.find("Мёртвая зона вверху: на уровне 500"), std::string::npos) << said;
 }
 
 TEST(TableExport, TheSensorsOwnTableGoesOutOnceItHasTwoValidPoints) {

@@ -180,9 +180,11 @@ TankChartData MakeTankChartData(const std::vector<tank::Reading>& readings, cons
 const std::vector<TableFileType>& TableFileTypes() {
   static const std::vector<TableFileType> types = {
       {tank::TableFormat::Csv, "Таблица CSV (*.csv)", "csv"},
-      {tank::TableFormat::Wialon, "Wialon, таблица расчёта (*.json)", "json"},
+      {tank::TableFormat::Wialon, "Wialon, свойства объекта с датчиком (*.wlp)", "wlp"},
+      {tank::TableFormat::WialonTbl, "Wialon API, строки tbl (*.json)", "json"},
       {tank::TableFormat::Navixy, "Navixy, тарировка датчика (*.json)", "json"},
-      {tank::TableFormat::Traccar, "Traccar, вычисляемый атрибут (*.txt)", "txt"},
+      {tank::TableFormat::Traccar, "Traccar, вычисляемый атрибут fuel (*.txt)", "txt"},
+      {tank::TableFormat::Xy, "Пары X/Y для редактора таблицы (*.txt)", "txt"},
   };
   return types;
 }
@@ -190,9 +192,11 @@ const std::vector<TableFileType>& TableFileTypes() {
 std::string TableFileName(const std::string& base, size_t typeIndex) {
   const auto& types = TableFileTypes();
   const TableFileType& type = types[std::min(typeIndex, types.size() - 1)];
-  const char* suffix = type.format == tank::TableFormat::Wialon   ? "-wialon"
-                       : type.format == tank::TableFormat::Navixy ? "-navixy"
-                                                                  : "";
+  const char* suffix = type.format == tank::TableFormat::WialonTbl ? "-wialon-tbl"
+                       : type.format == tank::TableFormat::Navixy  ? "-navixy"
+                       : type.format == tank::TableFormat::Traccar ? "-traccar"
+                       : type.format == tank::TableFormat::Xy      ? "-xy"
+                                                                   : "";
   return base + suffix + "." + type.extension;
 }
 

@@ -67,10 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
                     BadArgs{"PortionNotANumber", {"tank-calibrate", "--portion", "20l"}, "--portion takes a number"},
                     BadArgs{"PollOutOfRange", {"tank-calibrate", "--portion", "20", "--poll", "11"}, "--poll takes"},
                     BadArgs{"PointsNotWhole", {"tank-calibrate", "--portion", "20", "--points", "2.5"}, "whole number"},
-                    BadArgs{"UnknownFormat", {"table", "--export", "flespi:x.json"}, "FORMAT one of csv wialon navixy traccar"},
+                    BadArgs{"UnknownFormat", {"table", "--export", "flespi:x.json"}, "FORMAT one of csv wialon wialon-tbl navixy navixy-request traccar xy"},
                     BadArgs{"ExportWithoutFile", {"table", "--export", "csv:"}, "--export takes FORMAT:FILE"},
+                    BadArgs{"NavixyTrackerNotWhole", {"table", "--navixy-tracker", "1.5"}, "whole number"},
+                    BadArgs{"WialonUpperNotANumber", {"table", "--wialon-upper", "full"}, "--wialon-upper takes a number"},
                     BadArgs{"ConvertWithoutExport", {"convert-table", "in.csv"}, "needs IN.csv and --export"},
                     BadArgs{"ConvertWithoutInput", {"convert-table", "--export", "csv:x"}, "needs IN.csv"},
+                    BadArgs{"CertificateWithoutFile", {"convert-table", "s.json", "--certificate", ""}, "--certificate needs a file"},
+                    BadArgs{"OverlongVehicle", {"convert-table", "s.json", "--certificate", "a.html", "--vehicle",
+                                                std::string(201, 'x')}, "at most 200 bytes"},
                     BadArgs{"StillUnknownOptions", {"read", "--bogus"}, "unknown option: --bogus"}),
     [](const testing::TestParamInfo<BadArgs>& info) { return info.param.name; });
 
@@ -79,11 +84,27 @@ TEST(TankCliOptions, ConvertTableTakesItsInputAndHelpListsTheFormats) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.command, Command::ConvertTable);
   EXPECT_EQ(r.options.tank.input, "in.csv");
-  EXPECT_EQ(r.options.tank.traccarAttribute, "io9");
+  EXPECT_EQ(r.options.tank.exportOptions.traccarInput, "io9");
   const std::string help = UsageText();
-  for (const char* word : {"tank-calibrate --portion", "convert-table IN.csv", "wialon", "navixy", "traccar"}) {
+  for (const char* word : {"tank-calibrate --portion", "convert-table IN.csv", "wialon", "wialon-tbl", "navixy-request",
+                           "traccar", "xy", "\"fuel\"", "--wialon-sensor", "--wialon-param", "--wialon-lower",
+                           "--navixy-tracker", "--navixy-sensor"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
+}
+
+TEST(TankCliOptions, PlatformOptionsGoToTheExports) {
+  const ParseResult r = Parse({"convert-table", "in.csv", "--export", "wialon:t.wlp", "--wialon-sensor", "Бак 2",
+                               "--wialon-param", "fls2", "--wialon-lower", "3", "--wialon-upper", "330.5",
+                               "--navixy-tracker", "123456", "--navixy-sensor", "12345"});
+  ASSERT_EQ(r.error, "");
+  const tank::ExportOptions& o = r.options.tank.exportOptions;
+  EXPECT_EQ(o.wialonSensorName, "Бак 2");
+  EXPECT_EQ(o.wialonParameter, "fls2");
+  EXPECT_EQ(o.wialonLower, 3);
+  EXPECT_EQ(o.wialonUpper, 330.5);
+  EXPECT_EQ(o.navixyTrackerId, 123456u);
+  EXPECT_EQ(o.navixySensorId, 12345u);
 }
 
 TEST(FuelCliOptions, FuelReportTakesItsFileAndParameters) {
@@ -119,6 +140,22 @@ TEST(FuelCliOptions, LogTakesAReportWithItsTable) {
                                               {"log", "--days", "1", "--min-volume", "5"}}) {
     EXPECT_NE(Parse(bad).error.find("--report"), std::string::npos) << bad[3];
   }
+}
+
+// The certificate needs no export, and the page of a report needs no CSV.
+TEST(DocumentCliOptions, CertificateAndPageTakeTheirFilesAndTheFields) {
+  const ParseResult r = Parse({"convert-table", "s.json", "--certificate", "akt.html", "--vehicle", "А <1>", "--tank-name",
+                               "левый", "--technician", "Петров", "--customer", "Ромашка & Ко"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.tank.certificate, "akt.html");
+  EXPECT_EQ(r.options.tank.vehicle, "А <1>");
+  EXPECT_EQ(r.options.tank.tankName, "левый");
+  EXPECT_EQ(r.options.tank.technician, "Петров");
+  EXPECT_EQ(r.options.tank.customer, "Ромашка & Ко");
+  const ParseResult log = Parse({"log", "--days", "30", "--table", "sensor", "--html", "fuel.html"});
+  ASSERT_EQ(log.error, "");
+  EXPECT_EQ(log.options.fuel.html, "fuel.html");
+  EXPECT_FALSE(log.options.fuel.report);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Draws the program's logo (591 x 591, transparent background) into the PNG files that
-// resources/ui.qrc embeds. Not part of the build; run it by hand when the picture changes:
+// ui/resources/ui.qrc embeds. Not part of the build; run it by hand when the picture changes:
 //   g++ -std=c++20 -fPIC draw_logo.cpp $(pkg-config --cflags --libs Qt6Gui) -o draw_logo
-//   QT_QPA_PLATFORM=offscreen ./draw_logo logo.png
+//   QT_QPA_PLATFORM=offscreen ./draw_logo ../ui/resources/logo.png
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
