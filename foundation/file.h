@@ -107,7 +107,9 @@ bool CreateDirectories(const std::string& path, TLogObject& sink, mode_t mode = 
 
 // Replaces the file at `path` with `bytes`: a temporary file beside it is written, synced and
 // renamed over the old one, so a reader sees either the old or the new contents whole. On any
-// failure the old file is left intact, the temporary file removed, and false returned.
+// failure the old file is left intact, the temporary file removed, and false returned. The new
+// file has `mode` less the process's umask, as open() gives; a link at `path` is replaced, never
+// written through.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 
 }  // namespace zentrel

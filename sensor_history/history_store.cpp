@@ -44,18 +44,35 @@ std::string TimeStem(int64_t unixTime) {
   return text;
 }
 
+// Days since 1970-01-01 of a civil date (proleptic Gregorian), without the C library's time zone.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// The UTC time a stored name's "YYYYMMDD-HHMMSS" stands for.
+int64_t StemTime(const std::string& name) {
+  const auto field = [&](size_t at, size_t length) { return std::atoi(name.substr(at, length).c_str()); };
+  return DaysFromCivil(field(0, 4), static_cast<unsigned>(field(4, 2)), static_cast<unsigned>(field(6, 2))) * 86400 +
+         field(9, 2) * 3600 + field(11, 2) * 60 + field(13, 2);
+}
+
 // A name after every stored one: the time, and a number that keeps two snapshots of one second
-// (or a clock set back) in the order they were taken.
+// (or a clock set back) in the order they were taken. When the newest name is not before now (the
+// clock was set back, or a file came named in the future) the new one follows it, into the next
+// second once its numbers are used up, so such a name never stops the history.
 std::string NextFileName(const std::vector<HistoryEntry>& entries, int64_t unixTime) {
   const std::string stem = TimeStem(unixTime);
-  int number = 0;
-  if (!entries.empty() && entries.back().name.substr(0, 15) >= stem) {
-    const std::string& last = entries.back().name;
-    number = std::atoi(last.substr(16, 2).c_str()) + 1;
-    if (number > 99) return {};
-    return last.substr(0, 15) + "-" + (number < 10 ? "0" : "") + std::to_string(number) + ".json";
-  }
-  return stem + "-00.json";
+  if (entries.empty() || entries.back().name.substr(0, 15) < stem) return stem + "-00.json";
+  const std::string& last = entries.back().name;
+  const int number = std::atoi(last.substr(16, 2).c_str()) + 1;
+  if (number <= 99) return last.substr(0, 15) + "-" + (number < 10 ? "0" : "") + std::to_string(number) + ".json";
+  const std::string next = TimeStem(StemTime(last) + 1);
+  return next.size() == 15 ? next + "-00.json" : std::string();  // past the year 9999
 }
 
 bool Unchanged(const HistoryEntry& newest, const Snapshot& snapshot) {
@@ -66,12 +83,16 @@ bool Unchanged(const HistoryEntry& newest, const Snapshot& snapshot) {
   return CompareSettings(last, snapshot).empty();
 }
 
+// Removes the oldest past the limit, at most kMaxPrunedPerStore at a time: a folder filled by other
+// means (or a limit lowered a lot) is brought down over several saves, none of which waits long.
 void Prune(std::vector<HistoryEntry>& entries, size_t limit) {
-  while (entries.size() > limit) {
+  if (entries.size() <= limit) return;
+  const size_t count = std::min(entries.size() - limit, kMaxPrunedPerStore);
+  for (size_t i = 0; i < count; ++i) {
     std::error_code ec;
-    fs::remove(FsPath(entries.front().path), ec);
-    entries.erase(entries.begin());
+    fs::remove(FsPath(entries[i].path), ec);
   }
+  entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace zentrel {
 
 inline constexpr size_t kDefaultHistoryLimit = 100;
 inline constexpr char kHistoryLimitVariable[] = "ZENTREL_HISTORY_LIMIT";
+// The oldest snapshots one save removes at most; the rest past the limit go with later saves.
+inline constexpr size_t kMaxPrunedPerStore = 1000;
 
 // The data folder's "History" folder (below the state folder, beside "Logs"), ending with a separator.
 std::string HistoryFolder();

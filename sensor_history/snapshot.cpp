@@ -196,7 +196,7 @@ bool ReadTextFile(const std::string& path, std::string& out, std::string& error)
     if (!file.Read(count, buffer)) return error = path + ": " + std::strerror(static_cast<int>(file.Error())), false;
     if (count == 0) return true;
     out.append(buffer, count);
-    if (out.size() > json::kMaxDocumentBytes) return error = path + ": the file is too large", false;
+    if (out.size() > kMaxSettingsFileBytes) return error = path + ": the file is too large for a settings file", false;
   }
 }
 

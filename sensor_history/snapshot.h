@@ -56,7 +56,11 @@ std::string SnapshotToJson(const Snapshot& snapshot);
 // counts and lengths are bounded, passwords dropped, the sensor ID checked.
 bool SnapshotFromJson(std::string_view text, Snapshot& out, std::string& error);
 
-// Reads and parses a file (at most json::kMaxDocumentBytes). False with a reason.
+// A snapshot or profile holds a bounded number of bounded values; a file larger than this is none
+// of ours, and is refused before it is parsed (a parsed document takes many times its size).
+inline constexpr size_t kMaxSettingsFileBytes = 1 << 20;
+
+// Reads a settings file (at most kMaxSettingsFileBytes). False with a reason.
 bool ReadTextFile(const std::string& path, std::string& out, std::string& error);
 
 // A sensor ID that is safe as a folder name and is one of the known forms ("E123456").

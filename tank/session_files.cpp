@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "foundation/file.h"
+#include "foundation/file_link.h"
 #include "tank/session_store.h"
 
 namespace zentrel::tank {
@@ -32,6 +33,25 @@ std::optional<std::string> NewestSessionPath(const std::string& sensorId) {
 std::string SessionFolder() {
   const std::string sample = DefaultSessionPath("sensor", 0);
   return sample.substr(0, sample.find_last_of("/\\") + 1);
+}
+
+bool SessionIsFor(const SessionParams& stored, const std::string& sensorId) { return stored.sensorId == sensorId; }
+
+FileLock::Result ClaimSessionFile(const std::string& path, FileLock& lock, std::string& target, std::string& detail) {
+  namespace fs = std::filesystem;
+  target = path;
+  if (IsLink(path)) {
+    // Replacing the file atomically renames over the name; done to the link's own name, the link
+    // would become a plain file and its target keep the old session.
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(FsPath(path), ec);
+    if (ec) {
+      detail = "cannot follow the link " + path + ": " + ec.message();
+      return FileLock::Result::Failed;
+    }
+    target = Utf8Path(resolved);
+  }
+  return lock.Lock(target + ".lock", detail);
 }
 
 }  // namespace zentrel::tank

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kFormatName = "zentrel-tank-session";
 constexpr int kFormatVersion = 1;
 
-bool Fail(std::string* error, const char* text) {
+bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
   return false;
 }
@@ -113,9 +113,12 @@ std::optional<StoredSession> ParseSession(std::string_view text, std::string* er
   if (text.size() > kMaxSessionFileBytes) return Fail(error, "file too large"), std::nullopt;
   json::Value root;
   std::string parseError;
-  if (!json::Parse(text, root, parseError) || root.kind != json::Value::Object) {
-    return Fail(error, "not a JSON object"), std::nullopt;
+  if (!json::Parse(text, root, parseError)) {
+    // A document that ends before it is whole was cut short: a copy or a disk that stopped.
+    const bool cut = parseError.size() > 0 && parseError.find("(at byte " + std::to_string(text.size()) + ")") != std::string::npos;
+    return Fail(error, (cut ? "the file is cut short (damaged): " : "the file is damaged, not JSON: ") + parseError), std::nullopt;
   }
+  if (root.kind != json::Value::Object) return Fail(error, "not a JSON object"), std::nullopt;
   if (root.StringAt("format") != kFormatName) return Fail(error, "not a tank calibration session"), std::nullopt;
   auto version = root.NumberAt("version");
   if (!version || *version != kFormatVersion) return Fail(error, "unknown session version"), std::nullopt;
@@ -124,8 +127,12 @@ std::optional<StoredSession> ParseSession(std::string_view text, std::string* er
   return stored;
 }
 
-bool SaveSession(const std::string& path, const TankSession& session) {
-  return WriteFileAtomically(path, SessionText(session), 0600);
+bool SaveSession(const std::string& path, const TankSession& session, std::string* error) {
+  const std::string text = SessionText(session);
+  std::string unreadable;
+  if (!ParseSession(text, &unreadable)) return Fail(error, "the session would not read back: " + unreadable);
+  if (!WriteFileAtomically(path, text, 0600)) return Fail(error, "cannot write the file");
+  return true;
 }
 
 std::optional<StoredSession> LoadSession(const std::string& path, std::string* error) {

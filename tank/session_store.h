@@ -20,8 +20,10 @@ struct StoredSession {
 std::string SessionText(const TankSession& session);
 std::optional<StoredSession> ParseSession(std::string_view text, std::string* error = nullptr);
 
-// Writes atomically (0600); false when the file could not be replaced.
-bool SaveSession(const std::string& path, const TankSession& session);
+// Writes atomically (0600); false, with the file left as it was, when it could not be replaced or
+// when the text would not read back as this session (the last good file is never replaced by one
+// that cannot be resumed).
+bool SaveSession(const std::string& path, const TankSession& session, std::string* error = nullptr);
 std::optional<StoredSession> LoadSession(const std::string& path, std::string* error = nullptr);
 
 // "<state folder>Tank/<sensor>-<YYYYmmdd-HHMMSS>.json" for a session started at unixSeconds (UTC);
@@ -35,6 +37,5 @@ bool ReadSmallFile(const std::string& path, size_t limit, std::string& text);
 
 // Files larger than this are not sessions of ours.
 constexpr size_t kMaxSessionFileBytes = 1 << 20;
-constexpr size_t kMaxSessionPoints = 1000;
 
 }  // namespace zentrel::tank

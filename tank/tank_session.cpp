@@ -29,7 +29,7 @@ bool TankSession::Rising() const {
 
 bool TankSession::OnReading(int64_t nowMs, int32_t level, bool autoCapture) {
   detector_.Add({nowMs, level});
-  if (!autoCapture || !detector_.Steady()) return false;
+  if (!autoCapture || Full() || !detector_.Steady()) return false;
   const double steady = detector_.SteadyLevel();
   const auto base = RiseBase();
   if (base && steady < *base + params_.rule.rise) return false;
@@ -38,7 +38,7 @@ bool TankSession::OnReading(int64_t nowMs, int32_t level, bool autoCapture) {
 }
 
 bool TankSession::CaptureNow(int64_t nowMs) {
-  if (!detector_.HasReading()) return false;
+  if (!detector_.HasReading() || Full()) return false;
   Record(nowMs, detector_.Steady() ? detector_.SteadyLevel() : detector_.Newest(), true);
   return true;
 }
@@ -81,6 +81,7 @@ std::string TankSession::StatusText(int64_t nowMs) const {
     return "Точка " + std::to_string(points_.size()) + " записана: " + LitresText(p.litres) + " л — " +
            LevelText(p.level);
   }
+  if (Full()) return "Сессия заполнена: " + std::to_string(points_.size()) + " точек, больше не записать";
   if (!detector_.HasReading()) return "Ожидание показаний датчика";
   if (!Rising()) return "Долейте " + LitresText(params_.portion) + " л";
   const int seconds = static_cast<int>(std::ceil(detector_.SecondsToSteady()));

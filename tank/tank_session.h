@@ -45,13 +45,16 @@ struct CapturedPoint {
 
 // How long the status line says a point was written before it asks for the next portion.
 constexpr int64_t kCaptureNoticeMs = 4000;
+// A session holds at most this many points: its file must stay readable (far above any real tank's
+// table), so a full session captures nothing more rather than store what could not be read back.
+constexpr size_t kMaxSessionPoints = 1000;
 
 class TankSession {
 public:
   explicit TankSession(SessionParams params, std::vector<CapturedPoint> points = {});
 
   // A level reading at loop time `nowMs`. With autoCapture, a settled rise becomes a point;
-  // returns true when it did.
+  // returns true when it did. A full session captures nothing.
   bool OnReading(int64_t nowMs, int32_t level, bool autoCapture = true);
   // Captures the current level now (the steady mean, else the newest reading); false without any
   // reading yet.
@@ -69,6 +72,7 @@ public:
   double NextLitres() const;
   // The level has risen enough since the last point and is waiting to settle.
   bool Rising() const;
+  bool Full() const { return points_.size() >= kMaxSessionPoints; }
 
   const SessionParams& Params() const { return params_; }
   const std::vector<CapturedPoint>& Points() const { return points_; }

@@ -8,12 +8,14 @@
 
 #include "apps/zentrel-cli/cli_documents.h"
 #include "apps/zentrel-cli/cli_session.h"
-#include "foundation/text_codec.h"
+#include "foundation/file_lock.h"
 #include "foundation/message_loop.h"
+#include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
 #include "foundation/json_value.h"
 #include "tank/number_text.h"
 #include "tank/sensor_table.h"
+#include "tank/session_files.h"
 #include "tank/session_store.h"
 #include "tank/table_formats.h"
 #include "tank/table_loader.h"
@@ -67,9 +69,11 @@ bool Export(const Options& o, const tank::CalibrationTable& table, std::vector<s
   return ok;
 }
 
+// saveError: why the session file could not be kept up to date ("" when it is).
 std::string ResultText(const Options& o, const tank::CalibrationTable& table, const std::vector<tank::Check>& checks,
                        const std::vector<bool>& manual, const std::string& sessionPath,
-                       const std::vector<std::string>& written, const std::vector<std::string>& notes) {
+                       const std::vector<std::string>& written, const std::vector<std::string>& notes,
+                       const std::string& saveError = "") {
   if (o.json) {
     std::string s = "{\"points\":[";
     for (size_t i = 0; i < table.size(); ++i) {
@@ -86,6 +90,7 @@ std::string ResultText(const Options& o, const tank::CalibrationTable& table, co
     }
     s += "]";
     if (!sessionPath.empty()) s += ",\"session\":" + json::Quoted(sessionPath);
+    if (!saveError.empty()) s += ",\"session_saved\":false,\"session_error\":" + json::Quoted(saveError);
     s += ",\"files\":[";
     for (size_t i = 0; i < written.size(); ++i) s += (i ? "," : "") + json::Quoted(written[i]);
     s += "],\"notes\":[";
@@ -100,7 +105,7 @@ std::string ResultText(const Options& o, const tank::CalibrationTable& table, co
     s += line;
   }
   for (const tank::Check& c : checks) s += "check: " + c.text + "\n";
-  if (!sessionPath.empty()) s += "session: " + sessionPath + "\n";
+  if (!sessionPath.empty()) s += "session: " + sessionPath + (saveError.empty() ? "" : " (not saved: " + saveError + ")") + "\n";
   for (const std::string& path : written) s += "written: " + path + "\n";
   return s;
 }
@@ -125,19 +130,28 @@ bool Certificate(const Options& o, const tank::SessionParams& params, const std:
   return true;
 }
 
-// The session to run: a resumed one, or a new one from the options and the sensor's range.
-std::unique_ptr<TankSession> MakeSession(const Options& o, CliSession& session, std::string& path) {
-  if (o.tank.resume) {
-    std::string error;
-    auto stored = tank::LoadSession(*o.tank.resume, &error);
-    if (!stored) {
-      std::fprintf(stderr, "zentrel-cli: %s: %s\n", o.tank.resume->c_str(), error.c_str());
-      return nullptr;
-    }
-    path = *o.tank.resume;
-    ApplyIdentityOptions(o.tank, stored->params.identity);
-    return std::make_unique<TankSession>(stored->params, stored->points);
+// A stored session to go on with: the connected sensor's own, locked for this run.
+std::unique_ptr<TankSession> ResumeSession(const Options& o, const std::string& path, const std::string& sensorId,
+                                           int& code) {
+  std::string error;
+  auto stored = tank::LoadSession(path, &error);
+  if (!stored) {
+    std::fprintf(stderr, "zentrel-cli: %s: %s\n", path.c_str(), error.c_str());
+    code = kExitUsage;
+    return nullptr;
   }
+  if (!tank::SessionIsFor(stored->params, sensorId)) {
+    std::fprintf(stderr, "zentrel-cli: %s: the session is of sensor %s, the sensor linked is %s\n", path.c_str(),
+                 stored->params.sensorId.c_str(), sensorId.c_str());
+    code = kExitRefused;
+    return nullptr;
+  }
+  ApplyIdentityOptions(o.tank, stored->params.identity);
+  return std::make_unique<TankSession>(stored->params, stored->points);
+}
+
+// A new session from the options and the sensor's range.
+std::unique_ptr<TankSession> NewSession(const Options& o, CliSession& session) {
   tank::SessionParams p;
   p.sensorId = AppSettings().sensorId;
   p.portion = *o.tank.portion;
@@ -152,8 +166,31 @@ std::unique_ptr<TankSession> MakeSession(const Options& o, CliSession& session, 
   p.identity.sensorFirmware = SensorText(session, kParamFirmware);
   const CZentrelValue* range = session.Sensor().Data().Value(kParamWmRng);
   p.rangeTop = range && range->valid && range->intValue == 0 ? 1023 : 4095;
-  path = o.out ? *o.out : tank::DefaultSessionPath(p.sensorId, static_cast<int64_t>(std::time(nullptr)));
   return std::make_unique<TankSession>(p);
+}
+
+// The session to run, its file claimed for this run alone (a second run of one session ends at
+// once); `path` is the file written. nullptr with the exit status in `code` when it cannot run.
+std::unique_ptr<TankSession> MakeSession(const Options& o, CliSession& link, FileLock& lock, std::string& path, int& code) {
+  const std::string sensorId = AppSettings().sensorId;
+  const std::string given = o.tank.resume ? *o.tank.resume
+                            : o.out       ? *o.out
+                                          : tank::DefaultSessionPath(sensorId, static_cast<int64_t>(std::time(nullptr)));
+  std::string detail;
+  if (!o.tank.resume && !tank::EnsureSessionFolder(given)) {
+    detail = "cannot make the folder of " + given;
+  } else {
+    switch (tank::ClaimSessionFile(given, lock, path, detail)) {
+      case FileLock::Result::Locked: return o.tank.resume ? ResumeSession(o, path, sensorId, code) : NewSession(o, link);
+      case FileLock::Result::HeldElsewhere:
+        detail = "the session " + path + " is in use by another program" + (detail.empty() ? "" : " (process " + detail + ")");
+        break;
+      case FileLock::Result::Failed: break;
+    }
+  }
+  std::fprintf(stderr, "zentrel-cli: %s\n", detail.c_str());
+  code = kExitRefused;
+  return nullptr;
 }
 
 // One "GD"; the level, or -1 when the sensor sent none.
@@ -172,9 +209,13 @@ struct Run {
   int64_t lastRiseMs = 0;
   std::string shownStatus;
   size_t shownChecks = 0;
+  std::string saveError;  // the first save that failed: the run then fails, whatever else it did
 
   void Save() {
-    if (!tank::SaveSession(path, session)) std::fprintf(stderr, "zentrel-cli: cannot save the session to %s\n", path.c_str());
+    std::string error;
+    if (tank::SaveSession(path, session, &error)) return;
+    std::fprintf(stderr, "zentrel-cli: cannot save the session to %s: %s\n", path.c_str(), error.c_str());
+    if (saveError.empty()) saveError = error;
   }
   void ShowStatus(int64_t now) {
     const std::string status = session.StatusText(now);
@@ -201,6 +242,7 @@ struct Run {
     return true;
   }
   bool Done(int64_t now) const {
+    if (session.Full()) return true;
     if (o.tank.points && static_cast<int>(session.Points().size()) >= *o.tank.points) return true;
     return o.tank.automatic && now - lastRiseMs >= static_cast<int64_t>(o.tank.idleSeconds * 1000);
   }
@@ -245,11 +287,14 @@ int RunTankCalibrate(const Options& o, CliSession& link) {
     std::fprintf(stderr, "zentrel-cli: tank calibration is for fuel-level sensors (IDs E followed by six or more digits)\n");
     return kExitUsage;
   }
+  FileLock lock;
   std::string path;
-  std::unique_ptr<TankSession> session = MakeSession(o, link, path);
-  if (!session) return kExitUsage;
-  if (!tank::EnsureSessionFolder(path) || !tank::SaveSession(path, *session)) {
-    std::fprintf(stderr, "zentrel-cli: cannot save the session to %s\n", path.c_str());
+  int code = kExitDone;
+  std::unique_ptr<TankSession> session = MakeSession(o, link, lock, path, code);
+  if (!session) return code;
+  std::string error;
+  if (!tank::SaveSession(path, *session, &error)) {
+    std::fprintf(stderr, "zentrel-cli: cannot save the session to %s: %s\n", path.c_str(), error.c_str());
     return kExitRefused;
   }
   Progress(o, "Сессия: " + path);
@@ -259,9 +304,9 @@ int RunTankCalibrate(const Options& o, CliSession& link) {
   // The calibration mode shortens the sensor's measuring interval; it is sent as the actions
   // menu sends it, and its answer (the sensor's log head) is not what the session needs.
   Progress(o, "Включение режима тарировки");
-  int code = link.RunOperation([&] { return link.Sensor().SendParameterCommand(CmdGetLog, false); });
+  code = link.RunOperation([&] { return link.Sensor().SendParameterCommand(CmdGetLog, false); });
+  Run run{o, link, *session, path, !o.tank.automatic && StdinIsTerminal(), 0, {}, 0, {}};
   if (code == kExitDone) {
-    Run run{o, link, *session, path, !o.tank.automatic && StdinIsTerminal(), 0, {}, 0};
     code = run.Go();
     run.Save();
   }
@@ -269,12 +314,13 @@ int RunTankCalibrate(const Options& o, CliSession& link) {
   std::vector<std::string> notes;
   bool exported = Export(o, session->Table(), written, notes);
   exported = Certificate(o, session->Params(), session->Points(), path, written) && exported;
-  Out(ResultText(o, session->Table(), session->Checks(), ManualFlags(*session), path, written, notes));
+  Out(ResultText(o, session->Table(), session->Checks(), ManualFlags(*session), path, written, notes,
+                 run.saveError));
   if (code != kExitDone) {
     if (code == kExitLinkEnded) std::fprintf(stderr, "zentrel-cli: %s; the session is kept in %s\n", link.Reason().c_str(), path.c_str());
     return code;
   }
-  return exported ? kExitDone : kExitRefused;
+  return exported && run.saveError.empty() ? kExitDone : kExitRefused;
 }
 
 int RunTableExport(const Options& o, CliSession& link) {

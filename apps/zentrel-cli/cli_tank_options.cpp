@@ -131,7 +131,9 @@ std::string TankUsageText() {
                               q ends. --auto: no prompts; ends after N points or when the level
                               has not risen for --idle seconds (default 300). The session is saved
                               after every point (default: the data folder's Tank folder);
-                              --resume goes on with a saved one.
+                              --resume goes on with a saved one: only the sensor it was
+                              started with, and one run of a session at a time (a link is
+                              written through). A session holds 1000 points at most.
                               --vehicle, --tank-name, --technician, --customer are stored in the
                               session (given with --resume they replace the stored ones) and
                               shown on the calibration certificate, which --certificate writes
@@ -163,7 +165,9 @@ std::string TankUsageText() {
     kept, at a repeated top level the smallest (blind zones); said on stderr and in "notes".
 )";
   text += "    With --json, tank-calibrate and convert-table print \"points\" (level, litres, manual),\n"
-          "    \"checks\" (point, kind, text), \"session\" (the file) and \"files\" (the exports).\n";
+          "    \"checks\" (point, kind, text), \"session\" (the file) and \"files\" (the exports);\n"
+          "    a session that could not be saved adds \"session_saved\": false and \"session_error\"\n"
+          "    and ends with status 1.\n";
   return text;
 }
 

@@ -29,4 +29,9 @@ private:
 // jobs file itself does not allow others (the owner always reads and writes).
 unsigned OutputFileMode(const std::string& jobsFile);
 
+// Makes every file this process and the jobs it starts create afterwards no wider than `mode`
+// (the umask is narrowed; the jobs inherit it), so a job's snapshots, logs and reports are as
+// private as the summary. Nothing on systems without mode bits.
+void NarrowNewFileModes(unsigned mode);
+
 }  // namespace zentrel::cli

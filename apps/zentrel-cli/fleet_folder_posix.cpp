@@ -43,4 +43,9 @@ unsigned OutputFileMode(const std::string& jobsFile) {
   return mode | 0600;
 }
 
+void NarrowNewFileModes(unsigned mode) {
+  const mode_t mask = umask(077);
+  umask(mask | (0777 & ~static_cast<mode_t>(mode)));
+}
+
 }  // namespace zentrel::cli

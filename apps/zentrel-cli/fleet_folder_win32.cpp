@@ -34,4 +34,6 @@ FolderLock::Result FolderLock::Lock(const std::string& folder, std::string& erro
 // Windows keeps access in the folder's ACL, which the files inherit; the mode bits do not apply.
 unsigned OutputFileMode(const std::string&) { return 0600; }
 
+void NarrowNewFileModes(unsigned) {}
+
 }  // namespace zentrel::cli

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "apps/zentrel-cli/fleet_csv.h"
 #include "apps/zentrel-cli/json_writer.h"
@@ -45,15 +47,64 @@ std::string LowerUtf8(std::string_view text) {
 // A header name as UTF-8: a spreadsheet may have saved the file in Windows-1251.
 std::string NameAsUtf8(const std::string& name) { return IsValidUtf8(name) ? name : Cp1251ToUtf8(name); }
 
-bool LooksLikePassword(const std::string& column) {
+// Edits (a letter added, dropped, changed, or two swapped) between two words.
+size_t EditDistance(const std::u16string& a, const std::u16string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+bool IsLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'а' && c <= u'я') || c == u'ё'; }
+
+// The name's words: runs of letters ("sensor_pw" → sensor, pw; "пин-код" → пин, код).
+std::vector<std::u16string> WordsOf(const std::u16string& name) {
+  std::vector<std::u16string> words(1);
+  for (char16_t c : name) {
+    if (IsLetter(c)) words.back() += c;
+    else if (!words.back().empty()) words.emplace_back();
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// Why a word reads as a password's name, or "": a short form or a PIN said as it is, or a word a
+// typo or two away from "password" (one from the shorter words; none from "parol", which "patrol"
+// is one from). A vehicle's "код" alone is no PIN.
+std::string PasswordWordReason(const std::u16string& word) {
+  static const char16_t* const kExact[] = {u"pw", u"pwd", u"psw", u"pass", u"pin", u"pincode", u"пин", u"пинкод", u"пасс"};
+  for (const char16_t* exact : kExact) {
+    if (word == exact) return "\"" + Utf16ToUtf8(word) + "\" is a short name for a password or PIN";
+  }
+  static const std::pair<const char16_t*, size_t> kNear[] = {
+      {u"password", 2}, {u"passwd", 1}, {u"пароль", 1}, {u"secret", 1}, {u"parol", 0}};
+  for (const auto& [near, edits] : kNear) {
+    if (word.size() + edits >= std::u16string(near).size() && EditDistance(word, near) <= edits) {
+      return "\"" + Utf16ToUtf8(word) + "\" reads as \"" + Utf16ToUtf8(near) + "\"";
+    }
+  }
+  return "";
+}
+
+// Why the column looks like a password's ("" when it does not).
+std::string PasswordLikeReason(const std::string& column) {
   const std::string lower = LowerUtf8(NameAsUtf8(column));
   for (const char* allowed : kPasswordColumns) {
-    if (lower == allowed) return false;
+    if (lower == allowed) return "";
   }
   for (std::string_view part : kPasswordLike) {
-    if (lower.find(part) != std::string::npos) return true;
+    if (lower.find(part) != std::string::npos) return "it holds \"" + std::string(part) + "\"";
   }
-  return false;
+  for (const std::u16string& word : WordsOf(Utf8ToUtf16(lower))) {
+    if (std::string why = PasswordWordReason(word); !why.empty()) return why;
+  }
+  return "";
 }
 
 // Semicolons when the header holds more of them than commas, as a Russian spreadsheet saves it.
@@ -118,9 +169,9 @@ JobsFile ParseJobsFile(std::string_view text) {
     }
   }
   for (const std::string& name : header) {
-    if (LooksLikePassword(Lower(Trimmed(name)))) {
-      file.error = "the column \"" + NameAsUtf8(Trimmed(name)) +
-                   "\" looks like a password; only tracker_password and sensor_password are read as "
+    if (std::string why = PasswordLikeReason(Lower(Trimmed(name))); !why.empty()) {
+      file.error = "the column \"" + NameAsUtf8(Trimmed(name)) + "\" looks like a password (" + why +
+                   "); only tracker_password and sensor_password are read as "
                    "passwords, and any other column is copied into the summary in clear: rename or remove it";
       return file;
     }

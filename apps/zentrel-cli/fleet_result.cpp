@@ -321,11 +321,16 @@ bool ResultsFromSummaryCsv(std::string_view text, std::vector<JobResult>& result
 
 ResumePlan PlanResume(const std::vector<FleetJob>& jobs, const std::map<std::string, JobResult>& previous,
                       bool force, const std::string& operation) {
+  return PlanResume(jobs, previous, force, std::vector<std::string>(jobs.size(), operation));
+}
+
+ResumePlan PlanResume(const std::vector<FleetJob>& jobs, const std::map<std::string, JobResult>& previous,
+                      bool force, const std::vector<std::string>& operations) {
   ResumePlan plan;
   for (size_t i = 0; i < jobs.size(); ++i) {
     auto it = previous.find(jobs[i].Key());
     const bool done = it != previous.end() && it->second.status == JobStatus::Done;
-    if (!force && done && it->second.operation == operation) {
+    if (!force && done && it->second.operation == operations[i]) {
       plan.carried.emplace(i, it->second);
       continue;
     }

@@ -61,6 +61,9 @@ struct ResumePlan {
 };
 ResumePlan PlanResume(const std::vector<FleetJob>& jobs, const std::map<std::string, JobResult>& previous,
                       bool force, const std::string& operation);
+// The same with each job's own operation (one per job: a vehicle's own table makes it differ).
+ResumePlan PlanResume(const std::vector<FleetJob>& jobs, const std::map<std::string, JobResult>& previous,
+                      bool force, const std::vector<std::string>& operations);
 
 // fleet-merge: rows of several shard summaries as one, ordered by line; a job found twice keeps
 // a done row over any other, otherwise the last one given.

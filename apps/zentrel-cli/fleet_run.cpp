@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "apps/zentrel-cli/cli_session.h"
+#include "apps/zentrel-cli/cli_fuel_report.h"
 #include "apps/zentrel-cli/fleet_folder.h"
+#include "apps/zentrel-cli/fleet_inputs.h"
 #include "apps/zentrel-cli/fleet_job.h"
 #include "apps/zentrel-cli/fleet_options.h"
 #include "apps/zentrel-cli/fleet_process.h"
@@ -87,6 +89,17 @@ std::vector<std::string> FilesOf(const std::string& dir) {
   return files;
 }
 
+// The first link found anywhere inside the folder (links not followed), or "" when none is.
+std::string FirstLinkInside(const std::string& dir) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(FsPath(dir), ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string path = Utf8Path(it->path());
+    if (IsLink(path)) return path;
+  }
+  return "";
+}
+
 struct Running {
   size_t job;  // index into jobs_
   ChildId child;
@@ -133,6 +146,7 @@ private:
                    f_.jobsFile.c_str(), others->c_str());
     }
     fileMode_ = OutputFileMode(f_.jobsFile);
+    NarrowNewFileModes(fileMode_);
     JobsFile file = ParseJobsFile(*text);
     if (!file.error.empty()) {
       std::fprintf(stderr, "zentrel-cli: %s: %s\n", f_.jobsFile.c_str(), file.error.c_str());
@@ -186,7 +200,9 @@ private:
         if (auto r = ResultFromJson(*text)) previous.emplace(job.Key(), *r);
       }
     }
-    ResumePlan plan = PlanResume(good, previous, f_.force, operation_);
+    std::vector<std::string> operations;
+    for (size_t i : goodIndex) operations.push_back(OperationOf(i));
+    ResumePlan plan = PlanResume(good, previous, f_.force, operations);
     for (auto& [g, why] : plan.doneOtherwise) rerunNotes_[goodIndex[g]] = why;
     for (auto& [g, earlier] : plan.carried) {
       JobResult& r = results_[goodIndex[g]];
@@ -208,7 +224,7 @@ private:
                    plan.doneOtherwise.size());
     }
     for (size_t job : toRun_) {
-      results_[job].operation = operation_;
+      results_[job].operation = OperationOf(job);
       AddRerunNote(job);
     }
     return 0;
@@ -232,6 +248,26 @@ private:
   }
 
   std::string JobDir(const std::string& key) const { return outDir_ + "/" + key; }
+
+  // The operation a job's result records and a resumed run compares: the command line with the
+  // contents of every file it reads, the vehicle's own table included.
+  std::string OperationOf(size_t job) {
+    std::vector<std::string> inputs = f_.operationOptions.files;
+    const auto& table = f_.operationOptions.fuel.table;
+    auto own = jobTables_.find(jobs_[job].Key());
+    if (own != jobTables_.end()) {
+      if (own->second != kSensorTable) inputs.push_back(own->second);
+    } else if (table && *table != kSensorTable) {
+      inputs.push_back(*table);
+    }
+    std::string note;
+    for (const std::string& file : inputs) {
+      auto known = inputNotes_.find(file);
+      if (known == inputNotes_.end()) known = inputNotes_.emplace(file, InputsNote({file})).first;
+      note += known->second;
+    }
+    return operation_ + note;
+  }
 
   // A vehicle's own table for its log's report, from the jobs file's table column.
   void TakeJobTable(FleetJob& job) {
@@ -304,6 +340,11 @@ private:
     // A link planted in a shared output folder would send the job's files, and its result, elsewhere.
     if (IsLink(dir)) {
       error = "the job's folder " + dir + " is a symbolic link or junction; remove it";
+      return false;
+    }
+    // A link planted inside it (History, Logs, a report's name) would lead the job's writes out.
+    if (const std::string link = FirstLinkInside(dir); !link.empty()) {
+      error = "a symbolic link or junction was planted in the job's folder: " + link + "; remove it";
       return false;
     }
     fs::create_directories(FsPath(dir), ec);
@@ -467,6 +508,7 @@ private:
   std::vector<FleetJob> jobs_;
   std::vector<std::string> extraColumns_;
   std::map<std::string, std::string> jobTables_;  // job key -> its --table, from the jobs file
+  std::map<std::string, std::string> inputNotes_;  // input file -> its InputsNote, read once per run
   std::vector<JobResult> results_;
   std::vector<size_t> toRun_;  // indexes into jobs_, in the scheduler's numbering
   std::vector<Running> running_;

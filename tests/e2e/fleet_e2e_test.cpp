@@ -503,5 +503,54 @@ TEST_F(FleetE2e, OutputFilesAreNoWiderThanTheJobsFile) {
   }
 }
 
+TEST_F(FleetE2e, LinksPlantedInsideAJobFolderAreNotWrittenThrough) {
+  auto online = Trackers("online", 1);
+  ASSERT_EQ(online.size(), 1u);
+  const auto& [id, password] = online[0];
+  const std::string jobs = JobsFile("inside.csv", id + "," + password + ",E" + id + "\n");
+  for (const char* planted : {"History", "Logs"}) {
+    SCOPED_TRACE(planted);
+    const std::string out = dir_ + "/inside-" + planted, elsewhere = dir_ + "/elsewhere-" + planted;
+    fs::create_directories(out + "/" + id + "-E" + id);
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, out + "/" + id + "-E" + id + "/" + planted);
+    RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", server_, "--log-level", "3", "fleet", jobs, "--out", out,
+                              "--online-wait", "5", "backup"},
+                             WithTimeout(120));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    std::vector<JobResult> rows = Summary(out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, JobStatus::Failed);
+    EXPECT_NE(rows[0].reason.find("planted in the job's folder"), std::string::npos) << rows[0].reason;
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+  }
+}
+
+TEST_F(FleetE2e, EveryFileAJobWritesIsNoWiderThanTheJobsFile) {
+  auto online = Trackers("online", 1);
+  ASSERT_EQ(online.size(), 1u);
+  const auto& [id, password] = online[0];
+  const std::string jobs = JobsFile("narrow.csv", id + "," + password + ",E" + id + "\n"), out = dir_ + "/narrow";
+  const mode_t before = umask(022);
+  RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", server_, "--log-level", "3", "fleet", jobs, "--out", out,
+                            "--online-wait", "5", "backup"},
+                           WithTimeout(120));
+  umask(before);
+  ASSERT_EQ(r.exitCode, 0) << r.err << ReadAll(out + "/summary.csv");
+  size_t files = 0;
+  bool snapshot = false, log = false;
+  for (const auto& e : fs::recursive_directory_iterator(out)) {
+    if (!e.is_regular_file() || e.path().filename() == ".fleet.lock") continue;
+    ++files;
+    const std::string path = e.path().string();
+    snapshot = snapshot || path.find("/History/") != std::string::npos;
+    log = log || path.find("/Logs/") != std::string::npos;
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 077, 0u) << path << std::oct << " mode " << (st.st_mode & 0777);
+  }
+  EXPECT_TRUE(snapshot && log) << files << " files";
+}
+
 }  // namespace
 }  // namespace zentrel::e2e

@@ -88,6 +88,17 @@ TEST(FleetProfileE2e, DriftedSensorsFoundAndBroughtBack) {
   RunResult again = fleet(jobs, "again", {"check-profile", dir + "/mode.json"});
   EXPECT_EQ(again.exitCode, 0) << ReadAll(dir + "/again/summary.csv");
 
+  // A re-run in the same folder takes the jobs over while the profile is unchanged; once it is
+  // edited, every job runs again with the new contents.
+  RunResult same = fleet(jobs, "again", {"check-profile", dir + "/mode.json"});
+  EXPECT_NE(same.err.find("4 of 4 jobs were done in an earlier run"), std::string::npos) << same.err;
+  std::ofstream(dir + "/mode.json", std::ios::app) << "\n";
+  RunResult edited = fleet(jobs, "again", {"check-profile", dir + "/mode.json"});
+  EXPECT_EQ(edited.exitCode, 0) << edited.err;
+  EXPECT_EQ(edited.err.find("were done in an earlier run"), std::string::npos) << edited.err;
+  EXPECT_NE(edited.err.find("4 jobs done in an earlier run with another operation run again"), std::string::npos)
+      << edited.err;
+
   // A tilt sensors' profile on these fuel sensors is the wrong file, not a drift.
   std::ofstream(dir + "/tilt.json") << R"({"format":"zentrel-settings-profile","version":1,"sensor_type":4,
       "settings":[{"name":"LK","type":1,"text":"100","value":100},{"name":"HK","type":1,"text":"900","value":900}]})";

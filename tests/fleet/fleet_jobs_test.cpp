@@ -101,6 +101,42 @@ TEST(FleetJobs, PasswordLikeColumnsAreRefusedByName) {
   EXPECT_EQ(allowed.jobs[0].sensorPassword, "1");
 }
 
+TEST(FleetJobs, MisspelledPasswordsAndPinsAreRefusedWithTheReasonAndOrdinaryCodesPass) {
+  const struct {
+    std::string column;
+    const char* why;  // in the error, or nullptr: the column is an ordinary one
+  } cases[] = {
+      {"sensor_pasword", "\"pasword\" reads as \"password\""},
+      {"Sensor Pasvord", "\"pasvord\" reads as \"password\""},
+      {"patrol_zone", nullptr},
+      {"sensor_pw", "\"pw\" is a short name for a password or PIN"},
+      {"pin", "\"pin\" is a short name"},
+      {"PIN-код", "\"pin\" is a short name"},
+      {"пин", "\"пин\" is a short name"},
+      {"Пин-код", "\"пин\" is a short name"},
+      {"пороль датчика", "\"пороль\" reads as \"пароль\""},
+      {"sekret", "reads as \"secret\""},
+      {"parol_datchika", "reads as \"parol\""},
+      {"Код ТС", nullptr},
+      {"код", nullptr},
+      {"vehicle_code", nullptr},
+      {"spindle", nullptr},
+      {"keyword", nullptr},
+      {"король", nullptr},
+      {"pinned_note", nullptr},
+  };
+  for (const auto& c : cases) {
+    JobsFile f = ParseJobsFile("tracker_id,tracker_password,sensor_id," + c.column + "\n1,p,E100001,x\n");
+    if (!c.why) {
+      EXPECT_EQ(f.error, "") << c.column;
+      continue;
+    }
+    EXPECT_EQ(f.jobs.size(), 0u) << c.column;
+    EXPECT_NE(f.error.find("looks like a password"), std::string::npos) << c.column << ": " << f.error;
+    EXPECT_NE(f.error.find(c.why), std::string::npos) << c.column << ": " << f.error;
+  }
+}
+
 TEST(FleetJobs, ASemicolonSeparatedFileIsReadWhenItsHeaderShowsIt) {
   JobsFile f = ParseJobsFile("tracker_id;tracker_password;sensor_id;vehicle\r\n1;p,q;E100001;\"Truck; 7\"\r\n");
   ASSERT_EQ(f.error, "");

@@ -29,6 +29,16 @@ TEST(FileModeTest, CreatedFoldersAndReplacedFilesArePrivate) {
   EXPECT_EQ(ModeOf(dir.Path() + "settings.ini") & 0777, 0600u);
 }
 
+TEST(FileModeTest, AReplacedFileTakesTheUmaskAsACreatedOneDoes) {
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const mode_t before = umask(077);
+  const bool written = WriteFileAtomically(dir.Path() + "report.csv", "level,litres\n", 0644);
+  umask(before);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(ModeOf(dir.Path() + "report.csv") & 0777, 0600u);
+}
+
 TEST(FileModeTest, CommunicationLogAndItsFoldersArePrivate) {
   testing::TempDir dir;
   ASSERT_TRUE(dir.Ok());

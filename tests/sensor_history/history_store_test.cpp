@@ -2,6 +2,7 @@
 // setting changed, pruned past the limit, and a failed write reported once.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -104,6 +105,57 @@ TEST_F(HistoryStore, SnapshotsOfOneSecondKeepTheirOrder) {
   for (const HistoryEntry& e : ListHistory(root, "EU123456")) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"20251213-170000-00.json", "20251213-170000-01.json",
                                              "20251213-170000-02.json", "20251213-170000-03.json"}));
+  std::filesystem::remove_all(root);
+}
+
+TEST_F(HistoryStore, ANameInTheFutureDoesNotBlockLaterSaves) {
+  const std::string root = ::testing::TempDir() + "history-future/";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root + "EU123456");
+  Snapshot s;
+  s.sensorId = "EU123456";
+  s.sensorType = 4;
+  s.time = 1'765'645'200;
+  // A file copied in from a machine whose clock ran far ahead, with its second's numbers used up.
+  s.values = {{"TO", kTypeInt, "0", 0, ""}};
+  std::ofstream(root + "EU123456/20991231-235959-99.json") << SnapshotToJson(s);
+  std::string error;
+  for (int on : {1, 2}) {
+    s.values = {{"TO", kTypeInt, std::to_string(on), on, ""}};
+    ASSERT_EQ(StoreSnapshot(root, s, 10, error), StoreOutcome::Stored) << error;
+  }
+  std::vector<std::string> names;
+  for (const HistoryEntry& e : ListHistory(root, "EU123456")) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"20991231-235959-99.json", "21000101-000000-00.json",
+                                             "21000101-000000-01.json"}));
+  std::filesystem::remove_all(root);
+}
+
+TEST_F(HistoryStore, AnOverfullFolderIsPrunedAPartAtATime) {
+  const std::string root = ::testing::TempDir() + "history-overfull/";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root + "EU123456");
+  const size_t planted = kMaxPrunedPerStore + 500;
+  for (size_t i = 0; i < planted; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "20250101-%02zu%02zu%02zu-00.json", i / 3600, i / 60 % 60, i % 60);
+    std::ofstream(root + "EU123456/" + name);
+  }
+  Snapshot s;
+  s.sensorId = "EU123456";
+  s.sensorType = 4;
+  s.time = 1'765'645'200;
+  std::string error;
+  s.values = {{"TO", kTypeInt, "1", 1, ""}};
+  ASSERT_EQ(StoreSnapshot(root, s, 10, error), StoreOutcome::Stored) << error;
+  // One save removes a bounded part, the oldest first; the next brings the folder to its limit.
+  std::vector<HistoryEntry> left = ListHistory(root, "EU123456");
+  EXPECT_EQ(left.size(), planted + 1 - kMaxPrunedPerStore);
+  EXPECT_EQ(left.front().name, "20250101-001640-00.json");  // the 1001st planted
+  s.values = {{"TO", kTypeInt, "2", 2, ""}};
+  s.time += 60;
+  ASSERT_EQ(StoreSnapshot(root, s, 10, error), StoreOutcome::Stored) << error;
+  EXPECT_EQ(ListHistory(root, "EU123456").size(), 10u);
   std::filesystem::remove_all(root);
 }
 

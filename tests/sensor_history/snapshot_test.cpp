@@ -2,6 +2,8 @@
 // are no snapshot of ours.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "foundation/text_codec.h"
@@ -151,4 +153,20 @@ TEST(JsonReader, RefusesAMemberNameGivenTwiceNamingIt) {
 }
 
 }  // namespace
+TEST(Snapshot, ASettingsFileLargerThanAnyOfOursIsRefusedUnparsed) {
+  const std::string path = ::testing::TempDir() + "huge-settings.json";
+  // A well-formed array of numbers: parsed, it would take many times its size.
+  std::string text = "[";
+  for (size_t i = 0; text.size() < kMaxSettingsFileBytes + 10; ++i) text += i ? ",1" : "1";
+  text += "]";
+  std::ofstream(path, std::ios::binary) << text;
+  std::string read, error;
+  EXPECT_FALSE(ReadTextFile(path, read, error));
+  EXPECT_NE(error.find("too large for a settings file"), std::string::npos) << error;
+  EXPECT_LE(read.size(), kMaxSettingsFileBytes + 65536);
+  std::ofstream(path, std::ios::binary) << Wrap(kOkSensor, kOkValues);
+  EXPECT_TRUE(ReadTextFile(path, read, error)) << error;
+  std::remove(path.c_str());
+}
+
 }  // namespace zentrel

@@ -381,7 +381,8 @@ TEST_F(ControllerTest, AStoredTankSessionOpensWithoutASensorAndABadFileIsExplain
   controller.OnActionsMenu(kActOpenTankSession);
   EXPECT_EQ(view.storedTankSessions.size(), 1u);
   ASSERT_EQ(view.informed.size(), 1u);
-  EXPECT_EQ(view.informed[0], "Тарировку не удалось открыть: shown " + path + " — файл повреждён или это не файл тарировки");
+  // The file ends before its document does: said to be cut short.
+  EXPECT_EQ(view.informed[0], "Тарировку не удалось открыть: shown " + path + " — файл обрезан: запись прервана, файл повреждён");
   SetDataDirOverride("");
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

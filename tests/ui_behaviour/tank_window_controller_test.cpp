@@ -411,7 +411,7 @@ TEST_F(TankWindowTest, ADamagedOrForeignFileIsRefusedWithTheReason) {
       {"missing", std::nullopt, "файл не читается"},
       {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), "файл повреждён или это не файл тарировки"},
       {"truncated", std::string("{\"format\": \"zentrel-tank-session\", \"version\": 1, \"points\": [{\"level\": 4"),
-       "файл повреждён или это не файл тарировки"},
+       "файл обрезан: запись прервана, файл повреждён"},
       {"foreign", std::string("{\"format\": \"something-else\", \"version\": 1}"), "это не файл тарировки"},
       {"newer", std::string("{\"format\": \"zentrel-tank-session\", \"version\": 7, \"portion\": 20, \"points\": []}"),
        "файл записан другой версией программы"},

@@ -170,6 +170,8 @@ TEST(TankWindowRules, AnUnusableSessionFileIsNamedAndExplainedInRussian) {
       {"unknown session version", "файл записан другой версией программы"},
       {"a point without level or litres", "файл повреждён"},
       {"no point list", "файл повреждён"},
+      {"the file is cut short (damaged): unexpected end (at byte 12)", "файл обрезан: запись прервана, файл повреждён"},
+      {"the file is damaged, not JSON: not a JSON value (at byte 0)", "файл повреждён или это не файл тарировки"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(StoredSessionFaultText("/d/a.json", c.reason), std::string("Тарировку не удалось открыть: /d/a.json — ") + c.why)

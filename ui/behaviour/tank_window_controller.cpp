@@ -109,23 +109,51 @@ void TankWindowController::OnBegin() {
 
 void TankWindowController::OnResume() {
   if (phase_ != TankPhase::Setup || !resumable_ || sensor_.State() != kStateReady) return;
+  // Locked before it is read, so no other program adds points between the reading and the run.
+  std::string target;
+  if (!Claim(*resumable_, target)) return;
   std::string error;
-  std::optional<tank::StoredSession> stored = tank::LoadSession(*resumable_, &error);
+  std::optional<tank::StoredSession> stored = tank::LoadSession(target, &error);
   if (!stored) {
+    lock_.Unlock();
     view_.Inform(StoredSessionFaultText(ShownPath(*resumable_), error));
     return;
   }
   // The file name says whose session it is; the file itself is what counts.
-  if (stored->params.sensorId != options_.sensorId) {
+  if (!tank::SessionIsFor(stored->params, options_.sensorId)) {
+    lock_.Unlock();
     view_.Inform("Сессия записана для датчика " + stored->params.sensorId + ", а подключён " + options_.sensorId);
     return;
   }
   ShowEntries(EntriesOf(stored->params));
-  Open(std::make_unique<tank::TankSession>(stored->params, stored->points), *resumable_);
+  Open(std::make_unique<tank::TankSession>(stored->params, stored->points), target);
+}
+
+bool TankWindowController::Claim(const std::string& path, std::string& target) {
+  std::string detail;
+  switch (tank::ClaimSessionFile(path, lock_, target, detail)) {
+    case FileLock::Result::Locked: return true;
+    case FileLock::Result::HeldElsewhere:
+      view_.Inform("Сессия " + ShownPath(path) + " уже открыта в другой программе" +
+                   (detail.empty() ? "" : " (процесс " + detail + ")"));
+      return false;
+    case FileLock::Result::Failed: break;
+  }
+  view_.Inform("Не удалось открыть сессию " + ShownPath(path) + " для записи");
+  return false;
 }
 
 bool TankWindowController::Open(std::unique_ptr<tank::TankSession> session, std::string path) {
-  if (!tank::EnsureSessionFolder(path) || !tank::SaveSession(path, *session)) {
+  if (!tank::EnsureSessionFolder(path)) {
+    view_.Inform("Не удалось сохранить сессию в файл " + ShownPath(path));
+    return false;
+  }
+  if (!lock_.Held()) {
+    const std::string given = path;
+    if (!Claim(given, path)) return false;
+  }
+  if (!tank::SaveSession(path, *session)) {
+    lock_.Unlock();
     view_.Inform("Не удалось сохранить сессию в файл " + ShownPath(path));
     return false;
   }

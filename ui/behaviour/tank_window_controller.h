@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "foundation/file_lock.h"
 #include <vector>
 
 #include "foundation/message_loop.h"
@@ -102,6 +104,9 @@ private:
   void OnTimerExpired(uint32_t timerId) override;
 
   bool Open(std::unique_ptr<tank::TankSession> session, std::string path);
+  // Takes the session file for this window alone (`target`: the file written, a link's target);
+  // false, said to the person, when another program holds it or it cannot be locked.
+  bool Claim(const std::string& path, std::string& target);
   void ShowStored(StoredTankSession stored);
   void ShowEntries(const TankEntries& entries);
   void SendCalibrationMode();
@@ -126,6 +131,7 @@ private:
   TankPhase phase_ = TankPhase::Setup;
   std::unique_ptr<tank::TankSession> session_;
   std::string path_;
+  FileLock lock_;
   std::optional<std::string> resumable_;
   bool awaitingLevel_ = false;
   bool linkLost_ = false;

@@ -126,12 +126,15 @@ std::string StoredSessionFaultText(const std::string& shownPath, const std::stri
       {"cannot read the file", "файл не читается"},
       {"file too large", "файл повреждён или это не файл тарировки"},
       {"not a JSON object", "файл повреждён или это не файл тарировки"},
+      {"the file is cut short", "файл обрезан: запись прервана, файл повреждён"},
+      {"the file is damaged", "файл повреждён или это не файл тарировки"},
       {"not a tank calibration session", "это не файл тарировки"},
       {"unknown session version", "файл записан другой версией программы"},
   };
   const char* why = "файл повреждён";
+  // A reason may go on with details (where the text broke off).
   for (const auto& [english, russian] : kReasons)
-    if (reason == english) why = russian;
+    if (reason.rfind(english, 0) == 0) why = russian;
   return "Тарировку не удалось открыть: " + shownPath + " — " + why;
 }
 
