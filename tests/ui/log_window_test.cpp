@@ -487,7 +487,7 @@ TEST(LogWindow, ZoomingOutStopsAtTheDataAndTheLabelsAreRoundTimes) {
   EXPECT_EQ(w.TimeLabels()->titleText(), QString::fromStdString(CLogViewModel(w.Data()).TimeTitle()));
 }
 
-TEST(LogWindow, WheelZoomsKeysPanAndHomeShowsEverything) {
+TEST(LogWindow, WheelZoomsKeysPanHomeShowsEverythingAndEscCloses) {
   FakePrompts prompts;
   CLogWindow w(DayLog());
   w.show();
@@ -518,6 +518,10 @@ TEST(LogWindow, WheelZoomsKeysPanAndHomeShowsEverything) {
   QTest::keyClick(view, Qt::Key_Home);
   EXPECT_EQ(AxisMin(w), min0);
   EXPECT_EQ(AxisMax(w), max0);
+  // Esc is not the chart's: it closes the window, as in the tank and history windows.
+  ASSERT_TRUE(w.isVisible());
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
 }
 
 // ---- the main window's part -----------------------------------------------------------------

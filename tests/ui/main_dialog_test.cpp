@@ -3,6 +3,8 @@
 // messages of the notices, the polled-level colour and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -764,25 +766,32 @@ TEST(MainDialog, NoticesPostedOnTheLoopReachTheWindow) {
   EXPECT_EQ(StatusOf(f), QStringLiteral("Датчик не найден"));
 }
 
-TEST(MainDialog, EnterDoesNotCloseAndEscapeAsksOnlyDuringALink) {
+TEST(MainDialog, EnterConnectsFromTheEntriesAndEscapeNeverQuits) {
   MainWindowFixture f;
   FakePrompts prompts;
   f.dlg->show();
-  QTest::keyClick(f.Item<QLineEdit>(kIdSensorId), Qt::Key_Return);
+  f.Item<QLineEdit>(kIdTrackerPassword)->setFocus();
+  QTest::keyClick(f.Item<QLineEdit>(kIdTrackerPassword), Qt::Key_Return);
   EXPECT_TRUE(f.dlg->isVisible());
-
-  f.sensor->state = kStateReady;
-  QTest::keyClick(f.Item<QLineEdit>(kIdSensorId), Qt::Key_Escape);
-  ASSERT_EQ(prompts.asked.size(), 1);
-  EXPECT_EQ(prompts.asked[0], QStringLiteral("Завершить работу?"));
-  EXPECT_TRUE(f.dlg->isVisible());  // Cancel
-  EXPECT_FALSE(f.dlg->close());     // the close box asks too
-  EXPECT_EQ(prompts.asked.size(), 2);
-  EXPECT_TRUE(f.dlg->isVisible());
+  EXPECT_EQ(std::count(f.sensor->calls.begin(), f.sensor->calls.end(), "Start"), 1);
 
   f.sensor->state = kStateIdle;
   QTest::keyClick(f.Item<QLineEdit>(kIdSensorId), Qt::Key_Escape);
-  EXPECT_EQ(prompts.asked.size(), 2);
+  EXPECT_TRUE(prompts.asked.isEmpty());
+  EXPECT_TRUE(f.dlg->isVisible());
+  EXPECT_EQ(f.sensor->shutdowns, 0);
+
+  f.sensor->state = kStateReady;
+  QTest::keyClick(f.Item<QLineEdit>(kIdSensorId), Qt::Key_Escape);
+  EXPECT_TRUE(prompts.asked.isEmpty());
+  EXPECT_FALSE(f.dlg->close());  // the close box asks; Cancel
+  ASSERT_EQ(prompts.asked.size(), 1);
+  EXPECT_EQ(prompts.asked[0], QStringLiteral("Завершить работу?"));
+  EXPECT_TRUE(f.dlg->isVisible());
+
+  f.sensor->state = kStateIdle;
+  EXPECT_TRUE(f.dlg->close());
+  EXPECT_EQ(prompts.asked.size(), 1);
   EXPECT_FALSE(f.dlg->isVisible());
   EXPECT_EQ(f.sensor->shutdowns, 1);
 }

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "connections/system_error_words.h"
 #include "foundation/file.h"
 #include "foundation/text_codec.h"
@@ -334,11 +336,22 @@ TEST_F(MainDialogTest, GoingAwayWithItsWindowOpenShutsTheStateMachineDown) {
   EXPECT_EQ(sensor_.shutdowns, 1);
 }
 
-TEST_F(MainDialogTest, EscapeClosesAtOnceWhileIdle) {
+// A stray Esc never quits; the close box does (asking only while a link stands).
+TEST_F(MainDialogTest, EscapeNeverQuitsAndTheCloseBoxClosesWhileIdle) {
   Open();
   Key(Item(kIdSensorId), VK_ESCAPE);
+  EXPECT_TRUE(IsWindow(hwnd_));
+  EXPECT_EQ(sensor_.shutdowns, 0);
+  SendMessageW(hwnd_, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(hwnd_));
   EXPECT_EQ(sensor_.shutdowns, 1);
+}
+
+TEST_F(MainDialogTest, EnterInTheTrackerPasswordConnects) {
+  Open();
+  SetFocus(Item(kIdTrackerPassword));
+  Key(Item(kIdTrackerPassword), VK_RETURN);
+  EXPECT_EQ(std::count(sensor_.calls.begin(), sensor_.calls.end(), "Start"), 1);
 }
 
 // Without a sensor: the stored session's points and checks, the export, and nothing that

@@ -171,6 +171,8 @@ bool CHistoryWindow::Ask(const std::string& question) { return UserPrompts().Ask
 
 void CHistoryWindow::Inform(const std::string& text) { UserPrompts().Inform(this, UiText(text)); }
 
+void CHistoryWindow::InformDone(const std::string& text) { UserPrompts().InformDone(this, UiText(text)); }
+
 bool CHistoryWindow::ChooseSettings(std::vector<SettingChoice>& choices) {
   CProfileChoiceDlg dlg(choices, this);
   return UserPrompts().RunDialog(dlg) == QDialog::Accepted;

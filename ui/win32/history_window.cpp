@@ -271,6 +271,8 @@ bool HistoryWindow::Ask(const std::string& question) { return prompts_.Ask(quest
 
 void HistoryWindow::Inform(const std::string& text) { prompts_.Inform(text); }
 
+void HistoryWindow::InformDone(const std::string& text) { prompts_.InformDone(text); }
+
 bool HistoryWindow::ChooseSettings(std::vector<SettingChoice>& choices) {
   return ProfileChoiceDialog(choices).Run(Hwnd());
 }
