@@ -594,8 +594,8 @@ TEST(MainDialogPort, WhyThePortOrServerWouldNotOpenIsShownUnderTheStatus) {
       {"other", "/dev/ttyACM0:115200", kStateWaitLink, EIO, "", otherReason.c_str()},
       {"opened", "/dev/ttyACM0:115200", kStateWaitLink, 0, "", ""},
       {"past the port", "/dev/ttyACM0:115200", kStateIdentifyTracker, EACCES, "", ""},
-      {"server refused", "", kStateWaitLink, 0, "подключение: Connection refused",
-       "Сервер конфигурации недоступен: подключение: Connection refused"},
+      {"server refused", "cfg.example.net:5455", kStateWaitLink, 0, "подключение: Connection refused",
+       "Сервер cfg.example.net:5455 не принимает подключение: Connection refused"},
       {"server past the link", "", kStateIdentifyTracker, 0, "подключение: Connection refused", ""},
   };
   for (const PortReasonRow& r : rows) {

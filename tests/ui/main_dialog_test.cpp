@@ -162,17 +162,25 @@ TEST(MainDialog, UsbModeConnectsToTheTrackerPort) {
   EXPECT_EQ(f.sensor->target, "/dev/ttyACM3");
 }
 
-TEST(MainDialog, SerialModeWithoutPortStartsInServerMode) {
+// USB chosen last and no tracker attached: the window stays in USB mode and, on connecting,
+// says the tracker is absent and offers WEB instead of switching to it silently.
+TEST(MainDialog, SerialModeWithoutPortSaysTheTrackerIsAbsentAndOffersWeb) {
   MainWindowFixture f("", kModeSerial);
-  EXPECT_FALSE(f.dlg->UsbMode());
-  EXPECT_EQ(f.Item<QLabel>(kIdConnectionChoice)->text(), QStringLiteral("WEB"));
+  FakePrompts prompts;
+  EXPECT_TRUE(f.dlg->UsbMode());
+  EXPECT_EQ(f.Item<QLabel>(kIdConnectionChoice)->text(), QStringLiteral("USB"));
+  f.dlg->OnConnect();
+  ASSERT_EQ(prompts.asked.size(), 1);
+  EXPECT_TRUE(prompts.asked[0].startsWith(QStringLiteral("Трекер не подключён"))) << prompts.asked[0].toStdString();
+  EXPECT_TRUE(f.dlg->UsbMode());  // Cancel
+  EXPECT_TRUE(f.sensor->calls.empty());
 }
 
 TEST(MainDialog, TrackerPortAppearingWhileIdleUpdatesTheConnectionMenu) {
   MainWindowFixture f;
   QAction* usb = f.dlg->ConnectionItem(2);
   EXPECT_EQ(usb->text(), QStringLiteral("USB"));
-  EXPECT_FALSE(usb->isEnabled());
+  EXPECT_TRUE(usb->isEnabled());  // choosing it unplugged says so when connecting
   EXPECT_TRUE(f.dlg->ConnectionItem(1)->isChecked());
 
   f.portNow = "/dev/ttyACM0";
@@ -195,7 +203,6 @@ TEST(MainDialog, TrackerPortAppearingWhileIdleUpdatesTheConnectionMenu) {
   f.sensor->state = kStateIdle;
   f.dlg->OnTimer();
   EXPECT_EQ(usb->text(), QStringLiteral("USB"));
-  EXPECT_FALSE(usb->isEnabled());
 }
 
 TEST(MainDialog, ConnectionMenuOnlyWhileIdle) {

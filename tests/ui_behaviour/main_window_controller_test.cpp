@@ -595,17 +595,18 @@ TEST_F(ControllerTest, LongWaitsShowTheirProgressAndTimeLeft) {
   EXPECT_EQ(view.progress[kIdProgress], 125);
   EXPECT_EQ(view.Text(kIdProgressText), "Блоков получено: ~90 из 720, осталось ~7 мин");
 
-  // Command-entry mode takes the row.
-  controller.OnKey(kKeyF6Pressed, true, true);
-  EXPECT_FALSE(view.visible[kIdProgress]);
+  // The command-entry row gives way to the download's progress and comes back after it.
   controller.OnKey(kKeyF6Pressed, true, true);
   EXPECT_TRUE(view.visible[kIdProgress]);
+  EXPECT_TRUE(view.visible[kIdProgressText]);
+  for (int id : kCommandControls) EXPECT_FALSE(view.visible[id]) << id;
 
   sensor.state = kStateReady;
   sensor.wait = {};
   controller.OnNotice(kNoticeStatus);
   EXPECT_FALSE(view.visible[kIdProgress]);
   EXPECT_FALSE(view.visible[kIdProgressText]);
+  for (int id : kCommandControls) EXPECT_TRUE(view.visible[id]) << id;
 }
 
 }  // namespace

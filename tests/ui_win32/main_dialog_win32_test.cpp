@@ -229,8 +229,8 @@ TEST_F(MainDialogTest, WhyThePortOrServerWouldNotOpenIsRussian) {
       {"other", "COM9", ERROR_GEN_FAILURE, "",
        "Не удалось открыть COM9: " + SystemErrorWords(ERROR_GEN_FAILURE) +
            " — см. руководство, раздел «Порт трекера не открывается»"},
-      {"server down", "", 0, "подключение: Connection refused",
-       "Сервер конфигурации недоступен: подключение: Connection refused"},
+      {"server down", "cfg.example.net:5455", 0, "подключение: Connection refused",
+       "Сервер cfg.example.net:5455 не принимает подключение: Connection refused"},
   };
   Open();
   for (const Row& r : rows) {

@@ -170,11 +170,14 @@ void MainWindowController::UpdateProgress() {
   if (progress.permille != progress_.permille) view_.SetProgress(kIdProgress, progress.permille);
   if (progress.text != progress_.text) view_.SetText(kIdProgressText, progress.text);
   // It shares its row with the line under the status (the port's reason, or whether polling is
-  // on), which gives way while a long wait runs, and with the command-entry row, which takes it.
-  const bool shown = progress.shown && !commandMode_;
+  // on) and with the command-entry row: both give way while a long wait runs, so a download
+  // started from the command row still shows how far it has come.
+  const bool shown = progress.shown;
   view_.SetVisible(kIdProgress, shown);
   view_.SetVisible(kIdProgressText, shown);
   view_.SetVisible(kIdPortReason, !statusLine_.empty() && !commandMode_ && !shown);
+  if (commandMode_)
+    for (int id : kCommandControls) view_.SetVisible(id, !shown);
   progress_ = progress;
 }
 
