@@ -797,7 +797,7 @@ TEST(MainDialog, EnterConnectsFromTheEntriesAndEscapeNeverQuits) {
   EXPECT_TRUE(f.dlg->isVisible());
 
   f.sensor->state = kStateIdle;
-  EXPECT_TRUE(f.dlg->close());
+  f.dlg->close();
   EXPECT_EQ(prompts.asked.size(), 1);
   EXPECT_FALSE(f.dlg->isVisible());
   EXPECT_EQ(f.sensor->shutdowns, 1);

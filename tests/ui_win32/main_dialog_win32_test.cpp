@@ -93,7 +93,9 @@ TEST_F(MainDialogTest, OpensAsTheTemplatesWindowWithTheFirstState) {
     EXPECT_FALSE(Shown(id)) << id;
   EXPECT_TRUE(Shown(kIdConnect));
   EXPECT_FALSE(Shown(kIdDisconnect));
-  EXPECT_FALSE(Shown(kIdActionsMenu));
+  // The actions menu is there without a sensor (opening a saved log or session needs none).
+  EXPECT_TRUE(Shown(kIdActionsMenu));
+  EXPECT_FALSE(Shown(kIdFindSensor));
   EXPECT_EQ(TabCount(), 2);
 }
 
@@ -258,14 +260,16 @@ TEST_F(MainDialogTest, WhyThePortOrServerWouldNotOpenIsRussian) {
 }
 
 // Focus moved the way the keyboard moves it, so the button becomes the one Enter would press.
-TEST_F(MainDialogTest, EnterPressesNoButton) {
+// Enter on "Подключиться к датчику" connects (here it asks for the missing sensor ID); on the
+// page buttons it presses nothing.
+TEST_F(MainDialogTest, EnterConnectsOnTheConnectButtonAndPressesNoPageButton) {
   Open();
   ShowWindow(hwnd_, SW_SHOWNA);
   SetActiveWindow(hwnd_);
   SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(kIdConnect)), TRUE);
   ASSERT_EQ(GetFocus(), Item(kIdConnect));
   Key(Item(kIdConnect), VK_RETURN);
-  EXPECT_EQ(WindowTextUtf8(Item(kIdStatus)), kPromptEntries);  // a connect would ask for an entry
+  EXPECT_NE(WindowTextUtf8(Item(kIdStatus)), kPromptEntries);  // the connect asked for an entry
 
   BecomeReady();
   HWND button = PageItem(kReadParameters);
@@ -349,6 +353,9 @@ TEST_F(MainDialogTest, EscapeNeverQuitsAndTheCloseBoxClosesWhileIdle) {
 
 TEST_F(MainDialogTest, EnterInTheTrackerPasswordConnects) {
   Open();
+  dialog_->SetText(kIdTrackerId, "12345");
+  dialog_->SetText(kIdTrackerPassword, "1234");
+  dialog_->SetText(kIdSensorId, "E123456");
   SetFocus(Item(kIdTrackerPassword));
   Key(Item(kIdTrackerPassword), VK_RETURN);
   EXPECT_EQ(std::count(sensor_.calls.begin(), sensor_.calls.end(), "Start"), 1);

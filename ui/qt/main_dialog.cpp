@@ -1,7 +1,6 @@
 #include "ui/qt/main_dialog.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -385,7 +384,7 @@ void CPradexDlg::reject() { controller_.OnCloseRequest(); }
 
 int CPradexDlg::FocusedMainId() const {
   // Only the main template's own controls count: the pages reuse some of its ids.
-  QWidget* focused = QApplication::focusWidget();
+  QWidget* focused = focusWidget();
   if (focused == nullptr) return 0;
   const int id = focused->property(kCtlIdProperty).toInt();
   return Item(id) == focused ? id : 0;
