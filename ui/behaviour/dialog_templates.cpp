@@ -144,7 +144,7 @@ const CtlTemplate kSetupControls[] = {
 const DialogTemplate kSetupTemplate{223, "Ввод команды", 227, 65, 8, false, false, kSetupControls};
 
 const CtlTemplate kServerAddressControls[] = {
-    {kIdQuestionText, CtlKind::Label, "", 7, 6, 256, 28},
+    {kIdQuestionText, CtlKind::StatusLine, "", 7, 4, 256, 30},
     {kIdAnswerText, CtlKind::Edit, "", 7, 37, 256, 12},
     {kIdOk, CtlKind::DefaultButton, "OK", 159, 56, 50, 14},
     {kIdCancel, CtlKind::PushButton, "Cancel", 213, 56, 50, 14},
@@ -153,7 +153,7 @@ const DialogTemplate kServerAddressTemplate{0, "Адрес сервера кон
                                             kServerAddressControls};
 
 const CtlTemplate kTrackerPasswordControls[] = {
-    {kIdQuestionText, CtlKind::Label, "", 7, 6, 256, 28},
+    {kIdQuestionText, CtlKind::StatusLine, "", 7, 4, 256, 30},
     {kIdAnswerText, CtlKind::EditPassword, "", 7, 37, 256, 12},
     {kIdOk, CtlKind::DefaultButton, "OK", 159, 56, 50, 14},
     {kIdCancel, CtlKind::PushButton, "Cancel", 213, 56, 50, 14},

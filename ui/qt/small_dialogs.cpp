@@ -122,9 +122,7 @@ CLineQuestionDlg::CLineQuestionDlg(const DialogTemplate& tpl, const QString& que
 }
 
 bool CLineQuestionDlg::OnInitDialog() {
-  auto* label = ItemAs<QLabel>(kIdQuestionText);
-  label->setWordWrap(true);
-  label->setText(question_);
+  ItemAs<QLabel>(kIdQuestionText)->setText(question_);  // wraps: the question may run to three lines
   ItemAs<QLineEdit>(kIdAnswerText)->setText(answer_);
   ItemAs<QLineEdit>(kIdAnswerText)->selectAll();
   WireOkCancel(this);
