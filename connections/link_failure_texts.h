@@ -2,6 +2,7 @@
 // Why the tracker's port or the configuration server was not reached, in the words the windows
 // and the CLI both show (Russian, UTF-8). Each text is written here once; the platform parts only
 // pick which one a system error means.
+#include <cstdint>
 #include <string>
 
 namespace zentrel::link_text {
@@ -28,6 +29,15 @@ std::string ServerNotReachedText(const std::string& failure);
 // The server's own endings, worded like the socket's failures ("подключение: ...").
 inline constexpr char kLoginClosed[] = "вход: сервер закрыл соединение — неверный ID или пароль трекера?";
 inline constexpr char kRelayEnded[] = "связь: сервер её прервал ($DISCONNECTED)";
+// The configuration server's failure as the window shows it: the cause first in plain words,
+// naming the server's address ("host:port", as the connection targets it) and, where the server
+// judged the tracker, its ID. `failure` is FailureText, `refusal` the word of the server's
+// "$ERROR:" answer (may be empty).
+std::string ServerFailureText(const std::string& target, uint32_t trackerId, const std::string& failure,
+                              const std::string& refusal);
+// True when the server turned the login down for the tracker's ID or password: trying again
+// with the same password cannot help.
+bool LoginRefused(const std::string& failure, const std::string& refusal);
 // A socket failure: the operation in words, then the system's words ("подключение: Connection
 // refused"). Operations without words of their own keep their call's name.
 std::string SocketFailureText(const std::string& operation, const std::string& systemWords);

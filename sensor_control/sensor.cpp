@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "connections/config_server_connection.h"
+#include "connections/link_failure_texts.h"
 #include "connections/serial_connection.h"
+#include "foundation/text_codec.h"
 #include "sensor_control/password_mask.h"
 #include "sensor_control/settings.h"
 #include "sensor_control/sensor_texts.h"
@@ -279,6 +281,14 @@ void CSensor::EnterWaitLink(bool first) {
 
 void CSensor::OnWaitLink(int event) {
   if (event == LinkLost) {
+    // A login refused for the tracker's ID or password fails the same way every time: stop and
+    // say why, so the user can enter the right one instead of waiting on retries.
+    if (lastServer_ && link_text::LoginRefused(lastServer_->FailureText(), lastServer_->Refusal())) {
+      loginRefusal_ = link_text::ServerFailureText(target_, static_cast<uint32_t>(AppSettings().trackerId),
+                                                   lastServer_->FailureText(), lastServer_->Refusal());
+      Finish(Utf8ToCp1251(loginRefusal_));
+      return;
+    }
     // The attempt ended (refused, closed by the server, failed): the next one in 3 s, as when
     // opening fails at once; the reason stays readable through LastServerError meanwhile.
     step_ = 0;

@@ -106,6 +106,9 @@ public:
   std::string LastServerError() const;
   // How the configuration server refused the last login ("LOGIN", "BUSY"), or "".
   std::string LastServerRefusal() const;
+  // Once after the server refused the tracker's ID or password and the attempts stopped: why,
+  // in words for a person (UTF-8); "" otherwise.
+  std::string TakeLoginRefusal() { return std::exchange(loginRefusal_, std::string()); }
   // True once after Start, RetryScan or StartLogRead could not write the settings file (the link
   // goes on with the settings in memory); the front end says so, then the flag is clear again.
   bool TakeSettingsSaveFailure() { return std::exchange(settingsSaveFailed_, false); }
@@ -225,6 +228,7 @@ private:
   std::string target_;
   uint32_t lastConnectError_ = 0;
   TRef<CConfigServerConnection> lastServer_;  // closed or not, kept only to ask why it failed
+  std::string loginRefusal_;
   std::string previousServerError_;           // why the attempt before lastServer_ failed
   ConnectionFactory factory_;
   std::function<void(int32_t)> stateObserver_;

@@ -342,26 +342,49 @@ int SaveAppSettings() {
   return SaveSettings(settings, SettingsFilePath(settings.programFolder));
 }
 
+namespace {
+
+bool ParseServerAddress(std::string_view text, std::string& host, uint16_t& port) {
+  if (text.empty()) return false;
+  std::string_view hostPart = text;
+  uint16_t parsedPort = port;
+  // A bare IPv6 address needs its brackets.
+  const size_t colon = text.rfind(':');
+  if (colon != std::string_view::npos && (text.front() != '[' || text[colon - 1] == ']')) {
+    hostPart = text.substr(0, colon);
+    if (!ParsePort(text.substr(colon + 1), parsedPort)) return false;
+  }
+  if (!ValidHost(hostPart)) return false;
+  host = std::string(hostPart);
+  port = parsedPort;
+  return true;
+}
+
+}  // namespace
+
 std::string ConfigServerAddress(const Settings& settings) {
   std::string host = settings.serverHost;
   uint16_t port = settings.serverPort;
-  if (const char* env = std::getenv(kServerEnvironmentVariable); env != nullptr && *env != 0) {
-    std::string_view text = env;
-    std::string_view envHost = text;
+  if (const char* env = std::getenv(kServerEnvironmentVariable);
+      !settings.serverAddressTyped && env != nullptr && *env != 0) {
+    std::string envHost;
     uint16_t envPort = port;
-    bool ok = true;
-    // "host:port", "[v6]:port", "[v6]" or "host"; a bare IPv6 address needs its brackets.
-    size_t colon = text.rfind(':');
-    if (colon != std::string_view::npos && (text.front() != '[' || text[colon - 1] == ']')) {
-      envHost = text.substr(0, colon);
-      ok = ParsePort(text.substr(colon + 1), envPort);
-    }
-    if (ok && ValidHost(envHost)) {
-      host = std::string(envHost);
+    if (ParseServerAddress(env, envHost, envPort)) {
+      host = envHost;
       port = envPort;
     }
   }
   return host + ":" + std::to_string(port);
+}
+
+bool SetConfigServerAddress(Settings& settings, std::string_view text) {
+  std::string host;
+  uint16_t port = settings.serverPort;
+  if (!ParseServerAddress(text, host, port)) return false;
+  settings.serverHost = host;
+  settings.serverPort = port;
+  settings.serverAddressTyped = true;
+  return true;
 }
 
 }  // namespace zentrel

@@ -54,6 +54,8 @@ struct Settings {
   std::string programFolder;               // folder of the settings file, ends with "/"
   std::string serverHost = kDefaultServerHost;  // not stored in the file
   uint16_t serverPort = kConfigServerPort;
+  // Set when the user typed the server's address in the window: it then wins over ZENTREL_SERVER.
+  bool serverAddressTyped = false;  // not stored in the file
   // Passwords in use that the user did not ask to keep (the CLI given them through the
   // environment or a file): when set, the file gets these instead. Not stored themselves.
   std::optional<std::string> keptTrackerPassword;
@@ -118,5 +120,8 @@ void SetAppSettingsSaving(bool enabled);
 // "host:port" of the configuration server: ZENTREL_SERVER when it is set to a valid host name or
 // "host:port", else the settings' host and port.
 std::string ConfigServerAddress(const Settings& settings);
+// Takes "host:port", "[v6]:port", "[v6]" or "host" (the port then stays) as the server's address;
+// false, leaving the settings as they were, when it is not one.
+bool SetConfigServerAddress(Settings& settings, std::string_view text);
 
 }  // namespace zentrel

@@ -95,7 +95,8 @@ TEST_F(Guide, NamesTheMainWindowsHintsMessagesAndLinkReasons) {
       "Не удалось открыть", "Трекер не подключён: порт трекера не найден", link_text::kNoPermission,
       link_text::kPortBusy, link_text::kNoSuchDevice, link_text::kNotSerialPort, link_text::kBadPortName,
       "Сервер конфигурации недоступен:", "подключение:", "поиск адреса сервера:", link_text::kLoginClosed,
-      link_text::kRelayEnded,
+      link_text::kRelayEnded, "не принимает подключение:", "Неверный ID или пароль трекера", "прервал связь с трекером",
+      "— проверьте адрес сервера", "Адрес сервера...",
       // A stored tank session opened without its sensor.
       "Открыть тарировку...", "Ctrl+T", "Сохранённая тарировка: просмотр без датчика", "Тарировку не удалось открыть:",
   };

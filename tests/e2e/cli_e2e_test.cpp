@@ -204,15 +204,15 @@ TEST_P(CliE2e, SilentTrackerEndsWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(Paths, CliE2e, ::testing::Values(Path::Serial, Path::Server),
                          [](const auto& info) { return info.param == Path::Serial ? "Pty" : "Tcp"; });
 
-// A server that closes the connection at the login (here: for a wrong password) is retried
-// until the time-out, and the exit message names the likely cause.
+// A login the server refuses for a wrong password is not retried (it would fail the same way):
+// the run ends at once, before its time-out, naming the cause, the server and the tracker.
 class CliServerE2e : public CliE2e {};
 
-TEST_P(CliServerE2e, RefusedLoginIsNamedAtTheTimeOut) {
+TEST_P(CliServerE2e, RefusedLoginEndsTheRunAndIsNamed) {
   StartSim();
-  RunResult r = Cli({"--tracker-password", "9999", "--timeout", "4", "read"});
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_NE(r.err.find("вход: сервер закрыл соединение — неверный ID или пароль трекера?"), std::string::npos) << r.err;
+  RunResult r = Cli({"--tracker-password", "9999", "--timeout", "20", "read"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("Неверный ID или пароль трекера: сервер "), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CliServerE2e, ::testing::Values(Path::Server),

@@ -321,5 +321,19 @@ TEST_F(ServerAddressTest, DefaultAndOverride) {
   }
 }
 
+// The address typed in the window is checked like the variable's and then wins over it.
+TEST_F(ServerAddressTest, TypedAddressIsCheckedAndWinsOverTheVariable) {
+  ::setenv(kServerEnvironmentVariable, "env.example.net:6000", 1);
+  Settings s;
+  for (const char* bad : {"", "bad host", "host:0", "host:", ":5455", "-rf"}) {
+    EXPECT_FALSE(SetConfigServerAddress(s, bad)) << bad;
+    EXPECT_EQ(ConfigServerAddress(s), "env.example.net:6000") << bad;
+  }
+  EXPECT_TRUE(SetConfigServerAddress(s, "cfg.example.net:7000"));
+  EXPECT_EQ(ConfigServerAddress(s), "cfg.example.net:7000");
+  EXPECT_TRUE(SetConfigServerAddress(s, "10.0.0.9"));  // the port stays
+  EXPECT_EQ(ConfigServerAddress(s), "10.0.0.9:7000");
+}
+
 }  // namespace
 }  // namespace zentrel

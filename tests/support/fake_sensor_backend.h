@@ -44,6 +44,7 @@ public:
   std::string TakeLogInterruption() override { return std::exchange(logInterruption, std::string()); }
   uint32_t LastConnectError() const override { return connectError; }
   std::string LastServerError() const override { return serverError; }
+  std::string TakeLoginRefusal() override { return std::exchange(loginRefusal, std::string()); }
   bool TakeSettingsSaveFailure() override { return std::exchange(settingsSaveFailed, false); }
   std::optional<std::string> TakeHistoryFailure() override { return std::exchange(historyFailure, std::nullopt); }
 
@@ -84,6 +85,7 @@ public:
   WaitFacts wait;  // Windows-1251, as the state machine gives it
   uint32_t connectError = 0;
   std::string serverError;
+  std::string loginRefusal;
   bool settingsSaveFailed = false;
   std::optional<std::string> historyFailure;
   std::vector<std::string> calls;

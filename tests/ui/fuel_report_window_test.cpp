@@ -148,6 +148,25 @@ TEST(FuelReportWindow, AParameterChangedRemakesTheReportARefusedOneIsToldAndUndo
   EXPECT_TRUE(prompts.informed.last().contains(QStringLiteral("нечётное"))) << prompts.informed.last().toStdString();
 }
 
+// One decimal separator in every window: the point, as the main window shows the sensor's
+// values, even under the Russian locale; a comma typed is taken as the point.
+TEST(FuelReportWindow, ParametersShowADecimalPointAndTakeATypedComma) {
+  FakePrompts prompts;
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  {
+    CLogWindow w(StoryLog(kTenUnitsALitre));
+    QDoubleSpinBox* minVolume = w.FuelPanel()->ParameterBox(CFuelReportView::MinVolume);
+    minVolume->setDecimals(1);
+    EXPECT_EQ(minVolume->textFromValue(100.0), QStringLiteral("100.0"));
+    QString typed = QStringLiteral("12,5");
+    int pos = typed.size();
+    EXPECT_NE(minVolume->validate(typed, pos), QValidator::Invalid);
+    EXPECT_DOUBLE_EQ(minVolume->valueFromText(QStringLiteral("12,5")), 12.5);
+  }
+  QLocale::setDefault(before);
+}
+
 TEST(FuelReportWindow, ClickingAnEventZoomsTheChartToIt) {
   FakePrompts prompts;
   CLogWindow w(StoryLog(kTenUnitsALitre));

@@ -487,7 +487,7 @@ TEST(LogWindow, ZoomingOutStopsAtTheDataAndTheLabelsAreRoundTimes) {
   EXPECT_EQ(w.TimeLabels()->titleText(), QString::fromStdString(CLogViewModel(w.Data()).TimeTitle()));
 }
 
-TEST(LogWindow, WheelZoomsKeysPanAndHomeShowsEverything) {
+TEST(LogWindow, WheelZoomsKeysPanHomeShowsEverythingAndEscCloses) {
   FakePrompts prompts;
   CLogWindow w(DayLog());
   w.show();
@@ -518,6 +518,10 @@ TEST(LogWindow, WheelZoomsKeysPanAndHomeShowsEverything) {
   QTest::keyClick(view, Qt::Key_Home);
   EXPECT_EQ(AxisMin(w), min0);
   EXPECT_EQ(AxisMax(w), max0);
+  // Esc is not the chart's: it closes the window, as in the tank and history windows.
+  ASSERT_TRUE(w.isVisible());
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
 }
 
 // ---- the main window's part -----------------------------------------------------------------
@@ -590,8 +594,8 @@ TEST(MainDialogPort, WhyThePortOrServerWouldNotOpenIsShownUnderTheStatus) {
       {"other", "/dev/ttyACM0:115200", kStateWaitLink, EIO, "", otherReason.c_str()},
       {"opened", "/dev/ttyACM0:115200", kStateWaitLink, 0, "", ""},
       {"past the port", "/dev/ttyACM0:115200", kStateIdentifyTracker, EACCES, "", ""},
-      {"server refused", "", kStateWaitLink, 0, "подключение: Connection refused",
-       "Сервер конфигурации недоступен: подключение: Connection refused"},
+      {"server refused", "cfg.example.net:5455", kStateWaitLink, 0, "подключение: Connection refused",
+       "Сервер cfg.example.net:5455 не принимает подключение: Connection refused"},
       {"server past the link", "", kStateIdentifyTracker, 0, "подключение: Connection refused", ""},
   };
   for (const PortReasonRow& r : rows) {

@@ -3,6 +3,8 @@
 // messages of the notices, the polled-level colour and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -160,17 +162,25 @@ TEST(MainDialog, UsbModeConnectsToTheTrackerPort) {
   EXPECT_EQ(f.sensor->target, "/dev/ttyACM3");
 }
 
-TEST(MainDialog, SerialModeWithoutPortStartsInServerMode) {
+// USB chosen last and no tracker attached: the window stays in USB mode and, on connecting,
+// says the tracker is absent and offers WEB instead of switching to it silently.
+TEST(MainDialog, SerialModeWithoutPortSaysTheTrackerIsAbsentAndOffersWeb) {
   MainWindowFixture f("", kModeSerial);
-  EXPECT_FALSE(f.dlg->UsbMode());
-  EXPECT_EQ(f.Item<QLabel>(kIdConnectionChoice)->text(), QStringLiteral("WEB"));
+  FakePrompts prompts;
+  EXPECT_TRUE(f.dlg->UsbMode());
+  EXPECT_EQ(f.Item<QLabel>(kIdConnectionChoice)->text(), QStringLiteral("USB"));
+  f.dlg->OnConnect();
+  ASSERT_EQ(prompts.asked.size(), 1);
+  EXPECT_TRUE(prompts.asked[0].startsWith(QStringLiteral("Трекер не подключён"))) << prompts.asked[0].toStdString();
+  EXPECT_TRUE(f.dlg->UsbMode());  // Cancel
+  EXPECT_TRUE(f.sensor->calls.empty());
 }
 
 TEST(MainDialog, TrackerPortAppearingWhileIdleUpdatesTheConnectionMenu) {
   MainWindowFixture f;
   QAction* usb = f.dlg->ConnectionItem(2);
   EXPECT_EQ(usb->text(), QStringLiteral("USB"));
-  EXPECT_FALSE(usb->isEnabled());
+  EXPECT_TRUE(usb->isEnabled());  // choosing it unplugged says so when connecting
   EXPECT_TRUE(f.dlg->ConnectionItem(1)->isChecked());
 
   f.portNow = "/dev/ttyACM0";
@@ -193,7 +203,6 @@ TEST(MainDialog, TrackerPortAppearingWhileIdleUpdatesTheConnectionMenu) {
   f.sensor->state = kStateIdle;
   f.dlg->OnTimer();
   EXPECT_EQ(usb->text(), QStringLiteral("USB"));
-  EXPECT_FALSE(usb->isEnabled());
 }
 
 TEST(MainDialog, ConnectionMenuOnlyWhileIdle) {
@@ -764,25 +773,32 @@ TEST(MainDialog, NoticesPostedOnTheLoopReachTheWindow) {
   EXPECT_EQ(StatusOf(f), QStringLiteral("Датчик не найден"));
 }
 
-TEST(MainDialog, EnterDoesNotCloseAndEscapeAsksOnlyDuringALink) {
+TEST(MainDialog, EnterConnectsFromTheEntriesAndEscapeNeverQuits) {
   MainWindowFixture f;
   FakePrompts prompts;
   f.dlg->show();
-  QTest::keyClick(f.Item<QLineEdit>(kIdSensorId), Qt::Key_Return);
+  f.Item<QLineEdit>(kIdTrackerPassword)->setFocus();
+  QTest::keyClick(f.Item<QLineEdit>(kIdTrackerPassword), Qt::Key_Return);
   EXPECT_TRUE(f.dlg->isVisible());
-
-  f.sensor->state = kStateReady;
-  QTest::keyClick(f.Item<QLineEdit>(kIdSensorId), Qt::Key_Escape);
-  ASSERT_EQ(prompts.asked.size(), 1);
-  EXPECT_EQ(prompts.asked[0], QStringLiteral("Завершить работу?"));
-  EXPECT_TRUE(f.dlg->isVisible());  // Cancel
-  EXPECT_FALSE(f.dlg->close());     // the close box asks too
-  EXPECT_EQ(prompts.asked.size(), 2);
-  EXPECT_TRUE(f.dlg->isVisible());
+  EXPECT_EQ(std::count(f.sensor->calls.begin(), f.sensor->calls.end(), "Start"), 1);
 
   f.sensor->state = kStateIdle;
   QTest::keyClick(f.Item<QLineEdit>(kIdSensorId), Qt::Key_Escape);
-  EXPECT_EQ(prompts.asked.size(), 2);
+  EXPECT_TRUE(prompts.asked.isEmpty());
+  EXPECT_TRUE(f.dlg->isVisible());
+  EXPECT_EQ(f.sensor->shutdowns, 0);
+
+  f.sensor->state = kStateReady;
+  QTest::keyClick(f.Item<QLineEdit>(kIdSensorId), Qt::Key_Escape);
+  EXPECT_TRUE(prompts.asked.isEmpty());
+  EXPECT_FALSE(f.dlg->close());  // the close box asks; Cancel
+  ASSERT_EQ(prompts.asked.size(), 1);
+  EXPECT_EQ(prompts.asked[0], QStringLiteral("Завершить работу?"));
+  EXPECT_TRUE(f.dlg->isVisible());
+
+  f.sensor->state = kStateIdle;
+  f.dlg->close();
+  EXPECT_EQ(prompts.asked.size(), 1);
   EXPECT_FALSE(f.dlg->isVisible());
   EXPECT_EQ(f.sensor->shutdowns, 1);
 }

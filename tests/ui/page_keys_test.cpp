@@ -93,33 +93,26 @@ TEST(PageKeys, EnterInsideAPagePressesNoButton) {
   }
 }
 
-TEST(PageKeys, EscInsideAPageAsksLikeTheWindowAndNeverBlanksThePage) {
+// Esc inside a page is the window's, and the window never quits on it (the close box does,
+// asking while a link stands); the page is never blanked.
+TEST(PageKeys, EscInsideAPageNeitherQuitsNorBlanksThePage) {
   for (const PageKeyCase& c : kPageKeyCases) {
     SCOPED_TRACE(std::string(c.sensorId) + " page " + std::to_string(c.page));
-    {
-      // A link is active: the window asks, Cancel keeps everything as it was.
+    for (const bool idle : {false, true}) {
+      SCOPED_TRACE(idle ? "idle" : "a link is active");
       KeysFixture k(c.sensorId);
-      k.f.dlg->Tab()->SelectPage(c.page);
-      k.Click(c.page, c.focus);
-      ASSERT_EQ(QApplication::focusWidget(), k.Page(c.page)->Item(c.focus));
-      k.Type(Qt::Key_Escape);
-      EXPECT_EQ(k.prompts.asked.join(QLatin1Char('|')).toStdString(), "Завершить работу?");
-      EXPECT_TRUE(k.Page(c.page)->isVisible());
-      EXPECT_TRUE(k.f.dlg->isVisible());
-      EXPECT_EQ(k.f.sensor->shutdowns, 0);
-    }
-    {
-      // Idle: the window closes at once, without a question.
-      KeysFixture k(c.sensorId);
-      k.f.sensor->state = kStateIdle;
-      k.f.dlg->OnUpdateNotify(kNoticeStatus);
+      if (idle) {
+        k.f.sensor->state = kStateIdle;
+        k.f.dlg->OnUpdateNotify(kNoticeStatus);
+      }
       k.f.dlg->Tab()->SelectPage(c.page);
       k.Click(c.page, c.focus);
       ASSERT_EQ(QApplication::focusWidget(), k.Page(c.page)->Item(c.focus));
       k.Type(Qt::Key_Escape);
       EXPECT_TRUE(k.prompts.asked.isEmpty());
-      EXPECT_FALSE(k.f.dlg->isVisible());
-      EXPECT_EQ(k.f.sensor->shutdowns, 1);
+      EXPECT_TRUE(k.Page(c.page)->isVisible());
+      EXPECT_TRUE(k.f.dlg->isVisible());
+      EXPECT_EQ(k.f.sensor->shutdowns, 0);
     }
   }
 }

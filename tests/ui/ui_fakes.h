@@ -34,6 +34,11 @@ public:
     return a;
   }
   void Inform(QWidget*, const QString& text) override { informed << text; }
+  // Recorded like Inform and also among the successes.
+  void InformDone(QWidget*, const QString& text) override {
+    informed << text;
+    done << text;
+  }
   // Recorded like Inform; the offered action runs when takeOffer says so.
   void InformWithAction(QWidget*, const QString& text, const QString& actionText, std::function<void()> action) override {
     informed << text;
@@ -68,7 +73,7 @@ public:
   }
 
   std::deque<bool> answers;
-  QStringList asked, informed, offers, saveFolders, saveFilters, proposedNames, dialogsRun, openFolders, openFilters;
+  QStringList asked, informed, done, offers, saveFolders, saveFilters, proposedNames, dialogsRun, openFolders, openFilters;
   QString saveAnswer, openAnswer;
   bool takeOffer = false;
   int chosenFilter = 0;  // the file type AskSaveFileNameOfKinds reports as chosen

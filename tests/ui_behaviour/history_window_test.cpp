@@ -32,6 +32,10 @@ public:
     return answers.empty() ? true : TakeAnswer();
   }
   void Inform(const std::string& text) override { informed.push_back(text); }
+  void InformDone(const std::string& text) override {
+    informed.push_back(text);
+    done.push_back(text);
+  }
   bool ChooseSettings(std::vector<SettingChoice>& choices) override {
     offered = choices;
     for (SettingChoice& c : choices) {
@@ -62,7 +66,7 @@ public:
   int selected = -2;
   CompareContent comparison;
   std::vector<bool> answers;  // given in turn; OK once they run out
-  std::vector<std::string> asked, informed;
+  std::vector<std::string> asked, informed, done;  // done: the successes among informed
   std::vector<SettingChoice> offered;
   std::map<std::string, bool> chosen;  // by name: what the user ticks or unticks
   std::string savePath, openPath, proposed;
@@ -173,7 +177,7 @@ TEST_F(HistoryWindowTest, ComparesTwoChosenOlderOnTheLeftAndOneAgainstTheSensorW
   EXPECT_TRUE(view.enabled[kIdHistoryRestore]);
 }
 
-TEST_F(HistoryWindowTest, RestoreAsksThePagesQuestionWritesReadsBackAndComparesAgain) {
+TEST_F(HistoryWindowTest, RestoreAsksOnceWithDescriptionsAndValuesWritesReadsBackAndComparesAgain) {
   Open("E123456");
   const std::string wm = h.tracker->Sensor().Value("WM");
   ChangeBehindTheProgram("SW,WM:1:5");
@@ -182,9 +186,11 @@ TEST_F(HistoryWindowTest, RestoreAsksThePagesQuestionWritesReadsBackAndComparesA
   StartWindow();
   controller->OnSelectionChanged({1});
   controller->OnRestore();
-  ASSERT_EQ(view.asked.size(), 2u);
-  EXPECT_NE(view.asked[0].find("LK: 300 → 220"), std::string::npos) << view.asked[0];
-  EXPECT_EQ(view.asked[1], kAskManualCalibration);
+  // One question, naming each parameter by its description, with its values.
+  ASSERT_EQ(view.asked.size(), 1u);
+  EXPECT_NE(view.asked[0].find("Нижнее калибровочное значение параметра: 300 → 220"), std::string::npos) << view.asked[0];
+  EXPECT_EQ(view.asked[0].find("LK:"), std::string::npos) << view.asked[0];
+  EXPECT_EQ(view.asked[0].find("wm_sm"), std::string::npos) << view.asked[0];
   EXPECT_TRUE(controller->Restoring());
   EXPECT_FALSE(view.enabled[kIdHistoryClose]);
   EXPECT_FALSE(controller->OnCloseRequest());
@@ -198,6 +204,8 @@ TEST_F(HistoryWindowTest, RestoreAsksThePagesQuestionWritesReadsBackAndComparesA
   EXPECT_EQ(view.texts[kIdHistorySummary], "Различий нет");
   ASSERT_FALSE(view.informed.empty());
   EXPECT_EQ(view.informed.back(), "Настройки записаны и прочитаны из датчика снова: различий нет.");
+  ASSERT_FALSE(view.done.empty());  // a success, with the information icon
+  EXPECT_EQ(view.done.back(), view.informed.back());
   EXPECT_TRUE(view.enabled[kIdHistoryClose]);
   // Each write's read back is a new snapshot, listed at once; the one restored from (the
   // oldest) stays chosen at its new row.
@@ -206,19 +214,18 @@ TEST_F(HistoryWindowTest, RestoreAsksThePagesQuestionWritesReadsBackAndComparesA
   EXPECT_EQ(view.rows[3].changed, "первый сохранённый");
 }
 
-TEST_F(HistoryWindowTest, ANoToEitherQuestionWritesNothing) {
+TEST_F(HistoryWindowTest, ANoToTheQuestionWritesNothing) {
   Open("E123456");
   ChangeBehindTheProgram("SW,WM:1:5");
   ChangeBehindTheProgram("SD,LK:1:300,HK:1:3000");
   ReadAgain();
   StartWindow();
   controller->OnSelectionChanged({1});
-  for (const std::vector<bool>& answers : {std::vector<bool>{false}, std::vector<bool>{true, false}}) {
-    SCOPED_TRACE(answers.size());
-    view.answers = answers;
+  {
+    view.answers = {false};
     view.asked.clear();
     controller->OnRestore();
-    EXPECT_EQ(view.asked.size(), answers.size());
+    EXPECT_EQ(view.asked.size(), 1u);
     EXPECT_FALSE(controller->Restoring());
     EXPECT_EQ(h.sensor->State(), CSensor::Ready);
     EXPECT_EQ(h.tracker->Sensor().Value("WM"), "5");
@@ -240,6 +247,7 @@ TEST_F(HistoryWindowTest, ARefusedWriteStopsTheRestoreAndNamesTheSetting) {
   ASSERT_FALSE(view.informed.empty());
   EXPECT_EQ(view.informed.back().rfind("Датчик отказался записать: wm_", 0), 0u) << view.informed.back();
   EXPECT_NE(view.informed.back().find("записано команд: 0"), std::string::npos) << view.informed.back();
+  EXPECT_TRUE(view.done.empty());  // a failure keeps the warning icon
   EXPECT_EQ(h.tracker->Sensor().Value("LK"), "300");  // nothing after the refusal
   EXPECT_TRUE(view.enabled[kIdHistoryRestore]);
 }
@@ -275,6 +283,8 @@ TEST_F(HistoryWindowTest, SavesChosenSettingsAsAProfileAndComparesTheSensorWithI
   Profile profile;
   ASSERT_TRUE(ProfileFromJson(text, profile, error)) << error;
   EXPECT_EQ(JoinNames(profile.Names()), "wm_alg, wm_rng, wm_sm, wm_tc");
+  ASSERT_EQ(view.done.size(), 1u);  // "Профиль ... сохранён": the information icon
+  EXPECT_NE(view.done[0].find("сохранён в файл"), std::string::npos) << view.done[0];
 
   ChangeBehindTheProgram("SW,WM:1:5");
   ChangeBehindTheProgram("SD,LK:1:300,HK:1:3000");

@@ -37,6 +37,24 @@ TEST(ListColumns, FirstColumnWidenedToItsTextWhileRoomAllows) {
         << c.usable << " px, first at least " << c.firstMinimum;
 }
 
+// The history window's snapshot list was cut at "026-12-14 04:01:5": a time wider than half the
+// list (weights 11:10) now keeps its whole width, up to two thirds.
+TEST(ListColumns, HistoryListsKeepTheirFirstColumnWhole) {
+  struct Case {
+    int usable, firstText;
+    std::vector<int> widths;
+  };
+  const std::vector<int> weights = {11, 10};
+  const Case cases[] = {
+      {210, 100, {110, 100}},  // its share is enough
+      {210, 130, {130, 80}},   // more than half: kept whole
+      {210, 180, {140, 70}},   // never more than two thirds
+      {0, 130, {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HistoryListColumnWidths(c.usable, weights, c.firstText), c.widths) << c.usable << " px, " << c.firstText;
+}
+
 // One rule for both renderers: the scroll bar's place is always kept out of the columns (they do
 // not jump when the bar appears), and the first column still gets its widest text.
 TEST(ListColumns, ReportListKeepsTheScrollBarsPlaceAndWidensTheFirst) {

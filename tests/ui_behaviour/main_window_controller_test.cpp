@@ -70,6 +70,20 @@ public:
   void ShowStoredTankSession(StoredTankSession session) override { storedTankSessions.push_back(std::move(session)); }
   void ShowSettingsHistory(bool withProfile) override { historyWindows.push_back(withProfile); }
   void CloseWindow() override { ++closed; }
+  std::optional<std::string> AskLine(const DialogTemplate& tpl, const std::string& question,
+                                     const std::string& initial) override {
+    lineQuestions.push_back({&tpl, question, initial});
+    if (lineAnswers.empty()) return std::nullopt;
+    std::optional<std::string> a = lineAnswers.front();
+    lineAnswers.erase(lineAnswers.begin());
+    return a;
+  }
+  struct LineQuestion {
+    const DialogTemplate* tpl;
+    std::string question, initial;
+  };
+  std::vector<LineQuestion> lineQuestions;
+  std::vector<std::optional<std::string>> lineAnswers;  // in turn; none left is Cancel
 
   std::map<int, std::string> texts, tooltips;
   std::map<int, bool> visible, enabled;
@@ -176,6 +190,76 @@ TEST_F(ControllerTest, UsbModeConnectsToTheTrackersPort) {
   controller.OnConnect();
   EXPECT_EQ(sensor.target, "/dev/ttyACM3");
   EXPECT_EQ(settings.mode, kModeSerial);
+}
+
+// An unplugged tracker in USB mode is said, and WEB is offered, never taken without a word.
+TEST_F(ControllerTest, AnAbsentTrackerIsSaidAndWebIsOffered) {
+  settings.mode = kModeSerial;
+  StartWindow();
+  ASSERT_TRUE(controller.UsbMode());
+  EXPECT_TRUE(view.connection.portChecked);
+  EXPECT_TRUE(view.connection.portEnabled);
+
+  view.answer = false;
+  controller.OnConnect();
+  ASSERT_EQ(view.asked.size(), 1u);
+  EXPECT_EQ(view.asked[0].rfind("Трекер не подключён", 0), 0u) << view.asked[0];
+  EXPECT_NE(view.asked[0].find("WEB"), std::string::npos);
+  EXPECT_TRUE(sensor.calls.empty());
+  EXPECT_TRUE(controller.UsbMode());
+  EXPECT_EQ(view.Text(kIdStatus).rfind("Трекер не подключён", 0), 0u);
+
+  view.answer = true;
+  controller.OnConnect();
+  EXPECT_FALSE(controller.UsbMode());
+  EXPECT_EQ(sensor.calls, std::vector<std::string>{"Start"});
+  EXPECT_EQ(settings.mode, kModeServer);
+}
+
+// The server's address is seen in the WEB item and changed through the item below it.
+TEST_F(ControllerTest, TheServerAddressIsShownAndEditedFromTheConnectionMenu) {
+  settings.serverHost = "cfg.example.net";
+  StartWindow();
+  EXPECT_EQ(view.connection.webText, "WEB (cfg.example.net:5455)");
+  view.lineAnswers = {std::string("bad host"), std::string("10.1.2.3:6000")};
+  controller.OnConnectionMenu(kConnServerAddress);
+  ASSERT_EQ(view.lineQuestions.size(), 2u);
+  EXPECT_EQ(view.lineQuestions[0].tpl, &kServerAddressTemplate);
+  EXPECT_EQ(view.lineQuestions[0].initial, "cfg.example.net:5455");
+  EXPECT_EQ(view.lineQuestions[1].initial, "bad host");  // what was typed stays to be corrected
+  ASSERT_EQ(view.informed.size(), 1u);
+  EXPECT_EQ(view.connection.webText, "WEB (10.1.2.3:6000)");
+  controller.OnConnect();
+  EXPECT_EQ(sensor.target, "10.1.2.3:6000");
+}
+
+// A refused password stops the attempts (the state machine) and the window asks for it again.
+TEST_F(ControllerTest, ARefusedTrackerPasswordIsAskedForAndTriedAgain) {
+  StartWindow();
+  sensor.loginRefusal = "Неверный ID или пароль трекера: сервер h:5455 не принял трекер 12345";
+  view.lineAnswers = {std::string("right1")};
+  controller.OnNotice(kNoticeStatus);
+  ASSERT_EQ(view.lineQuestions.size(), 1u);
+  EXPECT_EQ(view.lineQuestions[0].tpl, &kTrackerPasswordTemplate);
+  EXPECT_EQ(view.lineQuestions[0].question.rfind(sensor.loginRefusal, 0), 0u);
+  EXPECT_EQ(sensor.calls, std::vector<std::string>{"Start"});
+  EXPECT_EQ(settings.trackerPassword, "right1");
+
+  // Cancel leaves the window idle with the entries as they are.
+  sensor.calls.clear();
+  sensor.loginRefusal = "Неверный ID или пароль трекера";
+  controller.OnNotice(kNoticeStatus);
+  EXPECT_TRUE(sensor.calls.empty());
+}
+
+// While the server is retried the line names its address and leads with the cause.
+TEST_F(ControllerTest, TheServerFailureNamesTheServer) {
+  StartWindow();
+  settings.connectionTarget = "cfg.example.net:5455";
+  sensor.state = kStateWaitLink;
+  sensor.serverError = "подключение: Connection refused";
+  controller.OnSecondTimer();
+  EXPECT_EQ(view.Text(kIdPortReason), "Сервер cfg.example.net:5455 не принимает подключение: Connection refused");
 }
 
 TEST_F(ControllerTest, DisconnectAndCloseAskWhileALinkIsActive) {
@@ -512,17 +596,18 @@ TEST_F(ControllerTest, LongWaitsShowTheirProgressAndTimeLeft) {
   EXPECT_EQ(view.progress[kIdProgress], 125);
   EXPECT_EQ(view.Text(kIdProgressText), "Блоков получено: ~90 из 720, осталось ~7 мин");
 
-  // Command-entry mode takes the row.
-  controller.OnKey(kKeyF6Pressed, true, true);
-  EXPECT_FALSE(view.visible[kIdProgress]);
+  // The command-entry row gives way to the download's progress and comes back after it.
   controller.OnKey(kKeyF6Pressed, true, true);
   EXPECT_TRUE(view.visible[kIdProgress]);
+  EXPECT_TRUE(view.visible[kIdProgressText]);
+  for (int id : kCommandControls) EXPECT_FALSE(view.visible[id]) << id;
 
   sensor.state = kStateReady;
   sensor.wait = {};
   controller.OnNotice(kNoticeStatus);
   EXPECT_FALSE(view.visible[kIdProgress]);
   EXPECT_FALSE(view.visible[kIdProgressText]);
+  for (int id : kCommandControls) EXPECT_TRUE(view.visible[id]) << id;
 }
 
 }  // namespace

@@ -31,23 +31,25 @@ struct ButtonRow {
   bool connVis, connEn, connectVis, connectEn, discVis, discEn, findVis, findEn, actVis, actEn;
 };
 
+// The actions menu is there without a sensor too (its open items need none); "Найти датчик"
+// takes its place only when the sensor was not found.
 TEST(MainButtons, EveryStateShowsAndEnablesItsButtons) {
   const ButtonRow rows[kAllStates] = {
-      /* Idle                */ {1, 1, 1, 1, 0, 0, 1, 0, 0, 0},
-      /* WaitLink            */ {1, 0, 0, 0, 1, 1, 1, 0, 0, 0},
-      /* IdentifyTracker     */ {1, 0, 0, 0, 1, 1, 1, 0, 0, 0},
-      /* SetupTracker        */ {1, 0, 0, 0, 1, 1, 1, 0, 0, 0},
-      /* ScanSensor          */ {1, 0, 0, 0, 1, 1, 1, 0, 0, 0},
-      /* SensorNotFound      */ {1, 0, 0, 0, 1, 1, 1, 1, 0, 0},
-      /* PrepareBluetooth    */ {1, 0, 0, 0, 1, 1, 1, 0, 0, 0},
-      /* ConnectBle          */ {1, 0, 0, 0, 1, 1, 1, 0, 0, 0},
-      /* DiscoverServices    */ {1, 0, 0, 0, 1, 1, 1, 0, 0, 0},
-      /* EnableNotifications */ {1, 0, 0, 0, 1, 1, 0, 0, 1, 0},
-      /* ReadSettings        */ {1, 0, 0, 0, 1, 1, 0, 0, 1, 0},
-      /* Ready               */ {1, 0, 0, 0, 1, 1, 0, 0, 1, 1},
-      /* SendSensorCommand   */ {1, 0, 0, 0, 1, 1, 0, 0, 1, 0},
-      /* ReadSensorLog       */ {1, 0, 0, 0, 1, 1, 1, 0, 0, 0},
-      /* Finished            */ {1, 0, 0, 0, 1, 1, 1, 0, 0, 0},
+      /* Idle                */ {1, 1, 1, 1, 0, 0, 0, 1, 1, 1},
+      /* WaitLink            */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* IdentifyTracker     */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* SetupTracker        */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* ScanSensor          */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* SensorNotFound      */ {1, 0, 0, 0, 1, 1, 1, 1, 0, 1},
+      /* PrepareBluetooth    */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* ConnectBle          */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* DiscoverServices    */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* EnableNotifications */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* ReadSettings        */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* Ready               */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* SendSensorCommand   */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* ReadSensorLog       */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
+      /* Finished            */ {1, 0, 0, 0, 1, 1, 0, 1, 1, 1},
   };
   for (int state = 0; state < kAllStates; ++state) {
     SCOPED_TRACE("state " + std::to_string(state));
@@ -104,6 +106,10 @@ TEST(ActionsMenu, StateAndTypeItemsOverEveryStateAndType) {
       EXPECT_EQ(ActionItemState(kActRequestLog, f).enabled, ready && fuel);
       EXPECT_TRUE(ActionItemState(kActOpenLog, f).enabled);
       EXPECT_TRUE(ActionItemState(kActOpenTankSession, f).enabled);
+      // Shown beside the item in both renderers' menus.
+      EXPECT_EQ(ActionItemState(kActOpenLog, f).shortcut, "Ctrl+O");
+      EXPECT_EQ(ActionItemState(kActOpenTankSession, f).shortcut, "Ctrl+T");
+      EXPECT_EQ(ActionItemState(kActViewLog, f).shortcut, "");
       EXPECT_EQ(ActionItemState(kActSettingsHistory, f).enabled, ready);
       EXPECT_EQ(ActionItemState(kActCompareProfile, f).enabled, ready);
       EXPECT_EQ(ActionAllowed(kActSettingsHistory, f), ready);
@@ -233,28 +239,30 @@ TEST(ActionsMenu, CommandItemOnlyInCommandEntryModeAndActsOnlyWhenReady) {
 // ---- connection menu ------------------------------------------------------------------------
 
 TEST(ConnectionMenu, ChoiceFollowsModeAndPort) {
-  ConnectionChoice none = ConnectionChoiceFor(false, "");
+  ConnectionChoice none = ConnectionChoiceFor(false, "", "cfg.example.net:5455");
   EXPECT_TRUE(none.webChecked);
+  EXPECT_EQ(none.webText, "WEB (cfg.example.net:5455)");
   EXPECT_EQ(none.portText, "USB");
-  EXPECT_FALSE(none.portEnabled);
+  EXPECT_TRUE(none.portEnabled);  // connecting then says the tracker is absent
   EXPECT_FALSE(none.portChecked);
   EXPECT_EQ(none.label, "WEB");
 
-  ConnectionChoice usb = ConnectionChoiceFor(true, "/dev/ttyACM0");
+  ConnectionChoice usb = ConnectionChoiceFor(true, "/dev/ttyACM0", "h:1");
   EXPECT_FALSE(usb.webChecked);
   EXPECT_EQ(usb.portText, "/dev/ttyACM0");
   EXPECT_TRUE(usb.portEnabled);
   EXPECT_TRUE(usb.portChecked);
   EXPECT_EQ(usb.label, "/dev/ttyACM0");
+  EXPECT_EQ(ConnectionChoiceFor(true, "", "h:1").label, "USB");
 
-  EXPECT_EQ(ConnectionChoiceFor(false, "/dev/ttyACM0").label, "WEB");
+  EXPECT_EQ(ConnectionChoiceFor(false, "/dev/ttyACM0", "h:1").label, "WEB");
   for (int state = 0; state < kAllStates; ++state) {
     EXPECT_EQ(ConnectionMenuAllowed(state), state == kStateIdle);
     EXPECT_EQ(FollowsTrackerPort(state), state == kStateIdle);
   }
-  EXPECT_TRUE(StartsInUsbMode(kModeSerial, "/dev/ttyACM0"));
-  EXPECT_FALSE(StartsInUsbMode(kModeSerial, ""));
-  EXPECT_FALSE(StartsInUsbMode(kModeServer, "/dev/ttyACM0"));
+  // The serial mode chosen last stays, attached or not: an absent tracker is said, not replaced.
+  EXPECT_TRUE(StartsInUsbMode(kModeSerial));
+  EXPECT_FALSE(StartsInUsbMode(kModeServer));
 }
 
 // ---- pages, key, displays, questions --------------------------------------------------------

@@ -38,6 +38,10 @@ public:
   void ShowCharts(const TankChartData& d) override { chart = d; }
   void CaptureCue() override { ++cues; }
   void Inform(const std::string& text) override { informed.push_back(text); }
+  void InformDone(const std::string& text) override {
+    informed.push_back(text);
+    done.push_back(text);
+  }
   std::string AskTableFileName(const std::string& proposed, size_t& type, std::string& shown) override {
     proposedName = proposed;
     type = exportType;
@@ -55,6 +59,7 @@ public:
   std::map<int, std::string> texts;
   std::map<int, bool> enabled, visible;
   std::vector<std::string> statuses, rows, checks, informed;
+  std::vector<std::string> done;  // the successes among informed
   std::optional<size_t> selected;
   TankChartData chart;
   int cues = 0;
@@ -305,6 +310,7 @@ TEST_F(TankWindowTest, ExportWritesTheChosenType) {
   EXPECT_EQ(view.proposedName, "tank-E123456.csv");
   ASSERT_FALSE(view.informed.empty());
   EXPECT_EQ(view.informed.back(), "Таблица сохранена: " + view.exportPath);
+  EXPECT_EQ(view.done, std::vector<std::string>{view.informed.back()});  // the information icon
   auto text = ReadFileBytes(view.exportPath);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->rfind("[", 0), 0u) << *text;

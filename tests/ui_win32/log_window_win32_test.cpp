@@ -351,13 +351,11 @@ TEST_F(LogWindowWin32, TheWheelZoomsAboutThePointerAndHomeShowsEverything) {
   Wheel(-2, at);
   v = ViewOf(window);
   EXPECT_NEAR(v.visibleEnd - v.visibleStart, full.Length() * std::pow(kZoomInFactor, 2), 1e-6 * full.Length());
-  for (WPARAM reset : {VK_HOME, VK_ESCAPE}) {
-    Wheel(2, at);
-    Key(reset);
-    v = ViewOf(window);
-    EXPECT_EQ(v.visibleStart, full.start);
-    EXPECT_EQ(v.visibleEnd, full.end);
-  }
+  Wheel(2, at);
+  Key(VK_HOME);
+  v = ViewOf(window);
+  EXPECT_EQ(v.visibleStart, full.start);
+  EXPECT_EQ(v.visibleEnd, full.end);
 }
 
 TEST_F(LogWindowWin32, KeysPanAndZoom) {
@@ -394,12 +392,15 @@ TEST_F(LogWindowWin32, TheKeyboardReachesTheChartAndTabMovesOn) {
   ASSERT_LT(zoomed.visibleEnd - zoomed.visibleStart, model->FullSpan().Length());
   press(VK_LEFT);
   EXPECT_LT(ViewOf(window).visibleStart, zoomed.visibleStart);
-  press(VK_ESCAPE);
+  press(VK_HOME);
   EXPECT_EQ(ViewOf(window).visibleStart, model->FullSpan().start);
   EXPECT_TRUE(IsWindow(window));
   press(VK_TAB);
   EXPECT_NE(GetFocus(), chart);
   EXPECT_TRUE(IsChild(window, GetFocus()));
+  // Esc closes the log window as it does the tank and history windows.
+  press(VK_ESCAPE);
+  EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(LogWindowWin32, TheRubberBandShowsWhatItSpans) {

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "connections/system_error_words.h"
 #include "foundation/file.h"
 #include "foundation/text_codec.h"
@@ -91,7 +93,9 @@ TEST_F(MainDialogTest, OpensAsTheTemplatesWindowWithTheFirstState) {
     EXPECT_FALSE(Shown(id)) << id;
   EXPECT_TRUE(Shown(kIdConnect));
   EXPECT_FALSE(Shown(kIdDisconnect));
-  EXPECT_FALSE(Shown(kIdActionsMenu));
+  // The actions menu is there without a sensor (opening a saved log or session needs none).
+  EXPECT_TRUE(Shown(kIdActionsMenu));
+  EXPECT_FALSE(Shown(kIdFindSensor));
   EXPECT_EQ(TabCount(), 2);
 }
 
@@ -227,8 +231,8 @@ TEST_F(MainDialogTest, WhyThePortOrServerWouldNotOpenIsRussian) {
       {"other", "COM9", ERROR_GEN_FAILURE, "",
        "Не удалось открыть COM9: " + SystemErrorWords(ERROR_GEN_FAILURE) +
            " — см. руководство, раздел «Порт трекера не открывается»"},
-      {"server down", "", 0, "подключение: Connection refused",
-       "Сервер конфигурации недоступен: подключение: Connection refused"},
+      {"server down", "cfg.example.net:5455", 0, "подключение: Connection refused",
+       "Сервер cfg.example.net:5455 не принимает подключение: Connection refused"},
   };
   Open();
   for (const Row& r : rows) {
@@ -256,14 +260,16 @@ TEST_F(MainDialogTest, WhyThePortOrServerWouldNotOpenIsRussian) {
 }
 
 // Focus moved the way the keyboard moves it, so the button becomes the one Enter would press.
-TEST_F(MainDialogTest, EnterPressesNoButton) {
+// Enter on "Подключиться к датчику" connects (here it asks for the missing sensor ID); on the
+// page buttons it presses nothing.
+TEST_F(MainDialogTest, EnterConnectsOnTheConnectButtonAndPressesNoPageButton) {
   Open();
   ShowWindow(hwnd_, SW_SHOWNA);
   SetActiveWindow(hwnd_);
   SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(kIdConnect)), TRUE);
   ASSERT_EQ(GetFocus(), Item(kIdConnect));
   Key(Item(kIdConnect), VK_RETURN);
-  EXPECT_EQ(WindowTextUtf8(Item(kIdStatus)), kPromptEntries);  // a connect would ask for an entry
+  EXPECT_NE(WindowTextUtf8(Item(kIdStatus)), kPromptEntries);  // the connect asked for an entry
 
   BecomeReady();
   HWND button = PageItem(kReadParameters);
@@ -334,11 +340,25 @@ TEST_F(MainDialogTest, GoingAwayWithItsWindowOpenShutsTheStateMachineDown) {
   EXPECT_EQ(sensor_.shutdowns, 1);
 }
 
-TEST_F(MainDialogTest, EscapeClosesAtOnceWhileIdle) {
+// A stray Esc never quits; the close box does (asking only while a link stands).
+TEST_F(MainDialogTest, EscapeNeverQuitsAndTheCloseBoxClosesWhileIdle) {
   Open();
   Key(Item(kIdSensorId), VK_ESCAPE);
+  EXPECT_TRUE(IsWindow(hwnd_));
+  EXPECT_EQ(sensor_.shutdowns, 0);
+  SendMessageW(hwnd_, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(hwnd_));
   EXPECT_EQ(sensor_.shutdowns, 1);
+}
+
+TEST_F(MainDialogTest, EnterInTheTrackerPasswordConnects) {
+  Open();
+  dialog_->SetText(kIdTrackerId, "12345");
+  dialog_->SetText(kIdTrackerPassword, "1234");
+  dialog_->SetText(kIdSensorId, "E123456");
+  SetFocus(Item(kIdTrackerPassword));
+  Key(Item(kIdTrackerPassword), VK_RETURN);
+  EXPECT_EQ(std::count(sensor_.calls.begin(), sensor_.calls.end(), "Start"), 1);
 }
 
 // Without a sensor: the stored session's points and checks, the export, and nothing that

@@ -143,6 +143,23 @@ const CtlTemplate kSetupControls[] = {
 };
 const DialogTemplate kSetupTemplate{223, "Ввод команды", 227, 65, 8, false, false, kSetupControls};
 
+const CtlTemplate kServerAddressControls[] = {
+    {kIdQuestionText, CtlKind::StatusLine, "", 7, 4, 256, 30},
+    {kIdAnswerText, CtlKind::Edit, "", 7, 37, 256, 12},
+    {kIdOk, CtlKind::DefaultButton, "OK", 159, 56, 50, 14},
+    {kIdCancel, CtlKind::PushButton, "Cancel", 213, 56, 50, 14},
+};
+const DialogTemplate kServerAddressTemplate{0, "Адрес сервера конфигурации", 270, 77, 8, false, false,
+                                            kServerAddressControls};
+
+const CtlTemplate kTrackerPasswordControls[] = {
+    {kIdQuestionText, CtlKind::StatusLine, "", 7, 4, 256, 30},
+    {kIdAnswerText, CtlKind::EditPassword, "", 7, 37, 256, 12},
+    {kIdOk, CtlKind::DefaultButton, "OK", 159, 56, 50, 14},
+    {kIdCancel, CtlKind::PushButton, "Cancel", 213, 56, 50, 14},
+};
+const DialogTemplate kTrackerPasswordTemplate{0, "Пароль трекера", 270, 77, 8, false, false, kTrackerPasswordControls};
+
 const PageEntry kMainPages[4] = {{kPageFuel, 229}, {kPageTable, 231}, {kPageTilt, 233}, {kPageAll, 230}};
 
 const char* UiString(int id) {

@@ -111,6 +111,8 @@ enum SmallDialogEntryId : int {
   kIdDaysRadio = 1249,
   kIdBlockCount = 1250,
   kIdCommandText = 1212,
+  kIdQuestionText = 1260,  // the line questions: what is asked, and the answer
+  kIdAnswerText = 1261,
 };
 
 // Buttons every small dialog shares.
@@ -141,5 +143,9 @@ extern const DialogTemplate kTarTemplate;
 extern const DialogTemplate kPwdTemplate;
 extern const DialogTemplate kLogReqTemplate;
 extern const DialogTemplate kSetupTemplate;
+// Line questions of the main window: the configuration server's address, and the tracker's
+// password after the server refused it (the entry hides what is typed).
+extern const DialogTemplate kServerAddressTemplate;
+extern const DialogTemplate kTrackerPasswordTemplate;
 
 }  // namespace zentrel

@@ -187,7 +187,11 @@ void HistoryWindowController::OnRestore() {
   target_ = *target;
   const std::string id = Cp1251ToUtf8(settings_.sensorId);
   if (!restore_steps::Prepare(target_, SensorNow(), false, result_)) {
-    view_.Inform(RestoreOutcomeText(result_, id, target_.settings.sensorType, SensorTypeFromId(settings_.sensorId)));
+    const std::string text = RestoreOutcomeText(result_, id, target_.settings.sensorType, SensorTypeFromId(settings_.sensorId));
+    if (RestoreSucceeded(result_))
+      view_.InformDone(text);
+    else
+      view_.Inform(text);
     return;
   }
   if (result_.writes.empty()) {
@@ -196,8 +200,10 @@ void HistoryWindowController::OnRestore() {
     view_.Inform("Записывать нечего: различаются только настройки, которые не записываются.");
     return;
   }
+  // One question lists every change with its values; the pages' own questions before those
+  // writes are answered by it rather than asked again without the values.
   if (!view_.Ask(RestoreQuestion(TargetTitle(), id, result_))) return;
-  if (!restore_steps::AskAll([this](const char* question) { return view_.Ask(question); }, result_)) return;
+  restore_steps::AskAll([](const char*) { return true; }, result_);
   restoring_ = true;
   nextWrite_ = 0;
   UpdateButtons();
@@ -229,7 +235,11 @@ void HistoryWindowController::FinishRestore() {
                                               SensorTypeFromId(settings_.sensorId));
   ReloadSnapshotsKeepingChoice();
   RefreshComparison();
-  if (!text.empty()) view_.Inform(text);
+  if (text.empty()) return;
+  if (RestoreSucceeded(result_))
+    view_.InformDone(text);
+  else
+    view_.Inform(text);
 }
 
 void HistoryWindowController::OnNotice(uint32_t) {
@@ -284,7 +294,7 @@ void HistoryWindowController::OnSaveProfile() {
     view_.Inform("Не удалось записать профиль в файл " + shownPath);
     return;
   }
-  view_.Inform("Профиль для датчиков типа " + SensorTypeName(profile.sensorType) + " (" + JoinNames(profile.Names()) +
+  view_.InformDone("Профиль для датчиков типа " + SensorTypeName(profile.sensorType) + " (" + JoinNames(profile.Names()) +
                ") сохранён в файл " + shownPath);
 }
 

@@ -30,7 +30,9 @@ public:
   virtual void SelectSnapshot(int row) = 0;
   virtual void ShowComparison(const CompareContent& content) = 0;
   virtual bool Ask(const std::string& question) = 0;  // OK / Cancel; true for OK
-  virtual void Inform(const std::string& text) = 0;
+  virtual void Inform(const std::string& text) = 0;  // a problem: the warning icon
+  // A success (a profile written, settings restored): the information icon.
+  virtual void InformDone(const std::string& text) { Inform(text); }
   // The profile's settings to choose (kProfileChoiceTemplate); false when cancelled.
   virtual bool ChooseSettings(std::vector<SettingChoice>& choices) = 0;
   // A save-file / open-file request for a JSON file; the path in the file system's encoding,

@@ -41,8 +41,11 @@ const SnapshotValue* FindIn(const std::vector<SnapshotValue>& values, const std:
   return it == values.end() ? nullptr : &*it;
 }
 
+// A change as the user reads it: the parameter's description (its short name only when it has
+// none), the sensor's value and the one to be written.
 std::string ChangeLine(const Difference& d) {
-  return Cp1251ToUtf8(d.name) + ": " + Shown(d.right) + " → " + Shown(d.left);
+  const std::string title = Cp1251ToUtf8(d.description.empty() ? d.name : d.description);
+  return title + ": " + Shown(d.right) + " → " + Shown(d.left);
 }
 
 }  // namespace
@@ -160,6 +163,10 @@ std::string WriteStatesLines(const RestoreResult& r) {
 }
 
 }  // namespace
+
+bool RestoreSucceeded(const RestoreResult& r) {
+  return r.outcome == RestoreResult::Done || r.outcome == RestoreResult::NothingToDo;
+}
 
 std::string RestoreOutcomeText(const RestoreResult& r, const std::string& sensorId, int32_t targetType,
                                int32_t sensorType) {

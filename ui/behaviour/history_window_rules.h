@@ -91,6 +91,8 @@ std::string ProposedProfileName(const Snapshot& snapshot);
 std::string RestoreQuestion(const std::string& targetTitle, const std::string& sensorId, const RestoreResult& planned);
 // What the user is told at a restore's end; empty when nothing needs saying (declined).
 // `targetType` the type the settings are for, `sensorType` the connected sensor's.
+// The sensor ends as the file says (written, or nothing to write): told with the information icon.
+bool RestoreSucceeded(const RestoreResult& result);
 std::string RestoreOutcomeText(const RestoreResult& result, const std::string& sensorId, int32_t targetType,
                                int32_t sensorType);
 

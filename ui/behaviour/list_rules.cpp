@@ -49,6 +49,17 @@ std::vector<int> ColumnWidthsWithFirstAtLeast(int usableWidth, std::span<const i
   return out;
 }
 
+std::vector<int> HistoryListColumnWidths(int usableWidth, std::span<const int> weights, int firstTextWidth) {
+  std::vector<int> out = ColumnWidths(usableWidth, weights);
+  if (out.size() < 2 || out[0] >= firstTextWidth) return out;
+  const int first = std::min(firstTextWidth, usableWidth * 2 / 3);
+  if (first <= out[0]) return out;
+  const std::vector<int> others = ColumnWidths(usableWidth - first, weights.subspan(1));
+  out[0] = first;
+  std::copy(others.begin(), others.end(), out.begin() + 1);
+  return out;
+}
+
 std::vector<int> ReportListColumnWidths(int innerWidth, int scrollBarWidth, std::span<const int> weights,
                                         int firstTextWidth) {
   return ColumnWidthsWithFirstAtLeast(innerWidth - scrollBarWidth, weights, firstTextWidth);

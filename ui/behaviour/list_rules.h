@@ -25,6 +25,10 @@ std::vector<int> ColumnWidths(int usableWidth, std::span<const int> weights);
 // The same, but the first column gets at least `firstMinimum` (the widest text it must show),
 // up to half the usable width; the other columns share the rest by their weights.
 std::vector<int> ColumnWidthsWithFirstAtLeast(int usableWidth, std::span<const int> weights, int firstMinimum);
+// The history window's lists: their first column (a snapshot's time, a parameter's name) is
+// what a row is found by, so it is kept whole (`firstTextWidth`, its widest text with the
+// cell's margins) up to two thirds of the usable width; the others share the rest by weight.
+std::vector<int> HistoryListColumnWidths(int usableWidth, std::span<const int> weights, int firstTextWidth);
 // The columns of a report list, in every renderer. `innerWidth` is the list's width inside its
 // frame with the vertical scroll bar's place counted in, whether the bar shows or not: room for
 // the bar is always kept, so the widths do not jump when it appears. The first column gets at

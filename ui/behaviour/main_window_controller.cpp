@@ -41,7 +41,7 @@ MainWindowFacts MainWindowController::Facts() const {
 
 void MainWindowController::Start() {
   RefreshTrackerPort();
-  usbMode_ = StartsInUsbMode(settings_.mode, trackerPort_);
+  usbMode_ = StartsInUsbMode(settings_.mode);
   UpdateConnectionChoice();
   UpdateActionsMenu();
   TransferValues();
@@ -66,7 +66,9 @@ void MainWindowController::Shutdown() {
 
 // ---- connection choice ----------------------------------------------------------------------
 
-void MainWindowController::UpdateConnectionChoice() { view_.ShowConnectionChoice(ConnectionChoiceFor(usbMode_, trackerPort_)); }
+void MainWindowController::UpdateConnectionChoice() {
+  view_.ShowConnectionChoice(ConnectionChoiceFor(usbMode_, trackerPort_, ConfigServerAddress(settings_)));
+}
 
 bool MainWindowController::RefreshTrackerPort() {
   std::string port = finder_ ? finder_() : std::string();
@@ -77,9 +79,44 @@ bool MainWindowController::RefreshTrackerPort() {
 
 void MainWindowController::OnConnectionMenu(int item) {
   if (!ConnectionMenuAllowed(sensor_.State())) return;
-  if (item != 1 && item != 2) return;
-  usbMode_ = item == 2;
+  if (item == kConnServerAddress) {
+    AskServerAddress();
+    return;
+  }
+  if (item != kConnWeb && item != kConnUsb) return;
+  usbMode_ = item == kConnUsb;
   UpdateConnectionChoice();
+}
+
+void MainWindowController::AskServerAddress() {
+  std::string typed = ConfigServerAddress(settings_);
+  for (;;) {
+    std::optional<std::string> answer = view_.AskLine(kServerAddressTemplate, ServerAddressQuestion(), typed);
+    if (!answer) return;
+    if (SetConfigServerAddress(settings_, *answer)) break;
+    typed = *answer;
+    view_.Inform("Адрес «" + typed + "» не подходит: нужно имя или IP-адрес сервера и, через двоеточие, порт от 1 до 65535.");
+  }
+  // The address is the WEB item's: choosing one means the server path.
+  usbMode_ = false;
+  UpdateConnectionChoice();
+}
+
+bool MainWindowController::OfferWebForAbsentTracker() {
+  if (!view_.Ask(NoTrackerQuestion())) {
+    view_.SetText(kIdStatus, link_text::OpenFailureText("", "", ""));
+    return false;
+  }
+  usbMode_ = false;
+  UpdateConnectionChoice();
+  return true;
+}
+
+void MainWindowController::AskTrackerPasswordAgain(const std::string& why) {
+  std::optional<std::string> password = view_.AskLine(kTrackerPasswordTemplate, TrackerPasswordQuestion(why), "");
+  if (!password) return;
+  view_.SetText(kIdTrackerPassword, *password);
+  OnConnect();
 }
 
 // ---- buttons, menus, pages ------------------------------------------------------------------
@@ -110,7 +147,8 @@ void MainWindowController::UpdatePortReason() {
     CSerialConnection::ParseTarget(settings_.connectionTarget, path, baud);
     reason = PortReasonText(path, sensor_.LastConnectError());
   } else if (sensor_.State() == kStateWaitLink && !sensor_.LastServerError().empty()) {
-    reason = link_text::ServerNotReachedText(sensor_.LastServerError());
+    reason = link_text::ServerFailureText(settings_.connectionTarget, static_cast<uint32_t>(settings_.trackerId),
+                                          sensor_.LastServerError(), sensor_.LastServerRefusal());
   }
   if (reason != portReason_) {
     portReason_ = reason;
@@ -132,11 +170,14 @@ void MainWindowController::UpdateProgress() {
   if (progress.permille != progress_.permille) view_.SetProgress(kIdProgress, progress.permille);
   if (progress.text != progress_.text) view_.SetText(kIdProgressText, progress.text);
   // It shares its row with the line under the status (the port's reason, or whether polling is
-  // on), which gives way while a long wait runs, and with the command-entry row, which takes it.
-  const bool shown = progress.shown && !commandMode_;
+  // on) and with the command-entry row: both give way while a long wait runs, so a download
+  // started from the command row still shows how far it has come.
+  const bool shown = progress.shown;
   view_.SetVisible(kIdProgress, shown);
   view_.SetVisible(kIdProgressText, shown);
   view_.SetVisible(kIdPortReason, !statusLine_.empty() && !commandMode_ && !shown);
+  if (commandMode_)
+    for (int id : kCommandControls) view_.SetVisible(id, !shown);
   progress_ = progress;
 }
 
@@ -208,6 +249,8 @@ bool MainWindowController::TakeSensorEntries() {
 
 void MainWindowController::OnConnect() {
   if (sensor_.State() != kStateIdle) return;
+  if (usbMode_ && trackerPort_.empty()) RefreshTrackerPort();
+  if (usbMode_ && trackerPort_.empty() && !OfferWebForAbsentTracker()) return;
   if (usbMode_) {
     settings_.mode = kModeSerial;
     settings_.connectionTarget = trackerPort_;
@@ -355,6 +398,7 @@ void MainWindowController::OnNotice(uint32_t bits) {
     settings_.sensorPassword = static_cast<int32_t>(DigitsToNumber(text));
   }
   if (refresh.logResult) ShowLogResult();
+  if (const std::string refused = sensor_.TakeLoginRefusal(); !refused.empty()) AskTrackerPasswordAgain(refused);
   if (const std::string reason = sensor_.TakeLogInterruption(); !reason.empty()) {
     const uint32_t validity = sensor_.Params().logValidity;
     view_.Inform(LogInterruptedMessage(Cp1251ToUtf8(reason), validity == kLogPartly || validity == kLogValid));

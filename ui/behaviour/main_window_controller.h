@@ -6,6 +6,7 @@
 // every user action and notice to the controller, so both run the same flow.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "sensor_control/wait_progress.h"
@@ -52,6 +53,13 @@ public:
   // the file system's encoding, empty when cancelled. `shownPath` gets the path as the user
   // reads it (UTF-8, native separators).
   virtual std::string AskSaveFileName(const std::string& proposedName, std::string& shownPath) = 0;
+  // A line asked for in the template's dialog (kServerAddressTemplate, kTrackerPasswordTemplate):
+  // the question above the entry, the entry filled with `initial`; nullopt when cancelled.
+  virtual std::optional<std::string> AskLine(const DialogTemplate& tpl, const std::string& question,
+                                             const std::string& initial) {
+    (void)tpl, (void)question, (void)initial;
+    return std::nullopt;
+  }
   // Runs the password, log-request or command dialog (by the actions-menu item); true for OK.
   virtual bool RunSmallDialog(int item) = 0;
   // The downloaded log in a log window of its own, and a saved log chosen from disk.
@@ -130,6 +138,10 @@ private:
   void UpdatePortReason();
   void UpdateProgress();
   void RefreshAfterAction();
+  // USB mode with no tracker attached: says so and offers WEB; true when WEB was taken.
+  bool OfferWebForAbsentTracker();
+  void AskServerAddress();
+  void AskTrackerPasswordAgain(const std::string& why);
 
   ISensorBackend& sensor_;
   Settings& settings_;

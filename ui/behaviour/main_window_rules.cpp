@@ -1,8 +1,10 @@
 #include "ui/behaviour/main_window_rules.h"
 
+#include "connections/link_failure_texts.h"
 #include "sensor_control/sensor_data_record.h"
 #include "sensor_control/settings.h"
 #include "sensor_data/sensor_log.h"
+#include "ui/behaviour/window_keys.h"
 
 namespace zentrel {
 
@@ -15,9 +17,6 @@ constexpr uint32_t kValUN = 10;
 constexpr uint32_t kValVB = 11;
 constexpr uint32_t kValVV = 140;
 constexpr uint32_t kValVD = 141;
-
-// The link to the sensor stands from enabling notifications until a command is under way.
-bool Linked(int32_t state) { return state >= kStateEnableNotifications && state <= kStateSendSensorCommand; }
 
 // From the settings read on, the sensor answers: readings shown come from this link.
 bool LinkStands(int32_t state) { return state >= kStateReadSettings && state <= kStateReadSensorLog; }
@@ -32,8 +31,11 @@ std::array<ControlRule, 5> MainButtonsFor(int32_t state) {
       {kIdConnectionMenu, true, idle},
       {kIdConnect, idle, idle},
       {kIdDisconnect, !idle, !idle},
-      {kIdFindSensor, !Linked(state), state == kStateSensorNotFound},
-      {kIdActionsMenu, Linked(state), state == kStateReady},
+      // "Найти датчик" takes the actions menu's place only while it can act; otherwise the menu
+      // is there, with or without a sensor: opening a saved log or tank session needs none, and
+      // each item is enabled by its own rule.
+      {kIdFindSensor, state == kStateSensorNotFound, true},
+      {kIdActionsMenu, state != kStateSensorNotFound, true},
   }};
 }
 
@@ -118,6 +120,7 @@ MenuItemState ActionItemState(int item, const MainWindowFacts& f) {
     case kActOpenLog:
     case kActOpenTankSession:
       s.enabled = true;
+      s.shortcut = ShortcutTextOf(item == kActOpenLog ? WindowKeyAction::OpenLog : WindowKeyAction::OpenTankSession);
       break;
     case kActSettingsHistory:
     case kActCompareProfile:
@@ -161,11 +164,12 @@ bool ActionRefreshesWindow(int item) { return item != kActSaveLog && item != kAc
 
 // ---- connection menu -----------------------------------------------------------------------
 
-ConnectionChoice ConnectionChoiceFor(bool usbMode, const std::string& trackerPort) {
+ConnectionChoice ConnectionChoiceFor(bool usbMode, const std::string& trackerPort, const std::string& serverAddress) {
   ConnectionChoice c;
   c.portText = trackerPort.empty() ? "USB" : trackerPort;
   c.webChecked = !usbMode;
-  c.portEnabled = !trackerPort.empty();
+  c.webText = "WEB (" + serverAddress + ")";
+  c.portEnabled = true;
   c.portChecked = usbMode;
   c.label = usbMode ? c.portText : "WEB";
   return c;
@@ -175,8 +179,18 @@ bool ConnectionMenuAllowed(int32_t state) { return state == kStateIdle; }
 
 bool FollowsTrackerPort(int32_t state) { return state == kStateIdle; }
 
-bool StartsInUsbMode(int settingsMode, const std::string& trackerPort) {
-  return settingsMode == kModeSerial && !trackerPort.empty();
+bool StartsInUsbMode(int settingsMode) { return settingsMode == kModeSerial; }
+
+std::string NoTrackerQuestion() {
+  return link_text::OpenFailureText("", "", "") + ".\n\nПодключиться через сервер конфигурации (WEB)?";
+}
+
+std::string TrackerPasswordQuestion(const std::string& why) {
+  return why + ".\nВведите пароль трекера и нажмите OK, чтобы подключиться снова:";
+}
+
+std::string ServerAddressQuestion() {
+  return "Адрес сервера конфигурации: имя или IP-адрес и порт через двоеточие (например, server.example.net:5455):";
 }
 
 // ---- pages and command-entry mode ----------------------------------------------------------

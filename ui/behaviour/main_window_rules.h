@@ -67,6 +67,7 @@ struct MenuItemState {
   bool present = true;
   bool enabled = false;
   std::string text;     // UTF-8; the polling item's text says what choosing it does
+  std::string shortcut;  // the key shown beside the text ("Ctrl+O"), empty for none
 
   std::string tooltip;  // why a greyed item is greyed, when waiting will not change it
 };
@@ -92,17 +93,28 @@ std::string LogRequestHint(const MainWindowFacts& facts);
 
 struct ConnectionChoice {
   bool webChecked;
+  std::string webText;  // item 1: "WEB" and the server's address, so it can be seen
   std::string portText;  // item 2: the tracker's port, or "USB" when none is attached
   bool portEnabled;
   bool portChecked;
   std::string label;  // the text beside the menu button
 };
-ConnectionChoice ConnectionChoiceFor(bool usbMode, const std::string& trackerPort);
+// The menu's items by number as OnConnectionMenu takes them.
+enum ConnectionMenuItem : int { kConnWeb = 1, kConnUsb = 2, kConnServerAddress = 3 };
+inline constexpr char kServerAddressItem[] = "Адрес сервера...";
+// The USB item stays selectable with no tracker attached: connecting then says so and offers WEB.
+ConnectionChoice ConnectionChoiceFor(bool usbMode, const std::string& trackerPort, const std::string& serverAddress);
 bool ConnectionMenuAllowed(int32_t state);
 // The tracker's port is looked for again (each second) only while no link is being made.
 bool FollowsTrackerPort(int32_t state);
-// USB mode at start: the serial mode was chosen last and the tracker is attached.
-bool StartsInUsbMode(int settingsMode, const std::string& trackerPort);
+// USB mode at start: the serial mode was chosen last, attached or not (an absent tracker is
+// reported when connecting, never replaced by the server without a word).
+bool StartsInUsbMode(int settingsMode);
+// The question when connecting in USB mode with no tracker attached.
+std::string NoTrackerQuestion();
+// The question after the server refused the tracker's ID or password (`why` as the status says).
+std::string TrackerPasswordQuestion(const std::string& why);
+std::string ServerAddressQuestion();
 
 // ---- pages and command-entry mode ----------------------------------------------------------
 

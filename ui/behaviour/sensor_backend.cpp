@@ -64,6 +64,8 @@ public:
   uint32_t LastConnectError() const override { return sensor_->LastConnectError(); }
   std::string LastServerError() const override { return sensor_->LastServerError(); }
   bool TakeSettingsSaveFailure() override { return sensor_->TakeSettingsSaveFailure(); }
+  std::string LastServerRefusal() const override { return sensor_->LastServerRefusal(); }
+  std::string TakeLoginRefusal() override { return sensor_->TakeLoginRefusal(); }
   std::optional<std::string> TakeHistoryFailure() override {
     return history_ ? history_->TakeFailure() : std::nullopt;
   }

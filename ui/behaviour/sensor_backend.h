@@ -51,6 +51,10 @@ public:
   // Why the configuration server was not reached at the last attempt, in words; empty when it
   // was or on the serial path.
   virtual std::string LastServerError() const = 0;
+  // The word the server refused the last login with ("LOGIN", "BUSY"); empty when it did not.
+  virtual std::string LastServerRefusal() const { return {}; }
+  // Once after the server refused the tracker's ID or password (attempts then stop): why, UTF-8.
+  virtual std::string TakeLoginRefusal() { return {}; }
   // True once after Start, RetryScan or StartLogRead could not write the settings file.
   virtual bool TakeSettingsSaveFailure() = 0;
   // Once after the settings history could not store a snapshot: the path and why (UTF-8).

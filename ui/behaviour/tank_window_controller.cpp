@@ -326,7 +326,11 @@ void TankWindowController::OnExport() {
   // A stored session may be another sensor's than the one linked now.
   const std::string path = view_.AskTableFileName(TableFileName("tank-" + session_->Params().sensorId, 0), type, shownPath);
   if (path.empty()) return;
-  view_.Inform(ExportTableFile(path, shownPath, session_->Table(), type).text);
+  const TableExportResult result = ExportTableFile(path, shownPath, session_->Table(), type);
+  if (result.written)
+    view_.InformDone(result.text);
+  else
+    view_.Inform(result.text);
 }
 
 void TankWindowController::OnDemoPour() {

@@ -38,7 +38,9 @@ public:
   // A point was captured by itself: the technician may be at the filler neck, not at the
   // screen, so the view both flashes and sounds.
   virtual void CaptureCue() = 0;
-  virtual void Inform(const std::string& text) = 0;
+  virtual void Inform(const std::string& text) = 0;  // a problem: the warning icon
+  // A success (a file written): the information icon.
+  virtual void InformDone(const std::string& text) { Inform(text); }
   // A save-file request offering TableFileTypes(); the chosen path in the file system's encoding
   // and the chosen type, empty when cancelled. `shownPath` as the user reads it.
   virtual std::string AskTableFileName(const std::string& proposedName, size_t& typeIndex, std::string& shownPath) = 0;

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLocale>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -17,6 +18,26 @@
 #include "ui/qt/prompts.h"
 
 namespace zentrel {
+
+namespace {
+
+// Numbers show a decimal point in every window, whatever the locale (the guide says so); a comma
+// typed on a Russian keyboard is taken as the point.
+class CPointSpinBox : public QDoubleSpinBox {
+public:
+  explicit CPointSpinBox(QWidget* parent) : QDoubleSpinBox(parent) { setLocale(QLocale::c()); }
+
+  QValidator::State validate(QString& input, int& pos) const override {
+    input.replace(QLatin1Char(','), QLatin1Char('.'));
+    return QDoubleSpinBox::validate(input, pos);
+  }
+  double valueFromText(const QString& text) const override {
+    QString point = text;
+    return QDoubleSpinBox::valueFromText(point.replace(QLatin1Char(','), QLatin1Char('.')));
+  }
+};
+
+}  // namespace
 
 namespace {
 
@@ -73,7 +94,7 @@ CFuelPanel::CFuelPanel(CFuelReportView& view, QWidget* parent) : QWidget(parent)
 
   auto* parameters = new QHBoxLayout;
   for (int p = 0; p < CFuelReportView::kParameterCount; ++p) {
-    auto* box = new QDoubleSpinBox(this);
+    auto* box = new CPointSpinBox(this);
     box->setKeyboardTracking(false);  // a report per finished value, not per digit
     boxes_.push_back(box);
     auto* label = new QLabel(this);

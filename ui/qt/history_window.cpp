@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <algorithm>
 
 #include "sensor_control/settings.h"
 #include "sensor_history/history_hook.h"
@@ -67,11 +68,17 @@ void CHistoryList::SetRows(const std::vector<std::vector<std::string>>& rows, co
       setItem(r, c, item);
     }
   }
+  FitColumns();
 }
 
 void CHistoryList::FitColumns() {
   const int usable = contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  const std::vector<int> widths = ColumnWidths(usable, weights_);
+  int firstText = 0;
+  for (int r = 0; r < rowCount(); ++r)
+    if (const QTableWidgetItem* cell = item(r, 0)) firstText = std::max(firstText, fontMetrics().horizontalAdvance(cell->text()));
+  // The cell's margins and its grid line.
+  const int margins = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+  const std::vector<int> widths = HistoryListColumnWidths(usable, weights_, firstText + margins);
   for (int i = 0; i < static_cast<int>(widths.size()); ++i) setColumnWidth(i, widths[i]);
 }
 
@@ -170,6 +177,8 @@ void CHistoryWindow::ShowComparison(const CompareContent& content) {
 bool CHistoryWindow::Ask(const std::string& question) { return UserPrompts().Ask(this, UiText(question)); }
 
 void CHistoryWindow::Inform(const std::string& text) { UserPrompts().Inform(this, UiText(text)); }
+
+void CHistoryWindow::InformDone(const std::string& text) { UserPrompts().InformDone(this, UiText(text)); }
 
 bool CHistoryWindow::ChooseSettings(std::vector<SettingChoice>& choices) {
   CProfileChoiceDlg dlg(choices, this);

@@ -33,6 +33,8 @@
 
 #include "sensor_data/catalogue.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/window_keys.h"
+#include "ui/qt/app.h"
 #include "ui/qt/fuel_chart.h"
 #include "ui/qt/fuel_panel.h"
 #include "ui/qt/layout_rect_qt.h"
@@ -201,11 +203,19 @@ void CLogChartView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Plus:
     case Qt::Key_Equal: ZoomTime(kZoomInFactor, chart()->plotArea().center().x()); break;
     case Qt::Key_Minus: ZoomTime(kZoomOutFactor, chart()->plotArea().center().x()); break;
-    case Qt::Key_Home:
-    case Qt::Key_Escape: emit ResetRequested(); break;
+    case Qt::Key_Home: emit ResetRequested(); break;
     default: QChartView::keyPressEvent(event); return;
   }
   event->accept();
+}
+
+void CLogWindow::keyPressEvent(QKeyEvent* event) {
+  if (ClosesSecondaryWindow(VirtualKeyCode(event->key()))) {
+    event->accept();
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void CLogChartView::leaveEvent(QEvent* event) {

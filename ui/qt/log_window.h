@@ -119,6 +119,10 @@ public:
   // The time axis value (ms since the epoch) of seconds after the time base.
   static qreal AxisTime(uint32_t secondsSinceBase);
 
+protected:
+  // Esc closes the window, as every window but the main one.
+  void keyPressEvent(QKeyEvent* event) override;
+
 private:
   bool Save(LogFileKind kind);
   void BuildChart();

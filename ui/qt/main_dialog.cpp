@@ -103,8 +103,10 @@ bool CPradexDlg::OnInitDialog() {
   connMenu_ = new QMenu(connButton);
   connItems_[1] = connMenu_->addAction(QStringLiteral("WEB"));
   connItems_[2] = connMenu_->addAction(QStringLiteral("USB"));
-  for (int i = 1; i <= 2; ++i) {
-    connItems_[i]->setCheckable(true);
+  connMenu_->addSeparator();
+  connItems_[kConnServerAddress] = connMenu_->addAction(UiText(kServerAddressItem));
+  for (int i = 1; i <= kConnServerAddress; ++i) {
+    connItems_[i]->setCheckable(i != kConnServerAddress);
     connect(connItems_[i], &QAction::triggered, this, [this, i] { OnConnectionMenu(i); });
   }
   connButton->setMenu(connMenu_);
@@ -186,6 +188,7 @@ void CPradexDlg::SetLevelHighlighted(bool highlighted) {
 
 void CPradexDlg::ShowConnectionChoice(const ConnectionChoice& choice) {
   connItems_[1]->setChecked(choice.webChecked);
+  connItems_[1]->setText(UiText(choice.webText));
   connItems_[2]->setText(UiText(choice.portText));
   connItems_[2]->setEnabled(choice.portEnabled);
   connItems_[2]->setChecked(choice.portChecked);
@@ -247,6 +250,13 @@ bool CPradexDlg::RunSmallDialog(int item) {
       return false;
   }
   return UserPrompts().RunDialog(*dlg) == QDialog::Accepted;
+}
+
+std::optional<std::string> CPradexDlg::AskLine(const DialogTemplate& tpl, const std::string& question,
+                                               const std::string& initial) {
+  CLineQuestionDlg dlg(tpl, UiText(question), UiText(initial), this);
+  if (UserPrompts().RunDialog(dlg) != QDialog::Accepted) return std::nullopt;
+  return ToUtf8(dlg.Answer());
 }
 
 void CPradexDlg::ShowLogWindow() { OnViewLog(); }
@@ -358,16 +368,27 @@ void CPradexDlg::accept() {}
 void CPradexDlg::keyPressEvent(QKeyEvent* event) {
   // Enter (OK) does nothing anywhere in the window, whatever has the focus; QDialog would look
   // for a default button among all our children, pages included.
+  // Esc does nothing either: the close box quits, asking while a link stands.
   const Qt::KeyboardModifiers held = event->modifiers();
-  if (MainWindowKeyAction(VirtualKeyCode(event->key()), held.testFlag(Qt::ControlModifier),
-                          held.testFlag(Qt::ShiftModifier)) == WindowKeyAction::Swallow) {
+  const WindowKeyAction action = MainWindowKeyAction(VirtualKeyCode(event->key()), held.testFlag(Qt::ControlModifier),
+                                                     held.testFlag(Qt::ShiftModifier), FocusedMainId());
+  if (action == WindowKeyAction::Swallow || action == WindowKeyAction::Connect) {
     event->accept();
+    if (action == WindowKeyAction::Connect) OnConnect();
     return;
   }
   CResizableDialog::keyPressEvent(event);
 }
 
 void CPradexDlg::reject() { controller_.OnCloseRequest(); }
+
+int CPradexDlg::FocusedMainId() const {
+  // Only the main template's own controls count: the pages reuse some of its ids.
+  QWidget* focused = focusWidget();
+  if (focused == nullptr) return 0;
+  const int id = focused->property(kCtlIdProperty).toInt();
+  return Item(id) == focused ? id : 0;
+}
 
 void CPradexDlg::closeEvent(QCloseEvent* event) {
   if (destroyed_) {

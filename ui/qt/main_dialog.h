@@ -104,7 +104,8 @@ public:
   void ShowPagesForSensorType(int type) { controller_.ShowPagesForSensorType(type); }
   void TransferValues() { controller_.TransferValues(); }
 
-  // Enter does nothing; Esc and the close box ask first while a link is active.
+  // Enter connects from the connection's entries and does nothing elsewhere; Esc does nothing;
+  // the close box (reject) asks first while a link is active.
   void accept() override;
   void reject() override;
 
@@ -112,6 +113,8 @@ protected:
   bool OnInitDialog() override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The main template's id of the focused control, 0 for none or another's.
+  int FocusedMainId() const;
 
 private:
   class NoticeTarget : public IEventTarget {
@@ -142,6 +145,8 @@ private:
   void InformWithAction(const std::string& text, const std::string& actionText, std::function<void()> action) override;
   std::string AskSaveFileName(const std::string& proposedName, std::string& shownPath) override;
   bool RunSmallDialog(int item) override;
+  std::optional<std::string> AskLine(const DialogTemplate& tpl, const std::string& question,
+                                     const std::string& initial) override;
   void ShowLogWindow() override;
   void OpenLogFromDisk() override;
   void ShowTankWindow() override;
@@ -164,7 +169,7 @@ private:
   CTarDlg* tarPage_;
   QMenu* connMenu_ = nullptr;
   QMenu* actionsMenu_ = nullptr;
-  QAction* connItems_[3] = {};
+  QAction* connItems_[kConnServerAddress + 1] = {};
   static constexpr int kActionSlots = kActLastItem + 1;  // by ActionItem; slot 0 unused
   QAction* actionItems_[kActionSlots] = {};
   QPointer<CLogWindow> lastLogWindow_;

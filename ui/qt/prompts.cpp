@@ -20,6 +20,9 @@ public:
   }
 
   void Inform(QWidget* parent, const QString& text) override { MakeBox(parent, text)->open(); }
+  void InformDone(QWidget* parent, const QString& text) override {
+    MakeBox(parent, text, QMessageBox::Information)->open();
+  }
 
   void InformWithAction(QWidget* parent, const QString& text, const QString& actionText,
                         std::function<void()> action) override {
@@ -63,11 +66,11 @@ public:
 
 private:
   // A result box with OK and the warning icon, deleted when closed.
-  static QMessageBox* MakeBox(QWidget* parent, const QString& text) {
+  static QMessageBox* MakeBox(QWidget* parent, const QString& text, QMessageBox::Icon icon = QMessageBox::Warning) {
     // The result texts separate their lines with CR or CR LF; the box breaks lines at LF.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    auto* box = new QMessageBox(QMessageBox::Warning, Caption(parent), shown, QMessageBox::Ok, parent);
+    auto* box = new QMessageBox(icon, Caption(parent), shown, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     return box;

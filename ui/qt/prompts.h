@@ -21,6 +21,8 @@ public:
   virtual bool Ask(QWidget* parent, const QString& text) = 0;
   // A result with OK and the warning icon.
   virtual void Inform(QWidget* parent, const QString& text) = 0;
+  // A success with OK and the information icon; like Inform it does not block.
+  virtual void InformDone(QWidget* parent, const QString& text) { Inform(parent, text); }
   // A result with OK and a second button labelled actionText that runs `action` when chosen. Like
   // Inform it does not block; the action runs later, when the user picks it.
   virtual void InformWithAction(QWidget* parent, const QString& text, const QString& actionText,

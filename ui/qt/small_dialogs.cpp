@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -110,6 +111,27 @@ void CSetupDlg::OnChange() {
 void CSetupDlg::accept() {
   text_ = ItemAs<QLineEdit>(kIdCommandText)->text();
   if (AcceptUserCommand(*sensor_, ToUtf8(text_))) QDialog::accept();
+}
+
+// ---- line question --------------------------------------------------------------------------
+
+CLineQuestionDlg::CLineQuestionDlg(const DialogTemplate& tpl, const QString& question, const QString& initial,
+                                   QWidget* parent)
+    : CTemplateDialog(tpl, parent), question_(question), answer_(initial) {
+  Create();
+}
+
+bool CLineQuestionDlg::OnInitDialog() {
+  ItemAs<QLabel>(kIdQuestionText)->setText(question_);  // wraps: the question may run to three lines
+  ItemAs<QLineEdit>(kIdAnswerText)->setText(answer_);
+  ItemAs<QLineEdit>(kIdAnswerText)->selectAll();
+  WireOkCancel(this);
+  return true;
+}
+
+void CLineQuestionDlg::accept() {
+  answer_ = ItemAs<QLineEdit>(kIdAnswerText)->text();
+  QDialog::accept();
 }
 
 }  // namespace zentrel

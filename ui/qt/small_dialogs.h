@@ -65,4 +65,21 @@ private:
   QString text_;
 };
 
+// A line asked for by the main window (the server's address, the tracker's password again): the
+// question above one entry; OK takes what is typed.
+class CLineQuestionDlg : public CTemplateDialog {
+  Q_OBJECT
+public:
+  CLineQuestionDlg(const DialogTemplate& tpl, const QString& question, const QString& initial, QWidget* parent);
+  QString Answer() const { return answer_; }
+  void accept() override;
+
+protected:
+  bool OnInitDialog() override;
+
+private:
+  QString question_;
+  QString answer_;
+};
+
 }  // namespace zentrel

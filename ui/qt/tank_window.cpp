@@ -267,6 +267,8 @@ void CTankWindow::ShowCue(bool on) {
 
 void CTankWindow::Inform(const std::string& text) { UserPrompts().Inform(this, UiText(text)); }
 
+void CTankWindow::InformDone(const std::string& text) { UserPrompts().InformDone(this, UiText(text)); }
+
 std::string CTankWindow::AskTableFileName(const std::string& proposedName, size_t& typeIndex, std::string& shownPath) {
   QStringList filters;
   for (const TableFileType& type : TableFileTypes()) filters << UiText(type.label);

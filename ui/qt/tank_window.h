@@ -79,6 +79,7 @@ private:
   void ShowCharts(const TankChartData& data) override;
   void CaptureCue() override;
   void Inform(const std::string& text) override;
+  void InformDone(const std::string& text) override;
   std::string AskTableFileName(const std::string& proposedName, size_t& typeIndex, std::string& shownPath) override;
 
   // Space and Enter as the controller takes them; true when consumed.

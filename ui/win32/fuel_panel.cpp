@@ -52,7 +52,8 @@ void CFuelPanel::Create(HWND parent, int firstId, HFONT font, int lineHeight) {
     // A plain combo box cannot grey an item out: the one not at hand says so when chosen.
     SendMessageW(source_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(c.label).c_str()));
   }
-  note_ = Add(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_ENDELLIPSIS, kNote);
+  // Wraps onto a second line, as the Qt panel's does: the hint must not be cut.
+  note_ = Add(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, kNote);
   for (int p = 0; p < CFuelReportView::kParameterCount; ++p) {
     labels_.push_back(Add(L"STATIC", L"", SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE, kFirstParameter + 3 * p));
     boxes_.push_back(Add(L"EDIT", L"", ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, kFirstParameter + 3 * p + 1, WS_EX_CLIENTEDGE));
@@ -77,7 +78,10 @@ void CFuelPanel::Create(HWND parent, int firstId, HFONT font, int lineHeight) {
   Refresh();
 }
 
-int CFuelPanel::FixedHeight() const { return 3 * (lineHeight_ + 10) + 2 * kGap; }
+// The first row holds the table's note in two lines; the parameters' row and the totals one each.
+int CFuelPanel::FixedHeight() const { return FirstRowHeight() + 2 * (lineHeight_ + 10) + 2 * kGap; }
+
+int CFuelPanel::FirstRowHeight() const { return std::max(lineHeight_ + 10, 2 * lineHeight_ + 4); }
 
 int CFuelPanel::SmallestWidth() const {
   int width = 0;
@@ -101,8 +105,8 @@ void CFuelPanel::Layout(const RECT& area) {
   MoveWindow(sourceLabel_, area.left, y, labelWidth, row, TRUE);
   MoveWindow(source_, area.left + labelWidth + kGap, y, comboWidth, row * 5, TRUE);
   const int noteLeft = area.left + labelWidth + comboWidth + 3 * kGap;
-  MoveWindow(note_, noteLeft, y, std::max(0, static_cast<int>(area.right) - noteLeft), row, TRUE);
-  y += row + kGap;
+  MoveWindow(note_, noteLeft, y, std::max(0, static_cast<int>(area.right) - noteLeft), FirstRowHeight(), TRUE);
+  y += FirstRowHeight() + kGap;
   int x = area.left;
   for (int p = 0; p < CFuelReportView::kParameterCount; ++p) {
     const FuelParameterField f = view_.Field(p);

@@ -30,6 +30,7 @@ public:
   void Layout(const RECT& area);
   // The height the panel wants besides its list: the rows of choices, parameters and totals.
   int FixedHeight() const;
+  int FirstRowHeight() const;
   // Widest the parameters row gets: the window is never narrower.
   int SmallestWidth() const;
 

@@ -74,6 +74,7 @@ void WeightedList::SetRows(const std::vector<std::vector<std::string>>& rows, co
     }
   }
   SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+  FitColumns();  // the first column keeps its widest text whole
   InvalidateRect(list_, nullptr, TRUE);
 }
 
@@ -83,7 +84,15 @@ void WeightedList::FitColumns() {
   GetClientRect(list_, &client);
   const bool barShown = (GetWindowLongW(list_, GWL_STYLE) & WS_VSCROLL) != 0;
   const int usable = client.right - (barShown ? 0 : GetSystemMetrics(SM_CXVSCROLL));
-  const std::vector<int> widths = ColumnWidths(usable, weights_);
+  int firstText = 0;
+  const int rows = ListView_GetItemCount(list_);
+  for (int r = 0; r < rows; ++r) {
+    wchar_t text[128] = {};
+    ListView_GetItemText(list_, r, 0, text, 128);
+    firstText = std::max(firstText, ListView_GetStringWidth(list_, text));
+  }
+  // A list view's cell keeps about 6 px either side of its text.
+  const std::vector<int> widths = HistoryListColumnWidths(usable, weights_, firstText + 14);
   for (int i = 0; i < static_cast<int>(widths.size()); ++i) ListView_SetColumnWidth(list_, i, widths[static_cast<size_t>(i)]);
 }
 
@@ -270,6 +279,8 @@ void HistoryWindow::ShowComparison(const CompareContent& content) {
 bool HistoryWindow::Ask(const std::string& question) { return prompts_.Ask(question); }
 
 void HistoryWindow::Inform(const std::string& text) { prompts_.Inform(text); }
+
+void HistoryWindow::InformDone(const std::string& text) { prompts_.InformDone(text); }
 
 bool HistoryWindow::ChooseSettings(std::vector<SettingChoice>& choices) {
   return ProfileChoiceDialog(choices).Run(Hwnd());

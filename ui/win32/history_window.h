@@ -75,6 +75,7 @@ private:
   void ShowComparison(const CompareContent& content) override;
   bool Ask(const std::string& question) override;
   void Inform(const std::string& text) override;
+  void InformDone(const std::string& text) override;
   bool ChooseSettings(std::vector<SettingChoice>& choices) override;
   std::string AskSaveFileName(const std::string& proposedName, std::string& shownPath) override;
   std::string AskOpenFileName(std::string& shownPath) override;

@@ -521,8 +521,7 @@ void CLogChart::OnKey(WPARAM key) {
     case VK_OEM_PLUS: ZoomBy(kZoomInFactor, centre); break;
     case VK_SUBTRACT:
     case VK_OEM_MINUS: ZoomBy(kZoomOutFactor, centre); break;
-    case VK_HOME:
-    case VK_ESCAPE: ShowEverything(); break;
+    case VK_HOME: ShowEverything(); break;
     default: break;
   }
 }
@@ -550,10 +549,8 @@ LRESULT CLogChart::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_GETDLGCODE: {
-      // The arrows and Esc are the chart's own; Tab still moves on to the next control.
-      const auto* message = reinterpret_cast<const MSG*>(lParam);
-      const bool escape = message && message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE;
-      return DLGC_WANTARROWS | DLGC_WANTCHARS | (escape ? DLGC_WANTMESSAGE : 0);
+      // The arrows are the chart's own; Tab moves on and Esc closes the window, as elsewhere.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(hwnd_, nullptr, FALSE); return 0;

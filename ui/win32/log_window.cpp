@@ -385,6 +385,7 @@ void CLogWindow::Save(LogFileKind kind) {
 void CLogWindow::OnCommand(int id) {
   switch (id) {
     case kIdShowAll: chart_.ShowEverything(); break;
+    case IDCANCEL: PostMessageW(hwnd_, WM_CLOSE, 0, 0); break;  // Esc, as in every window but the main one
     case kIdOpen: {
       HWND owner = GetWindow(hwnd_, GW_OWNER);
       OpenLogFromDisk(owner ? owner : hwnd_);

@@ -135,10 +135,13 @@ int MainDialog::TrackMenuUnder(HMENU menu, int id) {
 
 void MainDialog::DropConnectionMenu() {
   HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING | (connection_.webChecked ? MF_CHECKED : 0), 1, L"WEB");
+  AppendMenuW(menu, MF_STRING | (connection_.webChecked ? MF_CHECKED : 0), kConnWeb,
+              WideFromUtf8(connection_.webText).c_str());
   AppendMenuW(menu,
-              MF_STRING | (connection_.portChecked ? MF_CHECKED : 0) | (connection_.portEnabled ? 0 : MF_GRAYED), 2,
-              WideFromUtf8(connection_.portText).c_str());
+              MF_STRING | (connection_.portChecked ? MF_CHECKED : 0) | (connection_.portEnabled ? 0 : MF_GRAYED),
+              kConnUsb, WideFromUtf8(connection_.portText).c_str());
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, kConnServerAddress, WideFromUtf8(kServerAddressItem).c_str());
   const int chosen = TrackMenuUnder(menu, kIdConnectionMenu);
   DestroyMenu(menu);
   if (chosen) controller_->OnConnectionMenu(chosen);
@@ -150,8 +153,11 @@ void MainDialog::DropActionsMenu() {
     const MenuItemState& state = actionItems_[entry.item];
     if (!state.present) return;
     if (entry.separatorBefore && GetMenuItemCount(menu) > 0) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    // A tab puts the shortcut in the menu's key column.
+    std::string text = state.text.empty() ? entry.text : state.text;
+    if (!state.shortcut.empty()) text += "\t" + state.shortcut;
     AppendMenuW(menu, MF_STRING | (state.enabled ? 0 : MF_GRAYED), static_cast<UINT_PTR>(entry.item),
-                WideFromUtf8(state.text.empty() ? entry.text : state.text).c_str());
+                WideFromUtf8(text).c_str());
   };
   for (const MenuItemEntry& entry : kActionsMenuItems) append(entry);
   append(kSendCommandItem);
@@ -174,8 +180,13 @@ bool MainDialog::PreTranslate(const MSG& msg) {
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
   if (controller_->OnKey(code, ctrl, shift)) return true;
   if (!pressed || !IsInWindow(msg.hwnd)) return false;
-  switch (MainWindowKeyAction(static_cast<uint32_t>(msg.wParam), ctrl, shift)) {
-    case WindowKeyAction::Swallow: return true;
+  // Only the main template's own controls count: the pages reuse some of its ids.
+  const int focusedId = GetParent(msg.hwnd) == Hwnd() ? GetDlgCtrlID(msg.hwnd) : 0;
+  switch (MainWindowKeyAction(static_cast<uint32_t>(msg.wParam), ctrl, shift, focusedId)) {
+    case WindowKeyAction::Swallow: return true;  // Esc among them: the close box quits
+    case WindowKeyAction::Connect:
+      controller_->OnConnect();
+      return true;
     case WindowKeyAction::OpenGuide:
       OpenGuide(Hwnd());
       return true;
@@ -308,6 +319,13 @@ bool MainDialog::RunSmallDialog(int item) {
     case kActSendCommand: return CommandDialog(sensor_).Run(Hwnd());
     default: return false;
   }
+}
+
+std::optional<std::string> MainDialog::AskLine(const DialogTemplate& tpl, const std::string& question,
+                                               const std::string& initial) {
+  LineQuestionDialog dialog(tpl, question, initial);
+  if (!dialog.Run(Hwnd())) return std::nullopt;
+  return dialog.Answer();
 }
 
 void MainDialog::ShowTankWindow() {

@@ -60,6 +60,8 @@ public:
                         std::function<void()> action) override;
   std::string AskSaveFileName(const std::string& proposedName, std::string& shownPath) override;
   bool RunSmallDialog(int item) override;
+  std::optional<std::string> AskLine(const DialogTemplate& tpl, const std::string& question,
+                                     const std::string& initial) override;
   void ShowLogWindow() override;
   void OpenLogFromDisk() override;
   void ShowTankWindow() override;

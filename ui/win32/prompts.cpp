@@ -81,6 +81,8 @@ void Prompts::Post(Message message) {
 
 void Prompts::Inform(const std::string& text) { Post({MessageBoxText(text), {}, {}}); }
 
+void Prompts::InformDone(const std::string& text) { Post({MessageBoxText(text), {}, {}, true}); }
+
 void Prompts::InformWithAction(const std::string& text, const std::string& actionText, std::function<void()> action) {
   Post({MessageBoxText(text), WideFromUtf8(actionText), std::move(action)});
 }
@@ -91,7 +93,7 @@ void Prompts::ShowNext() {
   waiting_.pop_front();
   const std::wstring caption = Caption();
   if (m.actionText.empty()) {
-    RussianMessageBox(owner_, m.text, caption, MB_OK | MB_ICONWARNING);
+    RussianMessageBox(owner_, m.text, caption, MB_OK | (m.success ? MB_ICONINFORMATION : MB_ICONWARNING));
     return;
   }
   // The action gets a button of its own beside OK.

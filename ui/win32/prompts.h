@@ -18,7 +18,8 @@ public:
   void SetOwner(HWND owner) { owner_ = owner; }
 
   bool Ask(const std::string& question);  // OK / Cancel, true for OK
-  void Inform(const std::string& text);
+  void Inform(const std::string& text);  // the warning icon
+  void InformDone(const std::string& text);  // a success: the information icon
   void InformWithAction(const std::string& text, const std::string& actionText, std::function<void()> action);
   void ShowNext();
   size_t Waiting() const { return waiting_.size(); }
@@ -28,6 +29,7 @@ private:
     std::wstring text;
     std::wstring actionText;
     std::function<void()> action;
+    bool success = false;
   };
   std::wstring Caption() const;
   void Post(Message message);

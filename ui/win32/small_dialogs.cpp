@@ -56,4 +56,25 @@ bool CommandDialog::Acceptable() const { return CommandAcceptable(Text(kIdComman
 
 bool CommandDialog::Accept() { return AcceptUserCommand(sensor_, Text(kIdCommandText)); }
 
+// ---- line question --------------------------------------------------------------------------
+
+void LineQuestionDialog::OnInitDialog() {
+  SetWindowTextUtf8(Item(kIdQuestionText), question_);
+  SetWindowTextUtf8(Item(kIdAnswerText), answer_);
+  SendMessageW(Item(kIdAnswerText), EM_SETSEL, 0, -1);
+}
+
+bool LineQuestionDialog::OnCommand(int id, int, HWND) {
+  if (id == kIdOk) {
+    answer_ = WindowTextUtf8(Item(kIdAnswerText));
+    EndDialog(Hwnd(), IDOK);
+    return true;
+  }
+  if (id == kIdCancel) {
+    EndDialog(Hwnd(), IDCANCEL);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace zentrel::win32

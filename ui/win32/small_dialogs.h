@@ -3,6 +3,7 @@
 // log, sending a command. OK is enabled only while the entries pass their checks, and OK sends
 // the request itself, only while the sensor is ready.
 #include <string>
+#include <utility>
 
 #include "ui/behaviour/entry_checks.h"
 #include "ui/behaviour/sensor_backend.h"
@@ -61,6 +62,24 @@ private:
   void PutControls() override {}
   bool Acceptable() const override;
   bool Accept() override;
+};
+
+// A line asked for by the main window (the server's address, the tracker's password again): the
+// question above one entry; OK takes what is typed.
+class LineQuestionDialog : public TemplateDialog {
+public:
+  LineQuestionDialog(const DialogTemplate& tpl, std::string question, std::string initial)
+      : TemplateDialog(tpl), question_(std::move(question)), answer_(std::move(initial)) {}
+  // True when the dialog ended with OK; Answer() then holds what was typed.
+  bool Run(HWND owner) { return RunModal(owner) == IDOK; }
+  const std::string& Answer() const { return answer_; }
+
+private:
+  void OnInitDialog() override;
+  bool OnCommand(int id, int code, HWND control) override;
+
+  std::string question_;
+  std::string answer_;
 };
 
 }  // namespace zentrel::win32

@@ -349,6 +349,8 @@ void TankWindow::CaptureCue() {
 
 void TankWindow::Inform(const std::string& text) { prompts_.Inform(text); }
 
+void TankWindow::InformDone(const std::string& text) { prompts_.InformDone(text); }
+
 std::string TankWindow::AskTableFileName(const std::string& proposedName, size_t& typeIndex, std::string& shownPath) {
   const std::wstring path = win32::AskTableFileName(Hwnd(), proposedName, typeIndex);
   if (path.empty()) return {};
