@@ -28,7 +28,7 @@ MainWindowController::MainWindowController(ISensorBackend& sensor, Settings& set
 
 MainWindowFacts MainWindowController::Facts() const {
   MainWindowFacts f;
-  f.state = sensor_.State();
+  f.state = ControlState(sensor_);
   f.sensorType = settings_.sensorType;
   f.pollPeriod = sensor_.PollPeriod();
   f.pollChanged = sensor_.PollChanged();
@@ -85,7 +85,7 @@ void MainWindowController::OnConnectionMenu(int item) {
 // ---- buttons, menus, pages ------------------------------------------------------------------
 
 void MainWindowController::UpdateButtons() {
-  for (const ControlRule& rule : MainButtonsFor(sensor_.State())) {
+  for (const ControlRule& rule : MainButtonsFor(ControlState(sensor_))) {
     view_.SetVisible(rule.id, rule.visible);
     view_.SetEnabled(rule.id, rule.enabled);
   }
