@@ -83,6 +83,7 @@ std::string TankSession::StatusText(int64_t nowMs) const {
   }
   if (!detector_.HasReading()) return "Ожидание показаний датчика";
   if (!Rising()) return "Долейте " + LitresText(params_.portion) + " л";
+  if (detector_.Creeping()) return "Уровень ещё поднимается: точка будет, когда он остановится";
   const int seconds = static_cast<int>(std::ceil(detector_.SecondsToSteady()));
   return "Уровень успокаивается: " + std::to_string(seconds) + " с";
 }
