@@ -100,7 +100,11 @@ std::string TankUsageText() {
                               q ends. --auto: no prompts; ends after N points or when the level
                               has not risen for --idle seconds (default 300). The session is saved
                               after every point (default: the data folder's Tank folder);
-                              --resume goes on with a saved one.
+                              --resume goes on with a saved one. On every way out (q, the end
+                              of --auto, a lost link that is back, Ctrl+C) the sensor is taken
+                              out of its calibration mode and its flag TT read back; exit code 1
+                              when TT is not 0, 4 after Ctrl+C (a second Ctrl+C gives the
+                              switch-back up).
     table --export FORMAT:FILE...
                               read the sensor's 50-point table and export it
     convert-table IN.csv|SESSION.json --export FORMAT:FILE...
