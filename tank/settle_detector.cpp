@@ -129,7 +129,9 @@ bool SettleDetector::Creeping() const {
   }
   if (stt <= 0) return false;
   const double slope = stl / stt;  // units a second
-  if (std::fabs(slope) * rule_.seconds <= rule_.band) return false;
+  // Only a rise: portions raise the level, and a level that sinks slowly (a drift, a leak) was
+  // never taken for a portion.
+  if (slope * rule_.seconds <= rule_.band) return false;
   // A slosh swings about the line; a creep follows it, closer than the noise's own band.
   const double offLine = std::max(1.0, rule_.band / 2.0);
   for (size_t i = start; i < readings_.size(); ++i) {

@@ -42,7 +42,7 @@ public:
   // The newest readings have stayed within the band for the quiet time, and do not creep.
   bool Steady() const { return SecondsToSteady() == 0 && !readings_.empty() && !Creeping(); }
   // The readings of the last S seconds (four or more) lie on a line, none off it by more than
-  // half the band, that moves more than the band in S seconds: the level is still on its way.
+  // half the band, that rises more than the band in S seconds: the level is still on its way.
   bool Creeping() const;
   // Seconds the level still has to stay within the band (the whole S when it just moved and
   // nothing tells a shorter time yet).
