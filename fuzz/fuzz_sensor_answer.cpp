@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t kind = 0; kind <= 14; ++kind) {
     std::string out = "untouched";
     size_t n = whole.BuildCommand(kind, out);
-    if (kind > 12) {
+    if (kind > 12 && kind != CmdEndCalibration) {
       CHECK(n == 0 && out == "untouched");
     } else {
       CHECK(n == out.size());

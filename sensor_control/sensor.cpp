@@ -116,6 +116,8 @@ void CSensor::SetState(int32_t next) {
   timeoutLimit_ = 3;
   WriteStateLine(next);
   if (previous == ReadSensorLog && next != Ready) NoteLogInterrupted(next);
+  // Commands queued behind a poll belong to the link they were asked on.
+  if (next < ReadSettings || next > ReadSensorLog) DropQueuedCommands();
   if (stateObserver_) stateObserver_(next);
   Enter(previous);
 }
@@ -199,6 +201,7 @@ void CSensor::ReconnectSensor() { SetState(IsGatc() ? ConnectBle : SetupTracker)
 
 void CSensor::ResetToIdle() {
   Reset();
+  queued_.clear();
   state_ = Idle;
   resultKind_ = kUserCommandKind;
   resultCode_ = -1;

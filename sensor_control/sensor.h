@@ -4,6 +4,7 @@
 // settings read, then Ready with user commands, polling and the log download. Everything runs on
 // the message loop's thread; progress goes to the owner window as posted "Updt notify" notices.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -123,6 +124,12 @@ public:
   int32_t ResultCode() const { return resultCode_; }
   void ClearResultCode() { resultCode_ = -1; }
   int32_t PollPeriod() const { return pollPeriod_; }
+  // A level read ("GD": polling's, the tank window's, or asked for) is under way: it takes a
+  // moment and changes nothing. A command asked for now waits for its answer and then runs (see
+  // QueuedCommands) instead of being refused, so no click is lost to a poll.
+  bool PollInFlight() const { return state_ == SendSensorCommand && commandKind_ == CmdGetData; }
+  // Commands asked for during a poll that have not started yet.
+  size_t QueuedCommands() const { return queued_.size(); }
   int32_t PollValue() const { return pollValue_; }
   bool PollChanged() const { return pollChanged_; }
   int32_t LastLogCount() const { return lastLogCount_; }
@@ -198,6 +205,11 @@ private:
     if (settingsReadObserver_) settingsReadObserver_();
   }
   void UpdatePollValue();
+  // Starts the command now in Ready, or queues it behind the poll in flight. 1 when either.
+  int StartCommand(std::string text, int32_t kind, bool keepPolling);
+  void QueueBehindPoll(std::function<void()> start);
+  bool RunQueuedCommand();
+  void DropQueuedCommands();
   bool ReplyComplete() const;
   bool IsGatc() const { return data_.dialect == kDialectGatc; }
   int32_t SensorType() const;
@@ -223,6 +235,7 @@ private:
   std::string keptLogFolder_;
   std::string keptLogPath_;
   std::string logInterruption_;
+  std::deque<std::function<void()>> queued_;  // see PollInFlight
   int64_t waitStartMs_ = 0;  // when the log download's current part began
 
   std::string target_;

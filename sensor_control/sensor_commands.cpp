@@ -38,25 +38,29 @@ std::string WithCarriageReturn(std::string text) {
 // --- operations for the dialog ---
 
 int CSensor::SendUserCommand(std::string_view text) {
-  if (state_ != Ready) return 1;
+  if (state_ != Ready && !PollInFlight()) return 1;
   if (text.empty()) return 0;
-  commandText_ = WithCarriageReturn(std::string(text));
-  commandKind_ = kUserCommandKind;
-  resultKind_ = kUserCommandKind;
-  resultCode_ = -1;
-  pollPeriod_ = 0;
-  pollValue_ = -1;
-  pollChanged_ = false;
-  SetState(SendSensorCommand);
-  return 1;
+  return StartCommand(WithCarriageReturn(std::string(text)), kUserCommandKind, false);
 }
 
 int CSensor::SendParameterCommand(int kind, bool keepPolling) {
-  if (state_ != Ready) return 0;
+  if (state_ != Ready && !PollInFlight()) return 0;
+  // Built now, from the values as they are when asked for: a queued write carries what the user
+  // confirmed, whatever the poll's answer brings meanwhile.
   data_.password = static_cast<uint32_t>(AppSettings().sensorPassword);
   std::string text;
   if (kind < 0 || data_.BuildCommand(static_cast<uint32_t>(kind), text) == 0) return 0;
-  commandText_ = WithCarriageReturn(std::move(text));
+  return StartCommand(WithCarriageReturn(std::move(text)), kind, keepPolling);
+}
+
+int CSensor::StartCommand(std::string text, int32_t kind, bool keepPolling) {
+  if (state_ != Ready) {
+    QueueBehindPoll([this, text = std::move(text), kind, keepPolling]() mutable {
+      StartCommand(std::move(text), kind, keepPolling);
+    });
+    return 1;
+  }
+  commandText_ = std::move(text);
   commandKind_ = kind;
   resultKind_ = kUserCommandKind;
   resultCode_ = -1;
@@ -67,6 +71,24 @@ int CSensor::SendParameterCommand(int kind, bool keepPolling) {
   }
   SetState(SendSensorCommand);
   return 1;
+}
+
+void CSensor::QueueBehindPoll(std::function<void()> start) {
+  queued_.push_back(std::move(start));
+  SetStatus(kCommandQueued);
+}
+
+bool CSensor::RunQueuedCommand() {
+  if (queued_.empty() || state_ != Ready) return false;
+  std::function<void()> start = std::move(queued_.front());
+  queued_.pop_front();
+  start();
+  return true;
+}
+
+void CSensor::DropQueuedCommands() {
+  // The new state's status tells of the lost link; the commands go with it unsent.
+  queued_.clear();
 }
 
 int CSensor::StartPolling() {
@@ -192,7 +214,9 @@ void CSensor::EnterReady(bool first) {
     AppendSentence(statusText_, kWaitingUser);
     PostNotice(kUpdateStatus);
   }
-  StartStepTimer(pollPeriod_ ? static_cast<uint32_t>(pollPeriod_) * 1000 : kQuietMs);
+  // A command queued behind the poll just answered goes out at once.
+  if (!queued_.empty()) StartStepTimer(1);
+  else StartStepTimer(pollPeriod_ ? static_cast<uint32_t>(pollPeriod_) * 1000 : kQuietMs);
 }
 
 void CSensor::OnReady(int event, uint32_t parameter) {
@@ -202,6 +226,7 @@ void CSensor::OnReady(int event, uint32_t parameter) {
       else SetState(ScanSensor);  // the sensor is gone: scan again
       break;
     case StepTimer:
+      if (RunQueuedCommand()) break;
       if (pollPeriod_ == 0) {
         SendCommand(CmdBtQuery, kShort);
         FlushOutput();

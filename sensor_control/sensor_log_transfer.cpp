@@ -25,6 +25,10 @@ std::string WithCount(std::string_view text, uint64_t count) {
 }  // namespace
 
 int CSensor::StartLogRead(uint32_t parameter) {
+  if (PollInFlight()) {
+    QueueBehindPoll([this, parameter] { StartLogRead(parameter); });
+    return 1;
+  }
   if (state_ != Ready) return 0;
   SaveSettingsFile();
   data_.password = static_cast<uint32_t>(AppSettings().sensorPassword);

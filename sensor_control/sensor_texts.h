@@ -38,6 +38,7 @@ inline constexpr std::string_view kBleError = "Ошибка BLE связи. "_w1
 
 inline constexpr std::string_view kWaitingAnswer = "Ожидание ответа на команду..."_w1251;
 inline constexpr std::string_view kAnswerReceived = "Ответ на команду получен. "_w1251;
+inline constexpr std::string_view kCommandQueued = "Команда будет отправлена после текущего опроса датчика..."_w1251;
 inline constexpr std::string_view kNoAnswer = "Ответ на команду не получен. "_w1251;
 inline constexpr std::string_view kRefused = "Получен отрицательный ответ на команду. "_w1251;
 inline constexpr std::string_view kPartialAnswer = "Получен частичный ответ на команду. "_w1251;

@@ -46,6 +46,7 @@ constexpr uint32_t kParamWmRng = 28;
 constexpr uint32_t kParamWmSm = 29;
 constexpr uint32_t kParamWmTc = 30;
 constexpr uint32_t kParamTO = 32;
+constexpr uint32_t kParamTT = 35;  // the calibration-mode flag
 constexpr uint32_t kParamTF = 33;
 constexpr uint32_t kParamFirstTable = 39;  // FT1
 constexpr uint32_t kParamLastTable = 138;  // FL50

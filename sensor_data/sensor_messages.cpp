@@ -110,6 +110,12 @@ CZentrelValue* SensorParameters::EnsureValue(uint32_t index, std::string_view na
 size_t SensorParameters::BuildCommand(uint32_t kind, std::string& out) const {
   static constexpr std::string_view kLetters[] = {"GA", "GD", "GF", "SW", "SD", "SL", "SH",
                                                   "SF", "SP", "SP", "ST", "SA", "GL"};
+  if (kind == CmdEndCalibration) {
+    out = "SW";
+    if (password != 0) AppendField(out, "PW", password);
+    AppendField(out, "TT", 0);
+    return out.size();
+  }
   if (kind > CmdGetLog) return 0;
   std::string text(kLetters[kind]);
   auto u32 = [](int32_t v) { return static_cast<uint32_t>(v); };

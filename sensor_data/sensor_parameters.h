@@ -33,6 +33,10 @@ enum SensorCommand : uint32_t {
   CmdGetLog = 12,
 };
 constexpr uint32_t kCmdUser = 13;
+// Ends the calibration mode "GL" without blocks starts: the mode word's command carrying the
+// mode flag alone ("SW,TT:1:0"), so no other setting is touched. Whether the sensor took it is
+// read back with "GA" (TT), never assumed.
+constexpr uint32_t CmdEndCalibration = 14;
 
 // Sensor type derived from the sensor ID; only the fuel level sensor decodes "WM".
 constexpr uint32_t kSensorTypeFuel = 1;

@@ -170,9 +170,35 @@ void CSimSensor::MeasureTank() {
   const int64_t now = loop_.NowMs();
   tank_->RunSchedule(now);
   if (now < nextMeasureMs_) return;  // the last measurement still stands
-  nextMeasureMs_ = now + (CalibrationMode() ? kCalibrationMeasureMs : kMeasureMs);
+  const int64_t interval = CalibrationMode() ? kCalibrationMeasureMs : kMeasureMs;
+  const size_t window = SmoothingWindow();
+  if (window == 1) {
+    nextMeasureMs_ = now + interval;
+    raw_ = MeasureAt(now);
+    measured_.clear();
+    return;
+  }
+  // Smoothed: the sensor measures at its interval whether asked or not, and answers the mean of
+  // its last `window` measurements.
+  const int64_t from = std::max(nextMeasureMs_, now - static_cast<int64_t>(window) * interval);
+  for (int64_t at = from; at <= now; at += interval) {
+    measured_.push_back(MeasureAt(at));
+    nextMeasureMs_ = at + interval;
+  }
+  while (measured_.size() > window) measured_.pop_front();
+  double sum = 0;
+  for (double m : measured_) sum += m;
+  raw_ = sum / static_cast<double>(measured_.size());
+}
+
+double CSimSensor::MeasureAt(int64_t ms) {
   const double span = high_ - low_;
-  raw_ = std::clamp(low_ + tank_->ProbeShare(now) * span + tank_->Noise() * span / 4095, 0.0, 4095.0);
+  return std::clamp(low_ + tank_->ProbeShare(ms) * span + tank_->Noise() * span / 4095, 0.0, 4095.0);
+}
+
+size_t CSimSensor::SmoothingWindow() const {
+  const uint32_t smoothing = workMode_ & 0x0F;
+  return smoothing < 8 ? 1 : size_t{1} << (smoothing - 7);
 }
 
 double CSimSensor::Pour(double litres) {
@@ -260,8 +286,16 @@ std::string CSimSensor::GetTable() const {
 
 std::string CSimSensor::SetMode(const Tokens& t) {
   auto wm = TokenUint(t, "WM");
+  auto tt = TokenUint(t, "TT");
+  // The mode flag can only be cleared: "GL" without blocks is what sets it.
+  if (tt && (*tt != 0 || kind_ != SimSensorKind::Fuel)) return "AWE\r";
+  if (!wm && tt) {
+    calibrationUntilMs_ = 0;
+    return "AWO" + Int("TT", 0) + "\r";
+  }
   if (!wm || *wm > 0xFFFF || (kind_ == SimSensorKind::Tilt && *wm > 2)) return "AWE\r";
   workMode_ = *wm;
+  if (tt) calibrationUntilMs_ = 0;
   return "AWO" + Int("WM", workMode_) + "\r";
 }
 

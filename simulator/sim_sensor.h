@@ -7,6 +7,7 @@
 // settings need the sensor password when one is set; a log request is answered with N hourly
 // blocks of measurements in the sensor's log text.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <random>
@@ -81,6 +82,10 @@ private:
   bool Authorised(const Tokens& t) const;
   void Drift();
   void MeasureTank();  // a new reading from the tank when the measuring interval has passed
+  double MeasureAt(int64_t ms);  // one measurement of the tank, in raw units
+  // Measurements the smoothing setting (wm_sm) averages: 1 up to 7, then twice as many a step,
+  // 256 at 15 — over four minutes of the calibration mode, so a pour becomes a slow ramp.
+  size_t SmoothingWindow() const;
   int32_t Level() const;        // UL from the raw reading, the calibration and the range bit
   int32_t Angle() const;        // UN with the horizon applied
   uint32_t LogValue(uint32_t age) const;  // logged value the given seconds ago
@@ -118,6 +123,7 @@ private:
   std::unique_ptr<CSimLogStory> story_;
   int64_t storyOffset_ = 0;  // real time minus sensor clock
   int64_t nextMeasureMs_ = 0;
+  std::deque<double> measured_;  // the smoothing's measurements, newest last
   int64_t calibrationUntilMs_ = 0;
 };
 

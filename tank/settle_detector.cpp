@@ -108,6 +108,39 @@ double SettleDetector::SecondsToSteady() const {
   return std::min(whole, byMovement);
 }
 
+bool SettleDetector::Creeping() const {
+  const size_t start = WindowStart();
+  const size_t n = readings_.size() - start;
+  // A line through three readings fits a slosh's tail as well; a creep has more of them.
+  if (n <= kFewestSteadyReadings) return false;
+  // Least squares over the window, times in seconds from its first reading.
+  const int64_t t0 = readings_[start].reading.timeMs;
+  double meanT = 0, meanL = 0;
+  for (size_t i = start; i < readings_.size(); ++i) {
+    meanT += (readings_[i].reading.timeMs - t0) / 1000.0;
+    meanL += readings_[i].reading.level;
+  }
+  meanT /= static_cast<double>(n), meanL /= static_cast<double>(n);
+  double stt = 0, stl = 0;
+  for (size_t i = start; i < readings_.size(); ++i) {
+    const double t = (readings_[i].reading.timeMs - t0) / 1000.0 - meanT;
+    stt += t * t;
+    stl += t * (readings_[i].reading.level - meanL);
+  }
+  if (stt <= 0) return false;
+  const double slope = stl / stt;  // units a second
+  // Only a rise: portions raise the level, and a level that sinks slowly (a drift, a leak) was
+  // never taken for a portion.
+  if (slope * rule_.seconds <= rule_.band) return false;
+  // A slosh swings about the line; a creep follows it, closer than the noise's own band.
+  const double offLine = std::max(1.0, rule_.band / 2.0);
+  for (size_t i = start; i < readings_.size(); ++i) {
+    const double t = (readings_[i].reading.timeMs - t0) / 1000.0 - meanT;
+    if (std::fabs(readings_[i].reading.level - (meanL + slope * t)) > offLine) return false;
+  }
+  return true;
+}
+
 double SettleDetector::SteadyLevel() const {
   if (readings_.empty()) return 0;
   return MeanFrom(SteadyStart());

@@ -6,7 +6,9 @@
 // how long the last swing seen out of the band takes to shrink to half the band; a short slosh
 // is then taken as soon as that time is over and at least three readings agree, a long one waits
 // up to the whole `seconds`. Without a movement seen (the first point, after Clear) the readings
-// must hold the band for the whole `seconds`.
+// must hold the band for the whole `seconds`. A level that creeps (a strong smoothing in the
+// sensor turns a pour into a slow ramp: many small rises at a steady rate) is never steady, even
+// within the band: a point taken on the ramp would be followed by another one without a pour.
 #include <cstdint>
 #include <cstddef>
 #include <deque>
@@ -37,8 +39,11 @@ public:
   // Forgets every reading and the movement seen: the next point needs the whole S of its own.
   void Clear() { readings_.clear(); }
 
-  // The newest readings have stayed within the band for the quiet time.
-  bool Steady() const { return SecondsToSteady() == 0 && !readings_.empty(); }
+  // The newest readings have stayed within the band for the quiet time, and do not creep.
+  bool Steady() const { return SecondsToSteady() == 0 && !readings_.empty() && !Creeping(); }
+  // The readings of the last S seconds (four or more) lie on a line, none off it by more than
+  // half the band, that rises more than the band in S seconds: the level is still on its way.
+  bool Creeping() const;
   // Seconds the level still has to stay within the band (the whole S when it just moved and
   // nothing tells a shorter time yet).
   double SecondsToSteady() const;

@@ -84,6 +84,7 @@ std::string TankSession::StatusText(int64_t nowMs) const {
   if (Full()) return "Сессия заполнена: " + std::to_string(points_.size()) + " точек, больше не записать";
   if (!detector_.HasReading()) return "Ожидание показаний датчика";
   if (!Rising()) return "Долейте " + LitresText(params_.portion) + " л";
+  if (detector_.Creeping()) return "Уровень ещё поднимается: точка будет, когда он остановится";
   const int seconds = static_cast<int>(std::ceil(detector_.SecondsToSteady()));
   return "Уровень успокаивается: " + std::to_string(seconds) + " с";
 }

@@ -66,6 +66,9 @@ public:
   bool DeleteLast();
   // Removes the last point and captures it again once the level is steady, with no rise needed.
   bool RedoLast();
+  // The readings stopped for a while (a lost link): the level may have moved unseen, so the next
+  // point needs a whole quiet time of its own.
+  void OnGap() { detector_.Clear(); }
 
   std::string StatusText(int64_t nowMs) const;
   // Litres the next point will be written with.

@@ -1,6 +1,7 @@
 #include "apps/zentrel-cli/cli_tank.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "foundation/file_lock.h"
 #include "foundation/message_loop.h"
 #include "foundation/text_codec.h"
+#include "sensor_control/calibration_flag.h"
 #include "sensor_control/settings.h"
 #include "foundation/json_value.h"
 #include "tank/number_text.h"
@@ -25,6 +27,30 @@ namespace zentrel::cli {
 namespace {
 
 using tank::TankSession;
+
+// Ctrl+C during a calibration: the handler only counts; the session's loop sees the count and
+// ends the session the way "q" does, so the sensor still leaves its calibration mode.
+volatile std::sig_atomic_t g_interrupts = 0;
+
+extern "C" void CountInterrupt(int) {
+  g_interrupts = g_interrupts + 1;
+  std::signal(SIGINT, CountInterrupt);  // some platforms reset the handler on delivery
+}
+
+class InterruptCount {
+public:
+  InterruptCount() {
+    g_interrupts = 0;
+    previous_ = std::signal(SIGINT, CountInterrupt);
+  }
+  ~InterruptCount() { std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_); }
+  InterruptCount(const InterruptCount&) = delete;
+  InterruptCount& operator=(const InterruptCount&) = delete;
+  static int Count() { return g_interrupts; }
+
+private:
+  void (*previous_)(int) = SIG_DFL;
+};
 
 void Out(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -266,6 +292,7 @@ struct Run {
       const int64_t next = now + session.Params().pollSeconds * 1000;
       while (loop.NowMs() < next) {
         loop.RunFor(std::min<int64_t>(100, next - loop.NowMs()));
+        if (InterruptCount::Count() > 0) return kExitStopped;
         if (link.Sensor().State() != CSensor::Ready) return kExitLinkEnded;
         std::string line;
         if (interactive && TypedLine(line) && !Typed(line, loop.NowMs())) return kExitDone;
@@ -273,6 +300,30 @@ struct Run {
     }
   }
 };
+
+// Takes the sensor out of the calibration mode and reads the flag back: on every way out of the
+// session. A read that Ctrl+C broke off is let finish first; a second Ctrl+C gives up.
+int LeaveCalibrationMode(const Options& o, CliSession& link) {
+  link.SetGiveUp([] { return InterruptCount::Count() > 1; });
+  CSensor& sensor = link.Sensor();
+  if (sensor.State() != CSensor::Ready && sensor.State() != CSensor::Idle)
+    link.Wait([&] { return sensor.State() == CSensor::Ready; });
+  if (sensor.State() != CSensor::Ready) {
+    std::fprintf(stderr, "zentrel-cli: the sensor may still be in its calibration mode (TT): no link to switch it back\n");
+    return kExitLinkEnded;
+  }
+  Progress(o, "Выключение режима тарировки");
+  ForgetCalibrationFlag(sensor.Data());
+  int code = link.RunOperation([&] { return sensor.SendParameterCommand(static_cast<int>(CmdEndCalibration), false); });
+  if (code == kExitDone) code = link.RunOperation([&] { return sensor.SendParameterCommand(CmdGetAll, false); });
+  const CalibrationFlag flag = CalibrationFlagOf(sensor.Data());
+  if (code == kExitDone && flag == CalibrationFlag::Off) {
+    Progress(o, "Режим тарировки выключен (TT = 0)");
+    return kExitDone;
+  }
+  std::fprintf(stderr, "zentrel-cli: the calibration mode was not switched off: %s\n", CalibrationFlagFailure(flag).c_str());
+  return code == kExitDone ? kExitRefused : code;
+}
 
 std::vector<bool> ManualFlags(const TankSession& s) {
   std::vector<bool> manual;
@@ -304,12 +355,17 @@ int RunTankCalibrate(const Options& o, CliSession& link) {
   // The calibration mode shortens the sensor's measuring interval; it is sent as the actions
   // menu sends it, and its answer (the sensor's log head) is not what the session needs.
   Progress(o, "Включение режима тарировки");
+  const InterruptCount interrupts;
+  link.SetGiveUp([] { return InterruptCount::Count() > 0; });
   code = link.RunOperation([&] { return link.Sensor().SendParameterCommand(CmdGetLog, false); });
   Run run{o, link, *session, path, !o.tank.automatic && StdinIsTerminal(), 0, {}, 0, {}};
   if (code == kExitDone) {
     code = run.Go();
     run.Save();
   }
+  // Whatever ended the session, the mode goes; a link that is gone for good cannot be told.
+  const int left = code == kExitUsage ? kExitDone : LeaveCalibrationMode(o, link);
+  if (code == kExitStopped) Progress(o, "Прервано (Ctrl+C); сессия сохранена: " + path);
   std::vector<std::string> written;
   std::vector<std::string> notes;
   bool exported = Export(o, session->Table(), written, notes);
@@ -320,6 +376,7 @@ int RunTankCalibrate(const Options& o, CliSession& link) {
     if (code == kExitLinkEnded) std::fprintf(stderr, "zentrel-cli: %s; the session is kept in %s\n", link.Reason().c_str(), path.c_str());
     return code;
   }
+  if (left != kExitDone) return left;
   return exported && run.saveError.empty() ? kExitDone : kExitRefused;
 }
 

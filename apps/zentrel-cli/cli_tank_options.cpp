@@ -133,7 +133,11 @@ std::string TankUsageText() {
                               after every point (default: the data folder's Tank folder);
                               --resume goes on with a saved one: only the sensor it was
                               started with, and one run of a session at a time (a link is
-                              written through). A session holds 1000 points at most.
+                              written through). A session holds 1000 points at most. On every
+                              way out (q, the end of --auto, a lost link that is back, Ctrl+C)
+                              the sensor is taken out of its calibration mode and its flag TT
+                              read back; exit code 1 when TT is not 0, 4 after Ctrl+C (a second
+                              Ctrl+C gives the switch-back up).
                               --vehicle, --tank-name, --technician, --customer are stored in the
                               session (given with --resume they replace the stored ones) and
                               shown on the calibration certificate, which --certificate writes

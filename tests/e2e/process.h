@@ -42,6 +42,8 @@ struct ProcessOptions {
   // Called with everything the child wrote to stderr so far, whenever more arrived.
   std::function<void(const std::string& err)> watchErr;
   int pace = kTestPace;  // ZENTREL_TEST_PACE for the child; 1: real time
+  // Told the child's process ID once it runs (to signal it).
+  std::function<void(pid_t pid)> started;
 };
 
 inline ProcessOptions WithTimeout(int seconds, std::vector<std::string> env = {}) {
@@ -87,6 +89,7 @@ inline RunResult RunProcess(std::vector<std::string> args, const ProcessOptions&
     _exit(127);
   }
   close(out[1]), close(err[1]), close(in[0]);
+  if (options.started) options.started(pid);
   // Small enough for the pipe's buffer: written at once, then the child sees its end.
   if (!options.input.empty() && write(in[1], options.input.data(), options.input.size()) < 0) r.err = "stdin: write";
   close(in[1]);

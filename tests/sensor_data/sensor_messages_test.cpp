@@ -119,7 +119,7 @@ TEST_P(BuildCommandTest, ExactText) {
   std::string out = "untouched";
   size_t length = p.BuildCommand(c.kind, out);
   EXPECT_EQ(out, c.expected);
-  EXPECT_EQ(length, c.kind > CmdGetLog ? 0 : std::string(c.expected).size());
+  EXPECT_EQ(length, std::string_view(c.expected) == "untouched" ? 0 : std::string(c.expected).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{CmdSetHorizon, 4000000000u, "SA,PW:1:4000000000"},
                       CommandCase{CmdGetLog, 0, "GL,LL:1:720"},
                       CommandCase{CmdGetLog, 3, "GL,PW:1:3,LL:1:720"},
+                      CommandCase{CmdEndCalibration, 0, "SW,TT:1:0"},
+                      CommandCase{CmdEndCalibration, 3, "SW,PW:1:3,TT:1:0"},
                       CommandCase{13, 3, "untouched"}, CommandCase{100, 3, "untouched"}),
     [](const auto& info) {
       const CommandCase& c = info.param;

@@ -150,5 +150,36 @@ TEST_F(SimSessionTest, ABlindZoneAndAShortPortionAreFlaggedAtTheirPoints) {
   }
 }
 
+// The sensor's smoothing at its largest turns every pour into a ramp of minutes: small rises at a
+// steady rate, each within the band over the quiet time. Only the level at the ramp's end is a
+// point; a point on the ramp would be followed by a second one with no pour.
+TEST_F(SimSessionTest, ACreepFromStrongSmoothingGivesOnePointPerPour) {
+  Start(options);
+  ASSERT_EQ(sensor->Execute("SW,WM:1:" + std::to_string(0x810F)), "AWO,WM:1:" + std::to_string(0x810F) + "\r");
+  constexpr int kPours = 4;
+  constexpr int64_t kWatchMs = 420000;  // the ramp (256 s) and the settling, with room
+  ASSERT_TRUE(WaitForPoint(kWatchMs));
+  int sawCreep = 0;
+  for (int pour = 1; pour <= kPours; ++pour) {
+    clock.Advance(5000);
+    sensor->Pour(kPortion);
+    // Every reading until the next pour: the points it gives.
+    size_t before = session->Points().size();
+    for (int64_t waited = 0; waited < kWatchMs; waited += 2000) {
+      clock.Advance(2000);
+      session->OnReading(clock.NowMs(), ReadLevel());
+      if (session->StatusText(clock.NowMs()).rfind("Уровень ещё поднимается", 0) == 0) ++sawCreep;
+    }
+    EXPECT_EQ(session->Points().size(), before + 1) << "pour " << pour;
+    if (session->Points().size() <= before) continue;
+    // Taken at the ramp's end: the level of the tank as it now stands.
+    const CSimTank& tank = *sensor->Tank();
+    const double settled = 4095 * tank.SettledProbeShare(tank.Litres());
+    EXPECT_NEAR(session->Points()[before].level, settled, 2 * session->Params().rule.band) << "pour " << pour;
+  }
+  EXPECT_GT(sawCreep, 0);
+  EXPECT_TRUE(session->Checks().empty()) << session->Checks().front().text;
+}
+
 }  // namespace
 }  // namespace zentrel::tank

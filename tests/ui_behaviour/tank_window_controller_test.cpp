@@ -102,7 +102,7 @@ protected:
   }
 
   void Open() {
-    controller = std::make_unique<TankWindowController>(*backend, view, TankWindowOptions{"E123456", {}, [] { return 1700000000; }, {}});
+    controller = std::make_unique<TankWindowController>(*backend, view, TankWindowOptions{"E123456", {}, [] { return 1700000000; }, {}, {}});
     forwarder.controller = controller.get();
     controller->Start();
   }
@@ -299,6 +299,47 @@ TEST_F(TankWindowTest, AfterALostLinkComesBackTheModeIsSentAgainAndCapturingGoes
   EXPECT_DOUBLE_EQ(controller->Session()->Points()[2].litres, 60);
 }
 
+// A sensor that stops answering while the link seems to stand (each unanswered read has its own
+// 30-s time-out): the window says so, pauses capturing, leaves a gap in the chart, and goes on.
+TEST_F(TankWindowTest, AnOutageIsShownAsAGapAndCapturingPausesUntilTheSensorIsBack) {
+  Begin();
+  ASSERT_TRUE(RunUntilPoints(1));
+  h.loop.RunFor(4000);
+  h.tracker->SetSensorSilent(true);
+  ASSERT_TRUE(h.loop.RunUntil([&] { return view.texts[kIdTankStatus] == "Нет связи с датчиком — точки сохранены"; }, 20000));
+  EXPECT_FALSE(view.enabled[kIdTankCapture]);
+  EXPECT_TRUE(controller->OnKey(kKeySpacePressed, false));
+  EXPECT_EQ(controller->Session()->Points().size(), 1u);
+  h.loop.RunFor(20000);
+  EXPECT_EQ(view.texts[kIdTankStatus], "Нет связи с датчиком — точки сохранены");
+  h.tracker->SetSensorSilent(false);
+  ASSERT_TRUE(h.loop.RunUntil([&] { return view.enabled[kIdTankCapture]; }, 60000));
+  EXPECT_EQ(view.texts[kIdTankStatus], "Долейте 30 л");
+  ASSERT_EQ(view.chart.traceBreaks.size(), 1u);
+  const size_t at = view.chart.traceBreaks[0];
+  ASSERT_GT(at, 0u);
+  EXPECT_GT(view.chart.trace[at].first - view.chart.trace[at - 1].first, 25.0);
+  const auto stretches = TraceStretches(view.chart);
+  ASSERT_EQ(stretches.size(), 2u);
+  EXPECT_EQ(stretches[0].size() + stretches[1].size(), view.chart.trace.size());
+  Pour(kPortion);
+  ASSERT_TRUE(RunUntilPoints(2));
+  EXPECT_DOUBLE_EQ(controller->Session()->Points()[1].litres, 30);
+}
+
+TEST_F(TankWindowTest, ALostLinkLeavesAGapToo) {
+  Begin();
+  ASSERT_TRUE(RunUntilPoints(1));
+  h.connection->Break();
+  ASSERT_TRUE(h.RunUntilState(CSensor::WaitLink, 10000));
+  const size_t before = view.chart.trace.size();
+  ASSERT_TRUE(h.RunUntilState(CSensor::Ready));
+  ASSERT_TRUE(h.loop.RunUntil([&] { return view.chart.trace.size() > before + 1; }, 30000));
+  ASSERT_EQ(view.chart.traceBreaks, std::vector<size_t>{before});
+  // The readings on either side are further apart than a poll period: the gap is the outage.
+  EXPECT_GT(view.chart.trace[before].first - view.chart.trace[before - 1].first, 2.5);
+}
+
 TEST_F(TankWindowTest, ExportWritesTheChosenType) {
   Begin();
   ASSERT_TRUE(RunUntilPoints(1));
@@ -324,7 +365,7 @@ TEST_F(TankWindowTest, DemoPourIsOfferedOnlyInTheDemoAndPoursAPortion) {
   controller.reset();
   std::vector<double> poured;
   controller = std::make_unique<TankWindowController>(
-      *backend, view, TankWindowOptions{"E123456", [&](double l) { poured.push_back(l); }, [] { return 1700000100; }, {}});
+      *backend, view, TankWindowOptions{"E123456", [&](double l) { poured.push_back(l); }, [] { return 1700000100; }, {}, {}});
   forwarder.controller = controller.get();
   controller->Start();
   view.texts[kIdTankPortion] = "25";
@@ -354,7 +395,7 @@ TEST_F(TankWindowTest, AStoredSessionIsShownCorrectedAndExportedWithoutTouchingT
   std::vector<double> poured;
   controller = std::make_unique<TankWindowController>(
       *backend, view,
-      TankWindowOptions{"E123456", [&](double l) { poured.push_back(l); }, [] { return 1700000200; }, StoredOf(path)});
+      TankWindowOptions{"E123456", [&](double l) { poured.push_back(l); }, [] { return 1700000200; }, StoredOf(path), {}});
   forwarder.controller = controller.get();
   controller->Start();
   EXPECT_EQ(controller->Phase(), TankPhase::Stored);

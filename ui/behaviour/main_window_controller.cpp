@@ -28,7 +28,7 @@ MainWindowController::MainWindowController(ISensorBackend& sensor, Settings& set
 
 MainWindowFacts MainWindowController::Facts() const {
   MainWindowFacts f;
-  f.state = sensor_.State();
+  f.state = ControlState(sensor_);
   f.sensorType = settings_.sensorType;
   f.pollPeriod = sensor_.PollPeriod();
   f.pollChanged = sensor_.PollChanged();
@@ -122,7 +122,7 @@ void MainWindowController::AskTrackerPasswordAgain(const std::string& why) {
 // ---- buttons, menus, pages ------------------------------------------------------------------
 
 void MainWindowController::UpdateButtons() {
-  for (const ControlRule& rule : MainButtonsFor(sensor_.State())) {
+  for (const ControlRule& rule : MainButtonsFor(ControlState(sensor_))) {
     view_.SetVisible(rule.id, rule.visible);
     view_.SetEnabled(rule.id, rule.enabled);
   }
@@ -154,8 +154,10 @@ void MainWindowController::UpdatePortReason() {
     portReason_ = reason;
     view_.SetTooltip(kIdStatus, reason);
   }
-  // While the link stands the line tells whether polling is on.
-  const std::string line = reason.empty() ? PollingLine(Facts()) : reason;
+  // While the link stands the line tells whether polling is on, unless the calibration mode's end
+  // is under way or failed: that stays in sight until the flag reads 0.
+  std::string line = reason.empty() ? calibrationExit_.LineText() : reason;
+  if (line.empty()) line = PollingLine(Facts());
   if (line != statusLine_) {
     statusLine_ = line;
     view_.SetText(kIdPortReason, line);
@@ -283,9 +285,53 @@ void MainWindowController::OnFindSensor() {
 void MainWindowController::OnDisconnect() {
   const int32_t state = sensor_.State();
   if (state == kStateIdle) return;
-  if (const char* question = DisconnectQuestion(state); question && !view_.Ask(question)) return;
+  // A second press while the mode is being ended does not wait for it.
+  if (!disconnectAfterExit_) {
+    if (const char* question = DisconnectQuestion(state); question && !view_.Ask(question)) return;
+    if (calibrationExit_.Needed() && state >= kStateReadSettings && state <= kStateReadSensorLog) {
+      // The sensor is told to leave the calibration mode first; the link ends once it did (or
+      // could not).
+      disconnectAfterExit_ = true;
+      calibrationExit_.Request();
+      AdvanceCalibrationExit();
+      return;
+    }
+    if (calibrationExit_.Needed())
+      view_.Inform("Датчик может остаться в режиме тарировки: связи с ним нет, выключить режим нельзя.");
+  }
+  StopLink();
+}
+
+void MainWindowController::StopLink() {
+  disconnectAfterExit_ = false;
+  calibrationExit_.Forget();
   sensor_.Stop();
   RefreshAfterAction();
+  UpdatePortReason();
+}
+
+void MainWindowController::OnTankCalibrationMode(bool inMode) {
+  if (shutDown_) return;
+  if (inMode) {
+    calibrationExit_.ModeEntered();
+  } else if (calibrationExit_.CurrentStage() == CalibrationExit::Stage::InMode) {
+    calibrationExit_.Request();
+  }
+  AdvanceCalibrationExit();
+}
+
+void MainWindowController::AdvanceCalibrationExit() {
+  if (sensor_.State() == kStateIdle && !disconnectAfterExit_) calibrationExit_.Forget();
+  const CalibrationExit::Outcome outcome = calibrationExit_.Advance();
+  if (outcome == CalibrationExit::Outcome::Failed)
+    view_.Inform("Не удалось выключить режим тарировки: " + calibrationExit_.Failure() +
+                 ". Датчик меряет с коротким интервалом; выключение повторится при новой связи с ним.");
+  if (disconnectAfterExit_ && !calibrationExit_.Running()) {
+    StopLink();
+    return;
+  }
+  if (outcome != CalibrationExit::Outcome::Nothing) RefreshAfterAction();
+  UpdatePortReason();
 }
 
 void MainWindowController::OnSensorPasswordEdited(const std::string& text) {
@@ -399,6 +445,7 @@ void MainWindowController::OnNotice(uint32_t bits) {
   }
   if (refresh.logResult) ShowLogResult();
   if (const std::string refused = sensor_.TakeLoginRefusal(); !refused.empty()) AskTrackerPasswordAgain(refused);
+  AdvanceCalibrationExit();
   if (const std::string reason = sensor_.TakeLogInterruption(); !reason.empty()) {
     const uint32_t validity = sensor_.Params().logValidity;
     view_.Inform(LogInterruptedMessage(Cp1251ToUtf8(reason), validity == kLogPartly || validity == kLogValid));
@@ -434,7 +481,7 @@ void MainWindowController::OnSecondTimer() {
   TransferValues();
   if (FollowsTrackerPort(sensor_.State()) && RefreshTrackerPort()) UpdateConnectionChoice();
   RefreshAfterAction();
-  UpdatePortReason();
+  AdvanceCalibrationExit();
 }
 
 void MainWindowController::OnCloseRequest() {

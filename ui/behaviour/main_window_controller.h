@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sensor_control/wait_progress.h"
+#include "ui/behaviour/calibration_exit.h"
 #include "ui/behaviour/main_window_rules.h"
 #include "ui/behaviour/sensor_backend.h"
 #include "ui/behaviour/tank_window_controller.h"
@@ -105,6 +106,10 @@ public:
   bool OnKey(uint32_t code, bool ctrlHeld, bool shiftHeld);
   // Esc or the close box: asks first while a link is active, then closes the view.
   void OnCloseRequest();
+  // The tank window put the sensor in calibration mode (true) or was closed while it had (false):
+  // the mode is then ended here, and the flag read back (see CalibrationExit).
+  void OnTankCalibrationMode(bool inMode);
+  const CalibrationExit& Exit() const { return calibrationExit_; }
 
   // The state machine's notice and the window's one-second timer.
   void OnNotice(uint32_t bits);
@@ -142,6 +147,8 @@ private:
   bool OfferWebForAbsentTracker();
   void AskServerAddress();
   void AskTrackerPasswordAgain(const std::string& why);
+  void AdvanceCalibrationExit();
+  void StopLink();
 
   ISensorBackend& sensor_;
   Settings& settings_;
@@ -155,6 +162,8 @@ private:
   WaitProgress progress_;
   std::string statusLine_;  // what the line under the status shows
   bool readingsStale_ = false;
+  CalibrationExit calibrationExit_{sensor_};
+  bool disconnectAfterExit_ = false;  // the user's disconnect waits for the mode's end
 };
 
 // Why the tracker's port `path` would not open (error as LastConnectError gives it), in the

@@ -95,9 +95,11 @@ void PageEdits::RememberWrite(int command, std::function<void(SensorParameters&)
 
 bool PageEdits::UndoRefusedWrite(ISensorBackend& sensor, uint32_t bits) {
   if (!(bits & kNoticeResult) || !undoWrite_) return false;
+  // A write queued behind a poll has the poll's result arrive first: it is not this write's.
+  if (sensor.ResultKind() != writeCommand_) return false;
   std::function<void(SensorParameters&)> undo = std::move(undoWrite_);
   undoWrite_ = nullptr;
-  if (sensor.ResultKind() != writeCommand_ || sensor.ResultCode() <= 0) return false;
+  if (sensor.ResultCode() <= 0) return false;
   undo(sensor.Params());
   return true;
 }
@@ -115,7 +117,7 @@ bool RunButton(ISensorBackend& sensor, std::span<const PageButton> buttons, int 
                const std::function<std::optional<Entries>()>& take, PageEdits& edits,
                Entries (*load)(const SensorParameters&), void (*store)(Entries, SensorParameters&)) {
   auto button = std::find_if(buttons.begin(), buttons.end(), [id](const PageButton& b) { return b.id == id; });
-  if (button == buttons.end() || !PageButtonsEnabled(sensor.State())) return false;
+  if (button == buttons.end() || !PageButtonsEnabled(ControlState(sensor))) return false;
   std::optional<Entries> entries;
   if (button->storesEntries) {
     entries = take();
@@ -124,7 +126,7 @@ bool RunButton(ISensorBackend& sensor, std::span<const PageButton> buttons, int 
   if (button->question) {
     if (!ask(PageQuestion(*button, entries.value_or(Entries{})))) return false;
     // The question may have been answered after the state moved on.
-    if (!PageButtonsEnabled(sensor.State())) return false;
+    if (!PageButtonsEnabled(ControlState(sensor))) return false;
   }
   edits.RememberWrite(0, nullptr);
   const Entries before = load(sensor.Params());
@@ -153,7 +155,7 @@ bool RunTiltPageButton(ISensorBackend& sensor, int id, const PageAsk& ask,
 }
 
 bool RunReadTable(ISensorBackend& sensor) {
-  if (!PageButtonsEnabled(sensor.State())) return false;
+  if (!PageButtonsEnabled(ControlState(sensor))) return false;
   sensor.SendParameterCommand(CmdGetTable, false);
   return true;
 }

@@ -84,6 +84,7 @@ public:
   void ClearResultCode() override { sensor_->ClearResultCode(); }
   int32_t PollPeriod() const override { return sensor_->PollPeriod(); }
   bool PollChanged() const override { return sensor_->PollChanged(); }
+  bool PollInFlight() const override { return sensor_->PollInFlight(); }
   SensorParameters& Params() override { return sensor_->Data(); }
   int32_t TrackerKind() const override { return sensor_->Data().trackerKind; }
   uint32_t SoftwareVersion() const override { return sensor_->Data().softwareVersion; }
@@ -118,6 +119,10 @@ Snapshot ISensorBackend::SettingsSnapshot(std::string_view sensorId, int32_t sen
   data.trackerKind = TrackerKind();
   data.stationId = StationId();
   return TakeSnapshot(data, sensorId, sensorType, unixTime);
+}
+
+int32_t ControlState(const ISensorBackend& sensor) {
+  return sensor.PollInFlight() ? static_cast<int32_t>(kStateReady) : sensor.State();
 }
 
 std::unique_ptr<ISensorBackend> MakeSensorBackend(TRef<CSensor> sensor) {

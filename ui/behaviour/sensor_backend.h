@@ -74,6 +74,8 @@ public:
   virtual void ClearResultCode() = 0;
   virtual int32_t PollPeriod() const = 0;
   virtual bool PollChanged() const = 0;
+  // A poll's read is under way; a command asked for now runs after it (it is queued, not refused).
+  virtual bool PollInFlight() const { return false; }
 
   // Sensor data.
   virtual SensorParameters& Params() = 0;
@@ -85,6 +87,10 @@ public:
 }  // namespace zentrel
 
 namespace zentrel {
+
+// The state as the user's controls see it: a poll in flight counts as Ready, as a command asked
+// for then waits for the poll's answer and runs after it. So no control greys for a poll.
+int32_t ControlState(const ISensorBackend& sensor);
 
 class CSensor;
 template <class T>

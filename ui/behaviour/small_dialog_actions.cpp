@@ -8,7 +8,7 @@ namespace zentrel {
 
 bool AcceptPasswordChange(ISensorBackend& sensor, const PasswordEntries& entries) {
   if (!PasswordEntriesAcceptable(entries.oldPassword, entries.newPassword, entries.factory)) return false;
-  if (sensor.State() != kStateReady) return false;
+  if (ControlState(sensor) != kStateReady) return false;
   SensorParameters& p = sensor.Params();
   p.oldPassword = DigitsToNumber(entries.oldPassword);
   p.newPassword = DigitsToNumber(entries.newPassword);
@@ -18,13 +18,13 @@ bool AcceptPasswordChange(ISensorBackend& sensor, const PasswordEntries& entries
 }
 
 bool AcceptLogRequest(ISensorBackend& sensor, const std::string& countText, int unit) {
-  if (!LogRequestAcceptable(countText, unit) || sensor.State() != kStateReady) return false;
+  if (!LogRequestAcceptable(countText, unit) || ControlState(sensor) != kStateReady) return false;
   sensor.StartLogRead(static_cast<uint32_t>(*LogRequestBlocks(countText, unit)));
   return true;
 }
 
 bool AcceptUserCommand(ISensorBackend& sensor, const std::string& commandText) {
-  if (!CommandAcceptable(commandText) || sensor.State() != kStateReady) return false;
+  if (!CommandAcceptable(commandText) || ControlState(sensor) != kStateReady) return false;
   sensor.SendUserCommand(Utf8ToCp1251(commandText));
   return true;
 }

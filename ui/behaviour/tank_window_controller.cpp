@@ -23,6 +23,9 @@ constexpr size_t kMaxReadings = 7200;
 
 bool LinkStands(int32_t state) { return state >= kStateReadSettings && state <= kStateReadSensorLog; }
 
+// Capturing pauses with it (the capture button greys); the points so far are on disk.
+constexpr const char* kTankNoLinkStatus = "Нет связи с датчиком — точки сохранены";
+
 }  // namespace
 
 std::optional<StoredTankSession> ReadStoredTankSession(const std::string& path, const std::string& shownPath,
@@ -67,10 +70,18 @@ TankFacts TankWindowController::Facts() const {
   f.phase = phase_;
   f.points = session_ ? session_->Points().size() : 0;
   f.linkReady = sensor_.State() == kStateReady || (phase_ != TankPhase::Setup && LinkStands(sensor_.State()));
+  // Capturing pauses while no level comes: the newest one is stale.
+  if (SensorSilent()) f.linkReady = false;
   f.resumable = resumable_.has_value();
   f.demo = static_cast<bool>(options_.demoPour);
   f.pointSelected = selected_.has_value() && *selected_ < f.points;
   return f;
+}
+
+bool TankWindowController::SensorSilent() const {
+  if (phase_ != TankPhase::Running || !lastLevelMs_ || !session_) return false;
+  const int64_t limitMs = std::max<int64_t>(10000, 3000 * static_cast<int64_t>(session_->Params().pollSeconds));
+  return Now() - *lastLevelMs_ > limitMs;
 }
 
 bool TankWindowController::Allowed(int id) const {
@@ -193,6 +204,7 @@ void TankWindowController::SendCalibrationMode() {
   // The sensor has no command of its own for calibration mode; the log command puts it there,
   // exactly as the actions menu sends it.
   if (!sensor_.SendParameterCommand(CmdGetLog, false)) return;
+  if (options_.calibrationMode) options_.calibrationMode(true);
   phase_ = TankPhase::Starting;
   awaitingLevel_ = false;
   loop_.SetTimer(window_, kPollTimer, 1000);
@@ -241,6 +253,7 @@ void TankWindowController::FollowLink() {
   }
   if (!LinkStands(state)) {
     linkLost_ = true;
+    gapOpen_ = true;
     awaitingLevel_ = false;
     return;
   }
@@ -267,6 +280,13 @@ void TankWindowController::TakeLevel() {
   if (!level || !level->valid) return;
   const int64_t now = Now();
   if (!originMs_) originMs_ = now;
+  if (gapOpen_ || SensorSilent()) {
+    // After the gap: no line across it, and the settle starts afresh.
+    breaksMs_.push_back(now);
+    session_->OnGap();
+    gapOpen_ = false;
+  }
+  lastLevelMs_ = now;
   readings_.push_back({now, level->intValue});
   if (readings_.size() > kMaxReadings) readings_.erase(readings_.begin());
   if (session_->OnReading(now, level->intValue)) {
@@ -350,6 +370,10 @@ void TankWindowController::OnClose() {
   // A stored session was saved at each correction; a file only viewed stays untouched.
   if (session_ && phase_ != TankPhase::Stored) Save();
   awaitingLevel_ = false;
+  const bool inMode = phase_ == TankPhase::Starting || phase_ == TankPhase::Running;
+  if (inMode && options_.calibrationMode) options_.calibrationMode(false);
+  // Closed once: a second close (the view's destruction) must not end the mode again.
+  if (inMode) phase_ = TankPhase::Ended;
 }
 
 void TankWindowController::Save() {
@@ -366,7 +390,7 @@ void TankWindowController::Refresh() {
   ShowPoints();
   ShowControls();
   view_.ShowCharts(MakeTankChartData(readings_, session_ ? session_->Points() : std::vector<tank::CapturedPoint>{},
-                                     originMs_.value_or(Now())));
+                                     originMs_.value_or(Now()), breaksMs_));
 }
 
 void TankWindowController::ShowStatus() {
@@ -376,10 +400,10 @@ void TankWindowController::ShowStatus() {
       text = sensor_.State() == kStateReady ? "Задайте порцию и нажмите «Начать»" : "Датчик не готов: дождитесь связи с ним";
       break;
     case TankPhase::Starting:
-      text = linkLost_ ? "Нет связи с датчиком — точки сохранены" : "Включение режима тарировки";
+      text = linkLost_ ? kTankNoLinkStatus : "Включение режима тарировки";
       break;
     case TankPhase::Running:
-      text = linkLost_ ? "Нет связи с датчиком — точки сохранены" : session_->StatusText(Now());
+      text = LinkGone() ? kTankNoLinkStatus : session_->StatusText(Now());
       break;
     case TankPhase::Ended:
       text = "Связь завершена. Точек сохранено: " + std::to_string(session_->Points().size());

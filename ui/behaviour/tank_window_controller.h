@@ -3,7 +3,8 @@
 // (tank/) on the sensor the main window is linked to: it sends the calibration mode the actions
 // menu sends, then reads the level with "GD" every poll period, feeds the readings to the
 // session, stores the session after every change, and tells the view what to show. It writes
-// nothing else to the sensor. Both renderers implement ITankWindowView and hand every user action
+// nothing else to the sensor; leaving the mode is the main window's (CalibrationExit), as it has
+// to outlive this window. Both renderers implement ITankWindowView and hand every user action
 // and every state machine notice to the controller.
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,9 @@ struct TankWindowOptions {
   std::function<int64_t()> unixNow;
   // Set: the window shows this session (TankPhase::Stored) and never talks to the sensor.
   std::optional<StoredTankSession> stored;
+  // Told true when the window put the sensor in calibration mode, false when it is closed while
+  // the mode is its own (the main window then ends the mode and reads the flag back).
+  std::function<void(bool inMode)> calibrationMode;
 };
 
 class TankWindowController : private IEventTarget {
@@ -124,6 +128,10 @@ private:
   int RangeTop() const;
   // The action of a control acts only while its rule enables it (keys reach actions directly).
   bool Allowed(int id) const;
+  // No level has come for several poll periods while the link seems to stand (a read that goes
+  // unanswered takes its own time-out): shown as a lost link.
+  bool SensorSilent() const;
+  bool LinkGone() const { return linkLost_ || SensorSilent(); }
 
   ISensorBackend& sensor_;
   ITankWindowView& view_;
@@ -141,6 +149,9 @@ private:
   std::optional<size_t> selected_;
   std::vector<tank::Reading> readings_;
   std::optional<int64_t> originMs_;
+  std::optional<int64_t> lastLevelMs_;  // loop time of the newest level read
+  bool gapOpen_ = false;                // the link went since the newest level read
+  std::vector<int64_t> breaksMs_;       // see MakeTankChartData
   std::string shownStatus_;
 };
 

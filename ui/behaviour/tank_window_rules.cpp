@@ -145,11 +145,16 @@ std::string PointRowText(size_t index, const tank::CapturedPoint& point) {
 }
 
 TankChartData MakeTankChartData(const std::vector<tank::Reading>& readings, const std::vector<tank::CapturedPoint>& points,
-                                int64_t originMs) {
+                                int64_t originMs, const std::vector<int64_t>& breaksMs) {
   TankChartData d;
   double low = INFINITY, high = -INFINITY;
   auto seconds = [originMs](int64_t ms) { return static_cast<double>(ms - originMs) / 1000.0; };
+  size_t nextBreak = 0;
   for (const tank::Reading& r : readings) {
+    // A break lies between the reading before it and the first one at or after it.
+    bool broken = false;
+    while (nextBreak < breaksMs.size() && breaksMs[nextBreak] <= r.timeMs) broken = true, ++nextBreak;
+    if (broken && !d.trace.empty()) d.traceBreaks.push_back(d.trace.size());
     d.trace.emplace_back(seconds(r.timeMs), r.level);
     low = std::min<double>(low, r.level);
     high = std::max<double>(high, r.level);
@@ -175,6 +180,20 @@ TankChartData MakeTankChartData(const std::vector<tank::Reading>& readings, cons
   }
   d.litresMax *= 1.05;
   return d;
+}
+
+std::vector<std::vector<std::pair<double, double>>> TraceStretches(const TankChartData& data) {
+  std::vector<std::vector<std::pair<double, double>>> stretches(1);
+  size_t nextBreak = 0;
+  for (size_t i = 0; i < data.trace.size(); ++i) {
+    if (nextBreak < data.traceBreaks.size() && data.traceBreaks[nextBreak] == i) {
+      ++nextBreak;
+      if (!stretches.back().empty()) stretches.emplace_back();
+    }
+    stretches.back().push_back(data.trace[i]);
+  }
+  if (stretches.back().empty()) stretches.pop_back();
+  return stretches;
 }
 
 const std::vector<TableFileType>& TableFileTypes() {

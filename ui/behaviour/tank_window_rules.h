@@ -74,14 +74,20 @@ std::string PointRowText(size_t index, const tank::CapturedPoint& point);
 // leave the data a margin and never collapse to nothing.
 struct TankChartData {
   std::vector<std::pair<double, double>> trace;     // seconds, level
+  // Indices into trace where a new stretch begins after the readings stopped (a lost link): no
+  // line is drawn from the reading before.
+  std::vector<size_t> traceBreaks;
   std::vector<std::pair<double, double>> captured;  // seconds, level
   tank::CalibrationTable curve;                     // level, litres (sorted by level)
   double secondsMax = 60;
   double levelMin = 0, levelMax = 100;
   double litresMax = 100;
 };
+// `breaksMs`: loop times after which the readings went on after a gap (see traceBreaks).
 TankChartData MakeTankChartData(const std::vector<tank::Reading>& readings, const std::vector<tank::CapturedPoint>& points,
-                                int64_t originMs);
+                                int64_t originMs, const std::vector<int64_t>& breaksMs = {});
+// The trace cut at its breaks: each stretch is drawn as one line.
+std::vector<std::vector<std::pair<double, double>>> TraceStretches(const TankChartData& data);
 
 // The file types of "Экспорт..." / "Экспорт таблицы...", in the order the save dialog lists them.
 struct TableFileType {

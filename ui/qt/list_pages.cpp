@@ -9,6 +9,7 @@
 
 #include "ui/behaviour/list_rules.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/sensor_backend.h"
 #include "ui/behaviour/table_export.h"
 #include "ui/behaviour/tank_window_rules.h"
 #include "sensor_control/settings.h"
@@ -160,7 +161,7 @@ void CTarDlg::UpdatePage(uint32_t flags) {
 void CTarDlg::Fill() { list_->Show(CalibrationTableRows(sensor_->Params())); }
 
 void CTarDlg::UpdateButton() {
-  Item(kReadTableId)->setEnabled(PageButtonsEnabled(sensor_->State()));
+  Item(kReadTableId)->setEnabled(PageButtonsEnabled(ControlState(*sensor_)));
   Item(kIdExportTable)->setEnabled(SensorTableExportable(sensor_->Params()));
 }
 

@@ -271,7 +271,9 @@ CTankWindow* CPradexDlg::StoredTankWindow() const { return storedTankWindow_.dat
 
 CTankWindow* CPradexDlg::OnTankCalibration() {
   if (!tankWindow_) {
-    tankWindow_ = new CTankWindow(*sensor_, TankWindowOptions{AppSettings().sensorId, demoPour_, {}, {}}, this);
+    TankWindowOptions options{AppSettings().sensorId, demoPour_, {}, {},
+                              [this](bool on) { controller_.OnTankCalibrationMode(on); }};
+    tankWindow_ = new CTankWindow(*sensor_, std::move(options), this);
   }
   tankWindow_->show();
   tankWindow_->raise();
@@ -289,7 +291,7 @@ std::string CPradexDlg::AskTankSessionFileName(const std::string& folder, std::s
 
 // A window of its own: the live session's window may be open beside it.
 void CPradexDlg::ShowStoredTankSession(StoredTankSession session) {
-  auto* window = new CTankWindow(*sensor_, TankWindowOptions{AppSettings().sensorId, {}, {}, std::move(session)}, this);
+  auto* window = new CTankWindow(*sensor_, TankWindowOptions{AppSettings().sensorId, {}, {}, std::move(session), {}}, this);
   storedTankWindow_ = window;
   window->show();
   window->raise();

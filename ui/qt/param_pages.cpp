@@ -9,6 +9,7 @@
 #include <span>
 
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/sensor_backend.h"
 #include "ui/behaviour/page_rules.h"
 #include "ui/qt/prompts.h"
 
@@ -126,7 +127,7 @@ std::optional<FuelPageEntries> CMainParamDlg::TakeControls() {
   return e;
 }
 
-void CMainParamDlg::EnableButtons() { EnableButtonsOf(this, kFuelPageButtons, sensor_->State()); }
+void CMainParamDlg::EnableButtons() { EnableButtonsOf(this, kFuelPageButtons, ControlState(*sensor_)); }
 
 void CMainParamDlg::OnButton(int id) {
   RunFuelPageButton(*sensor_, id, AskOn(this), [this] { return TakeControls(); }, edits_);
@@ -169,7 +170,7 @@ std::optional<TiltPageEntries> CDuParamDlg::TakeControls() {
   return e;
 }
 
-void CDuParamDlg::EnableButtons() { EnableButtonsOf(this, kTiltPageButtons, sensor_->State()); }
+void CDuParamDlg::EnableButtons() { EnableButtonsOf(this, kTiltPageButtons, ControlState(*sensor_)); }
 
 void CDuParamDlg::OnButton(int id) {
   RunTiltPageButton(*sensor_, id, AskOn(this), [this] { return TakeControls(); }, edits_);

@@ -83,10 +83,13 @@ void CTankLevelChart::paintEvent(QPaintEvent*) {
   DrawFrame(p, *this, a, QStringLiteral("время, с"), QStringLiteral("уровень"));
   p.setClipRect(a.area.adjusted(-4, -4, 4, 4));
   QPainterPath trace;
-  for (size_t i = 0; i < data_.trace.size(); ++i) {
-    const QPointF at = a.At(data_.trace[i].first, data_.trace[i].second);
-    if (i == 0) trace.moveTo(at);
-    else trace.lineTo(at);
+  // A lost link leaves a gap: each stretch of readings is its own line.
+  for (const auto& stretch : TraceStretches(data_)) {
+    for (size_t i = 0; i < stretch.size(); ++i) {
+      const QPointF at = a.At(stretch[i].first, stretch[i].second);
+      if (i == 0) trace.moveTo(at);
+      else trace.lineTo(at);
+    }
   }
   p.setPen(QPen(kTraceColour, 1.5));
   p.drawPath(trace);

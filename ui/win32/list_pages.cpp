@@ -5,6 +5,7 @@
 #include "foundation/wide_text.h"
 #include "sensor_control/settings.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/sensor_backend.h"
 #include "ui/behaviour/table_export.h"
 #include "ui/win32/table_file_dialog.h"
 #include "ui/behaviour/page_rules.h"
@@ -48,7 +49,7 @@ TablePage::TablePage(ISensorBackend& sensor, Prompts& prompts)
 ListContent TablePage::Rows() const { return CalibrationTableRows(sensor_.Params()); }
 
 void TablePage::UpdateButtons() {
-  SetControlEnabled(Item(kReadTableId), PageButtonsEnabled(sensor_.State()));
+  SetControlEnabled(Item(kReadTableId), PageButtonsEnabled(ControlState(sensor_)));
   SetControlEnabled(Item(kIdExportTable), SensorTableExportable(sensor_.Params()));
 }
 

@@ -330,7 +330,9 @@ std::optional<std::string> MainDialog::AskLine(const DialogTemplate& tpl, const 
 
 void MainDialog::ShowTankWindow() {
   if (!OpenTankWindow()) {
-    tankWindow_ = std::make_unique<TankWindow>(sensor_, TankWindowOptions{settings_.sensorId, demoPour_, {}, {}});
+    TankWindowOptions options{settings_.sensorId, demoPour_, {}, {},
+                              [this](bool on) { controller_->OnTankCalibrationMode(on); }};
+    tankWindow_ = std::make_unique<TankWindow>(sensor_, std::move(options));
     if (!tankWindow_->Create(Hwnd())) {
       tankWindow_.reset();
       return;
@@ -352,7 +354,7 @@ std::string MainDialog::AskTankSessionFileName(const std::string& folder, std::s
 // A window of its own: the live session's window may be open beside it.
 void MainDialog::ShowStoredTankSession(StoredTankSession session) {
   std::erase_if(storedTankWindows_, [](const std::unique_ptr<TankWindow>& w) { return !w->IsOpen(); });
-  auto window = std::make_unique<TankWindow>(sensor_, TankWindowOptions{settings_.sensorId, {}, {}, std::move(session)});
+  auto window = std::make_unique<TankWindow>(sensor_, TankWindowOptions{settings_.sensorId, {}, {}, std::move(session), {}});
   if (!window->Create(Hwnd())) return;
   ShowWindow(window->Hwnd(), SW_SHOW);
   SetForegroundWindow(window->Hwnd());

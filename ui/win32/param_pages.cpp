@@ -5,6 +5,7 @@
 
 #include "ui/behaviour/entry_checks.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/sensor_backend.h"
 #include "ui/win32/control_state.h"
 #include "ui/win32/template_dialog.h"
 #include "ui/win32/window_text.h"
@@ -32,7 +33,7 @@ void ParamPage::Reload() {
 }
 
 void ParamPage::EnableButtons() {
-  const bool enabled = PageButtonsEnabled(sensor_.State());
+  const bool enabled = PageButtonsEnabled(ControlState(sensor_));
   for (const PageButton& b : buttons_) SetControlEnabled(Item(b.id), enabled);
 }
 

@@ -100,7 +100,8 @@ void PaintChart(HWND hwnd, HDC dc, const TankChartData& d) {
   if (GetDlgCtrlID(hwnd) == kIdTankLevelChart) {
     const Axes a{area, 0, d.secondsMax, d.levelMin, d.levelMax};
     DrawFrame(dc, client, a, L"время, с", L"уровень", h);
-    DrawLine(dc, a, d.trace);
+    // A lost link leaves a gap: each stretch of readings is its own line.
+    for (const auto& stretch : TraceStretches(d)) DrawLine(dc, a, stretch);
     DrawMarks(dc, a, d.captured);
   } else {
     const Axes a{area, d.levelMin, d.levelMax, 0, d.litresMax};
