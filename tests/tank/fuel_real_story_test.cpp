@@ -104,7 +104,9 @@ TEST_P(FuelRealStoryTest, DefaultsFindTheStory) {
   }
   EXPECT_EQ(drains, c.drains);
   // Consumption over the readings only: a dropout's hole hides what was used across it.
-  if (r.gaps + r.dropouts == 0) EXPECT_NEAR(r.consumption.total, story.consumed, 0.05 * story.consumed);
+  if (r.gaps + r.dropouts == 0) {
+    EXPECT_NEAR(r.consumption.total, story.consumed, 0.05 * story.consumed);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stories, FuelRealStoryTest, ::testing::ValuesIn(RealCases()),
