@@ -10,6 +10,7 @@
 #include "sensor_data/log_export.h"
 #include "ui/behaviour/entry_checks.h"
 #include "ui/behaviour/notice_rules.h"
+#include "ui/behaviour/port_reason.h"
 
 namespace zentrel {
 

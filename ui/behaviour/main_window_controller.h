@@ -166,10 +166,5 @@ private:
   bool disconnectAfterExit_ = false;  // the user's disconnect waits for the mode's end
 };
 
-// Why the tracker's port `path` would not open (error as LastConnectError gives it), in the
-// words of this platform; one implementation per platform.
-std::string PortReasonText(const std::string& path, uint32_t error);
-// A path of the file system as the user reads it (UTF-8, this platform's separators).
-std::string ShownPath(const std::string& path);
 
 }  // namespace zentrel

@@ -1,7 +1,7 @@
 // The port reason and shown paths on Linux: the serial connection's own words, paths already in
 // UTF-8.
 #include "connections/serial_connection.h"
-#include "ui/behaviour/main_window_controller.h"
+#include "ui/behaviour/port_reason.h"
 
 namespace zentrel {
 

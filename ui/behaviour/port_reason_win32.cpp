@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "connections/serial_connection.h"
-#include "ui/behaviour/main_window_controller.h"
+#include "ui/behaviour/port_reason.h"
 
 namespace zentrel {
 

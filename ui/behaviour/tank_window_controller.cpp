@@ -9,7 +9,7 @@
 #include "tank/number_text.h"
 #include "tank/session_files.h"
 #include "tank/session_store.h"
-#include "ui/behaviour/main_window_controller.h"
+#include "ui/behaviour/port_reason.h"
 #include "ui/behaviour/table_export.h"
 
 namespace zentrel {
