@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/zentrel-cli/cli_fuel_report.h"
+#include "apps/zentrel-cli/cli_fuel_options.h"
 #include "apps/zentrel-cli/cli_secrets.h"
 #include "apps/zentrel-cli/cli_tank_options.h"
 

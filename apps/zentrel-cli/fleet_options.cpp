@@ -1,6 +1,6 @@
 #include "apps/zentrel-cli/fleet_options.h"
 
-#include "apps/zentrel-cli/cli_fuel_report.h"
+#include "apps/zentrel-cli/cli_fuel_options.h"
 #include "apps/zentrel-cli/cli_secrets.h"
 #include "foundation/wide_text.h"
 
