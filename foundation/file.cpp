@@ -114,6 +114,11 @@ std::string Utf8Path(const std::filesystem::path& path) { return FromU8(path.u8s
 
 std::string Utf8GenericPath(const std::filesystem::path& path) { return FromU8(path.generic_u8string()); }
 
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool TFileObject::Close() {
   if (!IsOpen()) return true;
   int fd = fd_;

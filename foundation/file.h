@@ -92,6 +92,8 @@ std::filesystem::path FsPath(std::string_view utf8);
 std::string Utf8Path(const std::filesystem::path& path);
 // With "/" between the parts on every platform.
 std::string Utf8GenericPath(const std::filesystem::path& path);
+// The last part of a path, after the last "/" or "\\" (a name read on either platform).
+std::string FileNameOf(const std::string& path);
 
 // A new, empty folder of the user's own in the system's temporary folder, named prefix plus a
 // unique part; "" when none could be made. No trailing separator.

@@ -24,11 +24,6 @@ bool EndsWithNoCase(const std::string& text, const std::string& ending) {
                     [](char t, char e) { return std::tolower(static_cast<unsigned char>(t)) == e; });
 }
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string Signed(double change) { return (change > 0 ? "+" : "") + tank::LitresText(change); }
 
 std::string PointsText(size_t n) {

@@ -10,15 +10,6 @@
 
 namespace zentrel {
 
-namespace {
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
 HistoryWindowController::HistoryWindowController(ISensorBackend& sensor, const Settings& settings,
                                                  IHistoryWindowView& view, std::string historyRoot,
                                                  std::function<int64_t()> now)

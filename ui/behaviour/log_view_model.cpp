@@ -32,11 +32,6 @@ std::string NativePath(std::string path) {
   return path;
 }
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::tm LocalCalendar(int64_t unixSeconds) {
   const auto t = static_cast<std::time_t>(unixSeconds);
   std::tm local{};
