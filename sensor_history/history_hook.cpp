@@ -11,9 +11,15 @@ int64_t SystemUnixTime() {
 }
 
 void RecordSettingsReads(CSensor& sensor, CHistoryStore& store, std::function<int64_t()> now) {
-  sensor.SetSettingsReadObserver([&sensor, &store, now = std::move(now)] {
+  RecordSettingsReads(sensor, [&store] { return &store; }, std::move(now));
+}
+
+void RecordSettingsReads(CSensor& sensor, std::function<CHistoryStore*()> store, std::function<int64_t()> now) {
+  sensor.SetSettingsReadObserver([&sensor, store = std::move(store), now = std::move(now)] {
+    CHistoryStore* target = store();
+    if (!target) return;
     const Settings& s = AppSettings();
-    store.Submit(TakeSnapshot(sensor.Data(), s.sensorId, SensorTypeFromId(s.sensorId), now()));
+    target->Submit(TakeSnapshot(sensor.Data(), s.sensorId, SensorTypeFromId(s.sensorId), now()));
   });
 }
 

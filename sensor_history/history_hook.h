@@ -14,5 +14,9 @@ int64_t SystemUnixTime();
 
 // The sensor ID and type come from the settings in use, as the state machine's own do.
 void RecordSettingsReads(CSensor& sensor, CHistoryStore& store, std::function<int64_t()> now = SystemUnixTime);
+// The same with the store asked for at each read: a window makes it at the first read, once the
+// data folder is settled, and gives none while the history is switched off.
+void RecordSettingsReads(CSensor& sensor, std::function<CHistoryStore*()> store,
+                         std::function<int64_t()> now = SystemUnixTime);
 
 }  // namespace zentrel

@@ -51,6 +51,21 @@ TEST_F(HistoryStore, FirstReadStoredAndUnchangedReadsAddNothing) {
   EXPECT_EQ(read.time, 1'765'645'260);
 }
 
+// The window's way: the store is asked for at each read and may not be there yet (history off).
+TEST_F(HistoryStore, AStoreAskedForAtEachReadRecordsOnlyWhileThereIsOne) {
+  HistorySession s("EU123456");
+  CHistoryStore store(Root(s), 10);
+  CHistoryStore* current = nullptr;
+  s.h.Start();
+  RecordSettingsReads(*s.h.sensor, [&current] { return current; }, [this] { return time_ += 60; });
+  ASSERT_TRUE(s.h.RunUntilState(CSensor::Ready));
+  EXPECT_TRUE(Stored(s, store).empty());
+  current = &store;
+  s.ChangeBehindTheProgram("ST,TO:1:30,TF:1:45");
+  ASSERT_TRUE(s.ReadAgain());
+  EXPECT_EQ(Stored(s, store).size(), 1u);
+}
+
 TEST_F(HistoryStore, ReconnectWithoutChangeAddsNothingAndAChangeIsStored) {
   HistorySession s("EU123456");
   CHistoryStore store(Root(s), 10);

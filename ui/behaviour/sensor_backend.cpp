@@ -94,14 +94,13 @@ private:
   // Every settings read's snapshot goes to the history; the store is made at the first read, when
   // the data folder is settled.
   void RecordHistory() {
-    sensor_->SetSettingsReadObserver([this] {
+    RecordSettingsReads(*sensor_, [this]() -> CHistoryStore* {
       if (!history_) {
         const size_t limit = HistoryLimitSetting();
-        if (limit == 0) return;
+        if (limit == 0) return nullptr;
         history_ = std::make_unique<CHistoryStore>(HistoryFolder(), limit);
       }
-      const Settings& s = AppSettings();
-      history_->Submit(TakeSnapshot(sensor_->Data(), s.sensorId, SensorTypeFromId(s.sensorId), SystemUnixTime()));
+      return history_.get();
     });
   }
 
