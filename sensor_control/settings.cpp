@@ -211,6 +211,10 @@ int LoadSettings(Settings& settings, const std::string& path) {
     }
   }
   ::close(fd);
+  // An unopened token is kept only where it is all the file says of that password: beside a
+  // readable one, writing the token back would lose that password at the next load.
+  if (settings.trackerPassword != kDefaultTrackerPassword) settings.unopenedTrackerSealed.reset();
+  if (settings.sensorPassword != 0) settings.unopenedSensorSealed.reset();
   settings.trackerPasswordAtLoad = settings.trackerPassword;
   settings.sensorPasswordAtLoad = settings.sensorPassword;
   return result;

@@ -95,5 +95,26 @@ TEST(SettingsWithoutSecretService, AChangedPasswordReplacesItsUnopenedToken) {
   EXPECT_EQ(FileText(path), "Mode,0\r\nID,42\r\nPwd,new-one\r\nSensID,E123456\r\n" + sensor);
 }
 
+// A file that also holds the password in plain text gives that password; a token beside it that
+// this run cannot open must not take its place on the next save (the reload would lose it).
+TEST(SettingsWithoutSecretService, APlainPasswordBesideAnUnopenedTokenIsTheOneKept) {
+  ASSERT_TRUE(kNoSessionBus);
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = SettingsFilePath(dir.Path());
+  const std::string token = "SensPwdSealed,keyring:ffeeddccbbaa99887766554433221100\r\n";
+  for (const std::string& lines : {"SensPwd,1234\r\n" + token, token + "SensPwd,1234\r\n"}) {
+    std::ofstream(path, std::ios::binary) << "Mode,0\r\nID,42\r\nPwd,tr\r\nSensID,E123456\r\n" + lines;
+    Settings s;
+    ASSERT_EQ(LoadSettings(s, path), 1);
+    ASSERT_EQ(s.sensorPassword, 1234);
+    ASSERT_EQ(SaveSettings(s, path), 1);
+    Settings again;
+    ASSERT_EQ(LoadSettings(again, path), 1);
+    EXPECT_EQ(again.sensorPassword, 1234) << FileText(path);
+    EXPECT_EQ(again.trackerPassword, "tr");
+  }
+}
+
 }  // namespace
 }  // namespace zentrel
