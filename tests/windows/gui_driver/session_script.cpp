@@ -151,12 +151,15 @@ void CalibrationTable(const ToolWindow& tool) {
     Expect(ClickWithMouse(tool.PageControl(kReadTable)), "a mouse click on the button", "no input");
   });
   Expect(ListRowCount(list) == 50, "still 50 rows after reading", std::to_string(ListRowCount(list)));
-  // The button was disabled while its command ran; the keyboard must still reach the window.
+  // A button disabled while its command ran would leave the keyboard focus nowhere; it must be on
+  // an enabled control of the window. Esc then does nothing there: the main window has no Cancel.
+  HWND focused = FocusedControl(tool.Main());
+  Expect(focused != nullptr && IsChild(tool.Main(), focused) && IsWindowEnabled(focused),
+         "the keyboard focus on an enabled control of the window after the table was read", Describe(focused));
   Expect(PressKeys(tool.Main(), {VK_ESCAPE}), "Esc pressed", "no input");
-  HWND question = WaitForMessageBox(tool.ProcessId(), 3000);
-  Expect(question != nullptr, "Esc after the table was read to ask " + Quoted(CloseQuestion(kStateReady)),
-         "no question; keyboard focus on " + Describe(FocusedControl(tool.Main())));
-  AnswerMessage(tool, CloseQuestion(kStateReady), IDCANCEL);
+  HWND question = WaitForMessageBox(tool.ProcessId(), 1500);
+  Expect(question == nullptr, "Esc in the main window to ask nothing and quit nothing", "a message box");
+  Expect(IsWindow(tool.Main()) && IsWindowVisible(tool.Main()), "the main window still open after Esc", "it closed");
   const std::string first = ListCell(tool.ProcessHandle(), list, 0, 1);
   Expect(!first.empty() && first != "нд", "the first point's value read from the sensor", Quoted(first));
   Note("first row: " + Quoted(ListCell(tool.ProcessHandle(), list, 0, 0)) + " " + Quoted(first) + " " +
@@ -278,9 +281,12 @@ void EnterInThePage(const ToolWindow& tool) {
   tool.RunCommand("Space on " + Describe(button), [&] { Expect(PressKeys(button, {VK_SPACE}), "Space pressed", "no input"); });
 }
 
-void EscapeAsksBeforeClosing(ToolWindow& tool) {
-  Step("Esc while Ready asks first; Cancel keeps the window");
+void EscapeDoesNothingCloseBoxAsks(ToolWindow& tool) {
+  Step("Esc while Ready does nothing; the close box asks first and Cancel keeps the window");
   Expect(PressKeys(tool.Main(), {VK_ESCAPE}), "Esc pressed", "no input");
+  Expect(WaitForMessageBox(tool.ProcessId(), 1500) == nullptr, "Esc to ask nothing", "a message box");
+  Expect(tool.Process().Running() && IsShown(tool.Main()), "the main window still open after Esc", "it went away");
+  PostMessageW(tool.Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
   AnswerMessage(tool, CloseQuestion(kStateReady), IDCANCEL);
   Pause(500);
   Expect(tool.Process().Running() && IsShown(tool.Main()), "the main window still open", "it went away");
@@ -370,7 +376,7 @@ void RunSession(const std::string& exe, const std::string& dataDir) {
   ChangePassword(tool);
   DownloadLog(tool);
   EnterInThePage(tool);
-  EscapeAsksBeforeClosing(tool);
+  EscapeDoesNothingCloseBoxAsks(tool);
   Resizing(tool);
   Step("disconnect");
   Disconnect(tool);
