@@ -152,14 +152,10 @@ void CalibrationTable(const ToolWindow& tool) {
   });
   Expect(ListRowCount(list) == 50, "still 50 rows after reading", std::to_string(ListRowCount(list)));
   // A button disabled while its command ran would leave the keyboard focus nowhere; it must be on
-  // an enabled control of the window. Esc then does nothing there: the main window has no Cancel.
+  // an enabled control of the window. (Esc in the main window is tried while Ready, below.)
   HWND focused = FocusedControl(tool.Main());
   Expect(focused != nullptr && IsChild(tool.Main(), focused) && IsWindowEnabled(focused),
          "the keyboard focus on an enabled control of the window after the table was read", Describe(focused));
-  Expect(PressKeys(tool.Main(), {VK_ESCAPE}), "Esc pressed", "no input");
-  HWND question = WaitForMessageBox(tool.ProcessId(), 1500);
-  Expect(question == nullptr, "Esc in the main window to ask nothing and quit nothing", "a message box");
-  Expect(IsWindow(tool.Main()) && IsWindowVisible(tool.Main()), "the main window still open after Esc", "it closed");
   const std::string first = ListCell(tool.ProcessHandle(), list, 0, 1);
   Expect(!first.empty() && first != "нд", "the first point's value read from the sensor", Quoted(first));
   Note("first row: " + Quoted(ListCell(tool.ProcessHandle(), list, 0, 0)) + " " + Quoted(first) + " " +
