@@ -11,6 +11,7 @@
 #include "tests/foundation/temp_dir.h"
 #include "tests/support/fake_sensor_backend.h"
 #include "tests/support/log_samples.h"
+#include "tests/ui_behaviour/quiet_main_view.h"
 #include "ui/behaviour/log_view_model.h"
 #include "ui/behaviour/main_window_controller.h"
 #include "ui/behaviour/notice_rules.h"
@@ -64,36 +65,8 @@ TEST(KeptLog, OpeningALogStartsInTheKeptFolderOnceItHoldsOne) {
   EXPECT_EQ(OpenLogStartFolder(folder), folder);
 }
 
-// Only what the controller needs of the view for this.
-class InformView : public IMainWindowView {
-public:
-  void SetText(int, const std::string&) override {}
-  std::string Text(int) const override { return {}; }
-  void SetVisible(int, bool) override {}
-  void SetEnabled(int, bool) override {}
-  void SetTooltip(int, const std::string&) override {}
-  void SetLevelHighlighted(bool) override {}
-  void SetProgress(int, int) override {}
-  void ShowConnectionChoice(const ConnectionChoice&) override {}
-  void ShowActionItem(int item, const MenuItemState& s) override { items[item] = s; }
-  void ShowPage(MainPage, bool) override {}
-  void SelectPage(MainPage) override {}
-  void UpdatePages(uint32_t) override {}
-  bool Ask(const std::string&) override { return true; }
-  void Inform(const std::string& text) override { informed.push_back(text); }
-  void InformWithAction(const std::string& text, const std::string&, std::function<void()>) override {
-    informed.push_back(text);
-  }
-  std::string AskSaveFileName(const std::string&, std::string&) override { return {}; }
-  bool RunSmallDialog(int) override { return false; }
-  void ShowLogWindow() override {}
-  void OpenLogFromDisk() override {}
-  void ShowSettingsHistory(bool) override {}
-  void CloseWindow() override {}
-
-  std::map<int, MenuItemState> items;
-  std::vector<std::string> informed;
-};
+// Only what the controller tells the user matters here.
+using InformView = zentrel::testing::QuietView;
 
 TEST(KeptLog, BrokenOffDownloadIsReportedOnceAndTheLastLogStaysSavable) {
   struct Case {
