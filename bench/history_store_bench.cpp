@@ -29,7 +29,7 @@ void Fill(const std::string& folder, int64_t count) {
 
 void BM_SaveIntoAnOverfullHistory(benchmark::State& state) {
   const std::string root = MakeTemporaryFolder("zentrel-history-bench-");
-  Snapshot s;
+  history::Snapshot s;
   s.sensorId = "E123456";
   s.sensorType = 1;
   s.time = 1'900'000'000;
@@ -40,7 +40,7 @@ void BM_SaveIntoAnOverfullHistory(benchmark::State& state) {
     Fill(root + "/E123456", state.range(0));
     state.ResumeTiming();
     std::string error;
-    benchmark::DoNotOptimize(StoreSnapshot(root, s, 100, error));
+    benchmark::DoNotOptimize(history::StoreSnapshot(root, s, 100, error));
   }
   fs::remove_all(root);
 }

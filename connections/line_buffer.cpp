@@ -163,89 +163,133 @@ int CASCIIBuffer::ConsumeTo(const char* pos) {
   return 1;
 }
 
+namespace {
+
+// Whether the pattern can be matched at all with this buffer's field storage.
+bool PatternApplies(const AnswerPattern& pattern, uint32_t maxFields) {
+  if (pattern.prefix == nullptr || pattern.separators == nullptr) return false;
+  if (pattern.minFields > maxFields) return false;
+  if (pattern.maxFields > maxFields && !pattern.lineOnly) return false;
+  if (pattern.maxFields < pattern.minFields) return false;
+  // Without a separator only a single field can be split off.
+  return pattern.separators[0] != 0 || pattern.maxFields <= 1;
+}
+
+}  // namespace
+
 int CASCIIBuffer::Match(const AnswerPattern& pattern, const char* start, const char* stop) {
-  if (pattern.prefix == nullptr || pattern.separators == nullptr) return -1;
-  if (pattern.minFields > maxFields_) return -1;
-  if (pattern.maxFields > maxFields_ && !pattern.lineOnly) return -1;
-  if (pattern.maxFields < pattern.minFields) return -1;
+  if (!PatternApplies(pattern, maxFields_)) return -1;
   const uint32_t separatorCount = static_cast<uint32_t>(std::strlen(pattern.separators));
-  if (separatorCount == 0 && pattern.maxFields > 1) return -1;
 
   Restore();
-  uint32_t b = readPos_;
-  while (b < length_ && IsBlank(text_[b]) && ClassOf(text_[b]) != 1) ++b;
+  MatchSpan span;
+  const int spanResult = FindMatchSpan(pattern, start, stop, span);
+  if (spanResult != 1) return spanResult;
 
-  uint32_t e = length_;
-  // Where the line as received ends: a line cut by '$' gives its last byte to the 0 at e, yet
-  // its prefix may reach up to the '$' ("$OK$ERR:5" still completes a command as "$OK").
-  uint32_t prefixEnd = e;
-  if (pattern.lineOnly) {
-    e = LineEnd(b);
-    if (e >= length_) return 0;
-    prefixEnd = e;
-    if (text_[e] == '$') --e;
-  }
-  if (b >= e) return 0;
-
-  // Pointers from outside the text can never be a valid span.
-  auto toOffset = [this](const char* ptr, uint32_t& out) {
-    if (ptr < text_ || ptr > text_ + length_) return false;
-    out = static_cast<uint32_t>(ptr - text_);
-    return true;
-  };
-  uint32_t s = b;
-  if (start != nullptr && !toOffset(start, s)) return -1;
-  uint32_t t = e;
-  if (stop != nullptr && pattern.lineOnly) {
-    if (!toOffset(stop, t)) return -1;
-    // A caller's stop is where its span ends: a prefix running past it is no match (the stop's 0
-    // would cut it).
-    prefixEnd = t;
-  }
-  if (!(s < t && s < e && b < t)) return -1;
-
-  // Byte-wise, so a prefix longer than the text stops at the 0 behind it.
-  const char* prefix = pattern.prefix;
   uint32_t prefixLength = 0;
-  for (; prefix[prefixLength] != 0; ++prefixLength) {
-    if (s + prefixLength >= prefixEnd || text_[s + prefixLength] != prefix[prefixLength]) return 0;
-  }
+  if (!PrefixMatches(pattern.prefix, span, prefixLength)) return 0;
 
-  mark_ = s;
+  mark_ = span.start;
+  const uint32_t found = SplitFields(pattern, separatorCount, span.start + prefixLength, span.stop);
   const uint32_t limit = std::min(pattern.maxFields, maxFields_);
   const uint32_t needed = pattern.lineOnly ? pattern.minFields : limit;
-  uint32_t found = 0;
-  uint32_t p = s + prefixLength;
-  while (p < t) {
-    uint32_t q0 = p;
-    uint32_t q;
-    uint32_t next;
-    if (found + 1 < limit) {
-      const char separator = pattern.separators[std::min(found, separatorCount - 1)];
-      q = p;
-      while (q < t && ClassOf(text_[q]) != 1 && text_[q] != separator) ++q;
-      next = (q < t && text_[q] == separator) ? q + 1 : t;
-    } else {
-      // The last allowed field takes the rest, separators included.
-      q = t;
-      next = t;
-    }
-    if (pattern.lineOnly || next < t) {
-      while (q0 < q && IsBlank(text_[q0])) ++q0;
-      while (q > q0 && IsBlank(text_[q - 1])) --q;
-      if (text_[q] != 0) Terminate(q);
-    }
-    if (found < limit) fieldOffsets_[found++] = q0;
-    p = next;
-  }
-  if (text_[t] != 0) Terminate(t);
-
   if (found < needed) {
     Restore();
     return 0;
   }
   fieldCount_ = found;
   return 1;
+}
+
+// Pointers from outside the text can never be a valid span.
+bool CASCIIBuffer::ToOffset(const char* ptr, uint32_t& out) const {
+  if (ptr < text_ || ptr > text_ + length_) return false;
+  out = static_cast<uint32_t>(ptr - text_);
+  return true;
+}
+
+// The span Match works on: the unconsumed text (or its current line) after leading blanks,
+// narrowed by the caller's start/stop. -1 bad start/stop, 0 nothing to match yet, 1 found.
+int CASCIIBuffer::FindMatchSpan(const AnswerPattern& pattern, const char* start, const char* stop,
+                                MatchSpan& span) const {
+  uint32_t b = readPos_;
+  while (b < length_ && IsBlank(text_[b]) && ClassOf(text_[b]) != 1) ++b;
+
+  uint32_t e = length_;
+  // Where the line as received ends: a line cut by '$' gives its last byte to the 0 at e, yet
+  // its prefix may reach up to the '$' ("$OK$ERR:5" still completes a command as "$OK").
+  span.prefixEnd = e;
+  if (pattern.lineOnly) {
+    e = LineEnd(b);
+    if (e >= length_) return 0;
+    span.prefixEnd = e;
+    if (text_[e] == '$') --e;
+  }
+  if (b >= e) return 0;
+
+  span.start = b;
+  if (start != nullptr && !ToOffset(start, span.start)) return -1;
+  span.stop = e;
+  if (stop != nullptr && pattern.lineOnly) {
+    if (!ToOffset(stop, span.stop)) return -1;
+    // A caller's stop is where its span ends: a prefix running past it is no match (the stop's 0
+    // would cut it).
+    span.prefixEnd = span.stop;
+  }
+  if (!(span.start < span.stop && span.start < e && b < span.stop)) return -1;
+  return 1;
+}
+
+// Byte-wise, so a prefix longer than the text stops at the 0 behind it.
+bool CASCIIBuffer::PrefixMatches(const char* prefix, const MatchSpan& span,
+                                 uint32_t& prefixLength) const {
+  prefixLength = 0;
+  for (; prefix[prefixLength] != 0; ++prefixLength) {
+    const uint32_t at = span.start + prefixLength;
+    if (at >= span.prefixEnd || text_[at] != prefix[prefixLength]) return false;
+  }
+  return true;
+}
+
+// Splits [from, stop) into fields, terminating each in place; returns how many were found.
+uint32_t CASCIIBuffer::SplitFields(const AnswerPattern& pattern, uint32_t separatorCount,
+                                   uint32_t from, uint32_t stop) {
+  const uint32_t limit = std::min(pattern.maxFields, maxFields_);
+  uint32_t found = 0;
+  uint32_t p = from;
+  while (p < stop) {
+    uint32_t q0 = p;
+    uint32_t q;
+    uint32_t next;
+    if (found + 1 < limit) {
+      const char separator = pattern.separators[std::min(found, separatorCount - 1)];
+      q = FieldEnd(separator, p, stop);
+      next = (q < stop && text_[q] == separator) ? q + 1 : stop;
+    } else {
+      // The last allowed field takes the rest, separators included.
+      q = stop;
+      next = stop;
+    }
+    if (pattern.lineOnly || next < stop) TrimAndTerminate(q0, q);
+    if (found < limit) fieldOffsets_[found++] = q0;
+    p = next;
+  }
+  if (text_[stop] != 0) Terminate(stop);
+  return found;
+}
+
+// First byte at or after `from` that is the separator or a line terminator, or `stop`.
+uint32_t CASCIIBuffer::FieldEnd(char separator, uint32_t from, uint32_t stop) const {
+  uint32_t q = from;
+  while (q < stop && ClassOf(text_[q]) != 1 && text_[q] != separator) ++q;
+  return q;
+}
+
+// Narrows [first, end) to its text without surrounding blanks and puts a 0 behind it.
+void CASCIIBuffer::TrimAndTerminate(uint32_t& first, uint32_t end) {
+  while (first < end && IsBlank(text_[first])) ++first;
+  while (end > first && IsBlank(text_[end - 1])) --end;
+  if (text_[end] != 0) Terminate(end);
 }
 
 const char* CASCIIBuffer::GetText(uint32_t i) const {

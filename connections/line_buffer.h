@@ -84,6 +84,21 @@ private:
   void Terminate(uint32_t pos);  // remembers text_[pos] and writes a 0 over it
   uint32_t LineEnd(uint32_t from) const;
 
+  // Offsets Match works between: fields lie in [start, stop); the prefix may run to prefixEnd.
+  struct MatchSpan {
+    uint32_t start = 0;
+    uint32_t stop = 0;
+    uint32_t prefixEnd = 0;
+  };
+  bool ToOffset(const char* ptr, uint32_t& out) const;
+  int FindMatchSpan(const AnswerPattern& pattern, const char* start, const char* stop,
+                    MatchSpan& span) const;
+  bool PrefixMatches(const char* prefix, const MatchSpan& span, uint32_t& prefixLength) const;
+  uint32_t SplitFields(const AnswerPattern& pattern, uint32_t separatorCount, uint32_t from,
+                       uint32_t stop);
+  uint32_t FieldEnd(char separator, uint32_t from, uint32_t stop) const;
+  void TrimAndTerminate(uint32_t& first, uint32_t end);
+
   uint32_t capacity_;
   uint32_t length_ = 0;
   uint32_t readPos_ = 0;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <system_error>
 
+#include "foundation/file.h"
 #include "foundation/logger.h"
 
 namespace zentrel {
@@ -15,9 +16,10 @@ namespace fs = std::filesystem;
 
 // The first line of a small sysfs attribute, without its line end; "" when unreadable.
 std::string ReadAttribute(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
+  constexpr size_t kMaxAttributeBytes = 4096;  // a sysfs page
+  const std::optional<std::string> text = ReadFileBytes(Utf8Path(file), kMaxAttributeBytes);
+  if (!text) return {};
+  std::string line = text->substr(0, text->find('\n'));
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
     line.pop_back();
   return line;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "documents/fleet_failure_text.h"
 #include "documents/html_text.h"
 #include "documents/local_time.h"
 #include "tank/number_text.h"
@@ -20,7 +21,8 @@ void Add(FleetVehicleRow& row, const FleetJobLine& job) {
   AddUnique(row.sensors, job.sensorId);
   if (!job.done) {
     ++row.failed;
-    row.failures.push_back(job.sensorId + ": " + job.status + (job.reason.empty() ? "" : " — " + job.reason));
+    const std::string russian = FleetReasonInRussian(job.reason);
+    row.failures.push_back({job.sensorId, job.status, russian, russian == job.reason ? std::string() : job.reason});
   }
   if (job.refuels || job.drains || job.consumed) {
     ++row.reported;
@@ -51,9 +53,16 @@ std::string Tanks(const FleetVehicleRow& r) {
   return s;
 }
 
+// "E4: нет связи — трекер не вышел на связь..." with the runner's English beneath in small print.
+std::string FailureHtml(const FleetFailure& f) {
+  std::string s = Escaped(f.sensorId + ": " + f.status + (f.text.empty() ? "" : " — " + f.text));
+  if (!f.detail.empty()) s += "<br><small class=\"detail\" lang=\"en\">" + Escaped(f.detail) + "</small>";
+  return s;
+}
+
 std::string Row(const FleetVehicleRow& r) {
   std::string failures;
-  for (const std::string& f : r.failures) failures += (failures.empty() ? "" : "<br>") + Escaped(f);
+  for (const FleetFailure& f : r.failures) failures += (failures.empty() ? "" : "<br>") + FailureHtml(f);
   const bool reported = r.reported > 0;
   return std::string("<tr") + (r.failed ? " class=\"failed\"" : "") + "><td>" + Escaped(r.vehicle) + "</td><td>" +
          Escaped(Joined(r.trackers)) + "</td><td>" + Tanks(r) + "</td><td class=\"num\">" +
@@ -94,7 +103,7 @@ std::vector<FleetVehicleRow> GroupByVehicle(const std::vector<FleetJobLine>& job
 }
 
 std::string FleetPageHtml(const FleetPageData& d) {
-  std::string s = PageStart("Отчёт по парку — " + d.title);
+  std::string s = PageStart("Отчёт по парку — " + d.title, "small.detail { color: #666; font-size: 10px; }\n");
   s += "<h1>Отчёт по парку</h1>\n<p class=\"meta\">" + Escaped(d.title) + ", составлен " + LocalDateTime(d.issued) + " (" +
        Escaped(ZoneName(d.issued)) + ")</p>\n";
   s += "<p class=\"note\">Баки одной машины сложены. Объёмы — в литрах, у баков без тарировочной таблицы — в единицах "

@@ -20,6 +20,14 @@ struct FleetJobLine {
   std::string page;  // the tank's own page, relative to the fleet page; empty when none
 };
 
+// A failed job as the page shows it.
+struct FleetFailure {
+  std::string sensorId;
+  std::string status;  // the kind of failure, in the page's words
+  std::string text;    // the reason in Russian; empty when it has none
+  std::string detail;  // the runner's own words, in small print; empty when `text` is they
+};
+
 struct FleetVehicleRow {
   std::string vehicle;
   std::vector<std::string> trackers, sensors;
@@ -27,7 +35,7 @@ struct FleetVehicleRow {
   size_t refuels = 0, drains = 0;
   double consumed = 0;
   size_t reported = 0;  // jobs whose report is summed
-  std::vector<std::string> failures;  // "E123456: reason"
+  std::vector<FleetFailure> failures;
   std::vector<std::pair<std::string, std::string>> pages;  // sensor, link
 };
 

@@ -31,7 +31,9 @@ std::string VehicleName(const FuelPageData& d) {
 }
 
 std::string Header(const FuelPageData& d) {
-  std::string s = "<h1>Отчёт по топливу: " + Escaped(VehicleName(d)) + "</h1>\n";
+  // A log that names no vehicle, tracker or sensor (a file saved without them) is just the report.
+  const std::string name = VehicleName(d);
+  std::string s = "<h1>Отчёт по топливу" + (name.empty() ? "" : ": " + Escaped(name)) + "</h1>\n";
   const std::string zone = ZoneNameOfSpan(d.first, d.last);
   if (d.readings > 0)
     s += "<p class=\"meta\">С " + LocalDateTime(d.first) + " по " + LocalDateTime(d.last) + " (" + Escaped(zone) + ")</p>\n";
@@ -150,7 +152,7 @@ Chart FuelChart(const FuelPageData& d) {
 }
 
 std::string FuelPageHtml(const FuelPageData& d) {
-  std::string s = PageStart("Отчёт по топливу — " + VehicleName(d)) + Header(d);
+  std::string s = PageStart(VehicleName(d).empty() ? "Отчёт по топливу" : "Отчёт по топливу — " + VehicleName(d)) + Header(d);
   if (d.readings == 0) {
     s += "<p class=\"warn\">В логе нет показаний: отчёт пуст.</p>\n";
   } else {

@@ -9,16 +9,6 @@ std::string_view WithoutBom(std::string_view text) {
   return text;
 }
 
-bool IsValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t at = i;
-    const char32_t cp = detail::DecodeUtf8(text.data(), text.size(), i);
-    // A real U+FFFD takes three bytes; a bad sequence gives it for one.
-    if (cp == 0xFFFD && i - at != 3) return false;
-  }
-  return true;
-}
-
 std::string CsvTextAsUtf8(std::string_view bytes) {
   bytes = WithoutBom(bytes);
   return IsValidUtf8(bytes) ? std::string(bytes) : Cp1251ToUtf8(bytes);

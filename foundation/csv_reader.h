@@ -20,6 +20,5 @@ std::string_view WithoutBom(std::string_view text);
 // UTF-8 text as it is; anything that is not valid UTF-8 is taken for Windows-1251 (what a Russian
 // spreadsheet saves as "CSV") and converted. A byte-order mark is dropped.
 std::string CsvTextAsUtf8(std::string_view bytes);
-bool IsValidUtf8(std::string_view text);
 
 }  // namespace zentrel

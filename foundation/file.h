@@ -94,6 +94,9 @@ std::string Utf8Path(const std::filesystem::path& path);
 std::string Utf8GenericPath(const std::filesystem::path& path);
 // The last part of a path, after the last "/" or "\\" (a name read on either platform).
 std::string FileNameOf(const std::string& path);
+// The folder part of a path, before its last "/" or "\\", without that separator; "" when the path
+// has none ("a.json").
+std::string FolderOf(const std::string& path);
 
 // A new, empty folder of the user's own in the system's temporary folder, named prefix plus a
 // unique part; "" when none could be made. No trailing separator.

@@ -1,5 +1,6 @@
 #include "foundation/json_value.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -278,6 +279,24 @@ Writer& Writer::Value(int64_t number) {
   return *this;
 }
 
+Writer& Writer::Value(float number) {
+  Separate();
+  if (!std::isfinite(number)) {
+    out_ += "null";
+    return *this;
+  }
+  char digits[32];
+  const auto result = std::to_chars(digits, digits + sizeof digits, number);
+  out_.append(digits, result.ptr);
+  return *this;
+}
+
+Writer& Writer::Number(std::string_view jsonNumber) {
+  Separate();
+  out_ += jsonNumber;
+  return *this;
+}
+
 Writer& Writer::Value(bool flag) {
   Separate();
   out_ += flag ? "true" : "false";
@@ -298,9 +317,17 @@ Writer& Writer::Open(char c) {
   return *this;
 }
 
+Writer& Writer::BeginInlineObject() {
+  Open('{');
+  if (inlineDepth_ == 0) inlineDepth_ = depth_;
+  return *this;
+}
+
 Writer& Writer::Close(char c) {
+  const bool wasInline = inlineDepth_ != 0 && depth_ >= inlineDepth_;
+  if (depth_ == inlineDepth_) inlineDepth_ = 0;
   --depth_;
-  if (!first_ && depth_ < 2) Indent();
+  if (!first_ && depth_ < 2 && !wasInline) Indent();
   out_ += c;
   first_ = false;
   if (pretty_ && depth_ == 0) out_ += '\n';
@@ -309,7 +336,7 @@ Writer& Writer::Close(char c) {
 
 void Writer::Indent() {
   // Two levels deep at most: an object per value on its own line is what a reader scans.
-  if (!pretty_ || depth_ > 2) return;
+  if (!pretty_ || depth_ > 2 || (inlineDepth_ != 0 && depth_ >= inlineDepth_)) return;
   out_ += '\n';
   out_.append(static_cast<size_t>(depth_) * 2, ' ');
 }
@@ -319,14 +346,23 @@ void Writer::Separate() {
     afterKey_ = false;
     return;
   }
-  if (!first_ && !out_.empty()) out_ += pretty_ && depth_ > 2 ? ", " : ",";
+  const bool inlined = inlineDepth_ != 0 && depth_ >= inlineDepth_;
+  if (!first_ && !out_.empty()) out_ += pretty_ && (depth_ > 2 || inlined) ? ", " : ",";
   if (depth_ > 0) Indent();
   first_ = false;
 }
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const size_t n = Utf8SequenceAt(text, i);
+      if (n == 0) out += "\xEF\xBF\xBD";
+      else out.append(text.substr(i, n));
+      i += n == 0 ? 0 : n - 1;
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

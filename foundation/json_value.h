@@ -39,13 +39,16 @@ struct Value {
 // False with a short reason when the text is no single well-formed JSON document within limits.
 bool Parse(std::string_view text, Value& out, std::string& error);
 
-// A JSON string literal with its quotes, for files written by hand; UTF-8 passes as it is.
+// A JSON string literal with its quotes. UTF-8 passes as it is; a byte that is not UTF-8 (a name
+// or a cell in another encoding, a device's text) becomes U+FFFD, so the document always parses.
 std::string Quoted(std::string_view text);
 
-// A streaming writer; strings are expected in UTF-8.
+// The one way JSON is written: a streaming writer, strings as Quoted() makes them.
 class Writer {
 public:
   Writer& BeginObject() { return Open('{'); }
+  // In a pretty document: this object's members on the line it starts on ({"a": 1, "b": 2}).
+  Writer& BeginInlineObject();
   Writer& EndObject() { return Close('}'); }
   Writer& BeginArray() { return Open('['); }
   Writer& EndArray() { return Close(']'); }
@@ -54,7 +57,11 @@ public:
   Writer& Value(const char* text) { return Value(std::string_view(text)); }
   Writer& Value(const std::string& text) { return Value(std::string_view(text)); }
   Writer& Value(int64_t number);
+  // The shortest text that reads back as the same float; JSON has no NaN or infinity: null.
+  Writer& Value(float number);
   Writer& Value(bool flag);
+  // A number the caller has already written as JSON text ("12.5"), for a file's own number form.
+  Writer& Number(std::string_view jsonNumber);
   Writer& Null();
   template <class T>
   Writer& Field(std::string_view key, const T& value) {
@@ -77,6 +84,7 @@ private:
   bool afterKey_ = false;
   bool pretty_ = false;
   int depth_ = 0;
+  int inlineDepth_ = 0;  // the depth of the open inline object; 0 when none
 };
 
 }  // namespace zentrel::json

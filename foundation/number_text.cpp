@@ -1,6 +1,7 @@
 #include "foundation/number_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace zentrel {
@@ -17,13 +18,37 @@ std::string ShortestText(double value) {
   return std::string(digits, result.ptr);
 }
 
-bool ParseNumber(std::string_view text, double& value) {
+namespace {
+
+std::string_view WithoutBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::optional<double> ParseNumber(std::string_view text, NumberInput accepted) {
+  if (accepted.blanks) text = WithoutBlanks(text);
+  if (accepted.plusSign && !text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::string pointed;
+  if (accepted.decimalComma && text.find(',') != std::string_view::npos) {
+    pointed.assign(text);
+    for (char& c : pointed) c = c == ',' ? '.' : c;
+    text = pointed;
+  }
+  // from_chars takes "inf" and "nan" too, and never a locale's comma.
+  double value = 0;
   const char* end = text.data() + text.size();
-  double parsed = 0;
-  auto result = std::from_chars(text.data(), end, parsed);
-  if (result.ec != std::errc() || result.ptr != end) return false;
-  value = parsed;
-  return true;
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool ParseNumber(std::string_view text, double& value) {
+  const std::optional<double> parsed = ParseNumber(text);
+  if (parsed) value = *parsed;
+  return parsed.has_value();
 }
 
 }  // namespace zentrel

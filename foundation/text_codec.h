@@ -93,6 +93,12 @@ constexpr std::string_view operator""_w1251() {
 
 // One code point appended to `out` in UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
+// The length of the well-formed UTF-8 sequence at text[i] (no overlong forms, no surrogates, at
+// most U+10FFFF); 0 when there is none.
+size_t Utf8SequenceAt(std::string_view text, size_t i);
+bool IsValidUtf8(std::string_view text);
+// The text with every byte that starts no well-formed sequence replaced by U+FFFD.
+std::string RepairedUtf8(std::string_view text);
 
 std::string Cp1251ToUtf8(std::string_view text);
 // Characters the code page lacks become "?".

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "apps/zentrel-cli/fleet_jobs.h"
-#include "apps/zentrel-cli/fleet_result.h"
+#include "fleet/fleet_jobs.h"
+#include "fleet/fleet_result.h"
 
-namespace zentrel::cli {
+namespace zentrel::fleet {
 namespace {
 
 [[noreturn]] void Fail(const char* what) {
@@ -49,11 +49,11 @@ void ResultsHold(std::string_view text) {
 }
 
 }  // namespace
-}  // namespace zentrel::cli
+}  // namespace zentrel::fleet
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  zentrel::cli::JobsFileHolds(text);
-  zentrel::cli::ResultsHold(text);
+  zentrel::fleet::JobsFileHolds(text);
+  zentrel::fleet::ResultsHold(text);
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "sensor_history/profile.h"
 #include "sensor_history/snapshot.h"
 
-namespace zentrel {
+namespace zentrel::history {
 namespace {
 
 [[noreturn]] void Fail(const char* what) {
@@ -53,11 +53,11 @@ void Profiles(std::string_view text) {
 }
 
 }  // namespace
-}  // namespace zentrel
+}  // namespace zentrel::history
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  zentrel::Snapshots(text);
-  zentrel::Profiles(text);
+  zentrel::history::Snapshots(text);
+  zentrel::history::Profiles(text);
   return 0;
 }

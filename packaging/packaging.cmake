@@ -6,7 +6,9 @@
 #   share/applications/zentrel-tool.desktop
 #   share/icons/hicolor/NxN/apps/zentrel-tool.png           (scaled from ui/resources/logo.png)
 #   lib/udev/rules.d/70-zentrel-tracker.rules
-#   share/man/man1/zentrel-{tool,cli,sim}.1.gz             (help2man, from each program's --help)
+#   share/man/man1/zentrel-{tool,sim}.1.gz                 (help2man, from each program's --help)
+#   share/man/man1/zentrel-cli.1.gz                        (zentrel-cli --man: its commands' pages)
+#   share/bash-completion/completions/zentrel-cli          (zentrel-cli --completion-script)
 #   share/doc/zentrel-tool/copyright, changelog.gz
 #   share/doc/zentrel-tool/guide/index.html, images/         (the technician's guide, docs/)
 #
@@ -51,9 +53,9 @@ if(TARGET zentrel-tool)
   endif()
 endif()
 
-# Manual pages, made from each program's --help so they never say something else. The programs
-# run at build time, so not when cross-compiling; without help2man there are none (the package
-# test then fails on their absence). help2man must read the help as UTF-8 (it has Russian in it),
+# Manual pages, made from each program's --help (zentrel-cli's from its commands' pages) so they
+# never say something else. The programs run at build time, so not when cross-compiling; without
+# help2man there are none (the package test then fails on their absence). help2man must read the help as UTF-8 (it has Russian in it),
 # Qt must not look for a display, and a sanitizer build must not fail on what a program leaves
 # allocated at exit.
 find_program(HELP2MAN help2man)
@@ -78,12 +80,39 @@ if(HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
     set(zentrel_man_pages ${zentrel_man_pages} ${page}.gz PARENT_SCOPE)
   endfunction()
   zentrel_man_page(zentrel-tool "service tool for Zentrel BLE sensors behind a Kyrrel tracker")
-  zentrel_man_page(zentrel-cli "read, configure and download Zentrel BLE sensors from the command line")
+  # The CLI writes its own page, from the same text as its help for each command.
+  set(page ${zentrel_man_dir}/zentrel-cli.1)
+  add_custom_command(
+    OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:zentrel-cli> -DARGUMENT=--man -DOUTPUT=${page}
+            -P ${ZENTREL_PACKAGING_DIR}/program_output.cmake
+    COMMAND gzip -9nf ${page}
+    DEPENDS zentrel-cli ${ZENTREL_PACKAGING_DIR}/program_output.cmake
+    COMMENT "Manual page of zentrel-cli"
+    VERBATIM)
+  list(APPEND zentrel_man_pages ${page}.gz)
   zentrel_man_page(zentrel-sim "simulated Kyrrel tracker and Zentrel sensor for training, demos and tests")
   add_custom_target(zentrel_man_pages ALL DEPENDS ${zentrel_man_pages})
   install(FILES ${zentrel_man_pages} DESTINATION share/man/man1)
 else()
   message(WARNING "help2man is missing (or the programs cannot run here): no manual pages")
+endif()
+
+# Bash completion of zentrel-cli, made by the program from its commands' pages; bash-completion
+# loads it from this folder by the command's name.
+if(NOT CMAKE_CROSSCOMPILING)
+  set(zentrel_completion ${CMAKE_BINARY_DIR}/completion/zentrel-cli)
+  add_custom_command(
+    OUTPUT ${zentrel_completion}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:zentrel-cli> -DARGUMENT=--completion-script
+            -DOUTPUT=${zentrel_completion} -P ${ZENTREL_PACKAGING_DIR}/program_output.cmake
+    DEPENDS zentrel-cli ${ZENTREL_PACKAGING_DIR}/program_output.cmake
+    COMMENT "Bash completion of zentrel-cli"
+    VERBATIM)
+  add_custom_target(zentrel_completion ALL DEPENDS ${zentrel_completion})
+  install(FILES ${zentrel_completion} DESTINATION share/bash-completion/completions)
 endif()
 
 # Debian wants the copyright and a compressed changelog in the package's documentation folder.

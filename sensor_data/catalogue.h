@@ -50,6 +50,8 @@ constexpr uint32_t kParamTT = 35;  // the calibration-mode flag
 constexpr uint32_t kParamTF = 33;
 constexpr uint32_t kParamFirstTable = 39;  // FT1
 constexpr uint32_t kParamLastTable = 138;  // FL50
+constexpr uint32_t kParamSerial = 139;     // as read on connecting; the certificate names them
+constexpr uint32_t kParamFirmware = 140;
 
 // Bounds on what a sensor can add to the name map (see above).
 constexpr uint32_t kMaxAddedParams = 1024;

@@ -1,40 +1,25 @@
 #include "sensor_data/log_csv.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "foundation/file.h"
 #include "foundation/text_codec.h"
+#include "foundation/utc_time.h"
 #include "sensor_data/catalogue.h"
 
 namespace zentrel {
 
 namespace {
 
-tm UtcCalendar(uint32_t secondsSinceBase) {
-  time_t t = static_cast<time_t>(kTimeBaseUnixSeconds + static_cast<int64_t>(secondsSinceBase));
-  tm utc{};
-  gmtime_r(&t, &utc);
-  return utc;
-}
-
 // "09.01.2016 01:44:40": the form a Russian spreadsheet reads as a date and time.
 std::string RussianUtcTime(uint32_t secondsSinceBase) {
-  const tm utc = UtcCalendar(secondsSinceBase);
-  char text[80];
-  std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900,
-                utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return text;
+  return UtcTimeText(kTimeBaseUnixSeconds + int64_t{secondsSinceBase}, "%d.%m.%Y %H:%M:%S");
 }
 
 }  // namespace
 
 std::string IsoUtcTime(uint32_t secondsSinceBase) {
-  const tm utc = UtcCalendar(secondsSinceBase);
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return text;
+  return UtcTimeText(kTimeBaseUnixSeconds + int64_t{secondsSinceBase}, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 std::string LogCsvText(const SensorLog& log, CsvForm form) {

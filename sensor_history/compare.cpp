@@ -6,7 +6,7 @@
 #include "sensor_control/settings.h"
 #include "sensor_data/sensor_parameters.h"
 
-namespace zentrel {
+namespace zentrel::history {
 namespace {
 
 // Every measured value of the catalogue's first rows, the error word among them: each moves with
@@ -128,4 +128,4 @@ std::vector<Difference> CompareSettings(const Snapshot& left, const Snapshot& ri
   return out;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::history

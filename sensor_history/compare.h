@@ -11,7 +11,7 @@
 
 #include "sensor_history/snapshot.h"
 
-namespace zentrel {
+namespace zentrel::history {
 
 struct Difference {
   std::string name;         // Windows-1251
@@ -41,4 +41,4 @@ std::vector<Difference> CompareSettings(const Snapshot& left, const Snapshot& ri
 // out, a fuel sensor's "WM" replaced by its four decoded settings.
 std::vector<SnapshotValue> ComparableSettings(const Snapshot& snapshot);
 
-}  // namespace zentrel
+}  // namespace zentrel::history

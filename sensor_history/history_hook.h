@@ -7,16 +7,16 @@
 #include "sensor_control/sensor.h"
 #include "sensor_history/history_store.h"
 
-namespace zentrel {
+namespace zentrel::history {
 
 // Seconds since 1970 (UTC) by the system clock.
 int64_t SystemUnixTime();
 
 // The sensor ID and type come from the settings in use, as the state machine's own do.
-void RecordSettingsReads(CSensor& sensor, CHistoryStore& store, std::function<int64_t()> now = SystemUnixTime);
+void RecordSettingsReads(CSensor& sensor, HistoryStore& store, std::function<int64_t()> now = SystemUnixTime);
 // The same with the store asked for at each read: a window makes it at the first read, once the
 // data folder is settled, and gives none while the history is switched off.
-void RecordSettingsReads(CSensor& sensor, std::function<CHistoryStore*()> store,
+void RecordSettingsReads(CSensor& sensor, std::function<HistoryStore*()> store,
                          std::function<int64_t()> now = SystemUnixTime);
 
-}  // namespace zentrel
+}  // namespace zentrel::history

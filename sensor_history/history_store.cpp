@@ -2,24 +2,17 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 
 #include "foundation/data_folder.h"
 #include "foundation/file.h"
+#include "foundation/utc_time.h"
 #include "sensor_history/compare.h"
 
-namespace zentrel {
+namespace zentrel::history {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path FsPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
-std::string Utf8Of(const fs::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 bool IsSnapshotFileName(const std::string& name) {
   // YYYYMMDD-HHMMSS-NN.json
@@ -31,28 +24,7 @@ bool IsSnapshotFileName(const std::string& name) {
   return true;
 }
 
-std::string TimeStem(int64_t unixTime) {
-  std::time_t t = static_cast<std::time_t>(unixTime);
-  std::tm tm{};
-#ifdef _WIN32
-  gmtime_s(&tm, &t);
-#else
-  gmtime_r(&t, &tm);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
-  return text;
-}
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian), without the C library's time zone.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
+std::string TimeStem(int64_t unixTime) { return UtcTimeText(unixTime, "%Y%m%d-%H%M%S"); }
 
 // The UTC time a stored name's "YYYYMMDD-HHMMSS" stands for.
 int64_t StemTime(const std::string& name) {
@@ -113,11 +85,22 @@ std::vector<HistoryEntry> ListHistory(const std::string& root, std::string_view 
   if (!UsableSensorId(sensorId)) return entries;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(FsPath(root) / std::string(sensorId), ec)) {
-    const std::string name = Utf8Of(e.path().filename());
-    if (IsSnapshotFileName(name) && e.is_regular_file(ec)) entries.push_back({Utf8Of(e.path()), name});
+    const std::string name = Utf8Path(e.path().filename());
+    if (IsSnapshotFileName(name) && e.is_regular_file(ec)) entries.push_back({Utf8Path(e.path()), name});
   }
   std::sort(entries.begin(), entries.end(), [](const HistoryEntry& a, const HistoryEntry& b) { return a.name < b.name; });
   return entries;
+}
+
+std::vector<std::string> HistorySensorIds(const std::string& root) {
+  std::vector<std::string> ids;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(FsPath(root), ec)) {
+    const std::string id = Utf8Path(e.path().filename());
+    if (!ListHistory(root, id).empty()) ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 StoreOutcome StoreSnapshot(const std::string& root, const Snapshot& snapshot, size_t limit, std::string& error) {
@@ -128,11 +111,11 @@ StoreOutcome StoreSnapshot(const std::string& root, const Snapshot& snapshot, si
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
-    error = Utf8Of(folder) + ": " + ec.message();
+    error = Utf8Path(folder) + ": " + ec.message();
     return StoreOutcome::Failed;
   }
   const std::string name = NextFileName(entries, snapshot.time);
-  const std::string path = Utf8Of(folder / name);
+  const std::string path = Utf8Path(folder / name);
   if (name.empty() || !WriteFileAtomically(path, SnapshotToJson(snapshot), 0600)) {
     error = path + ": cannot be written";
     return StoreOutcome::Failed;
@@ -144,9 +127,9 @@ StoreOutcome StoreSnapshot(const std::string& root, const Snapshot& snapshot, si
 
 // --- the store ---
 
-CHistoryStore::CHistoryStore(std::string root, size_t limit) : root_(std::move(root)), limit_(limit) {}
+HistoryStore::HistoryStore(std::string root, size_t limit) : root_(std::move(root)), limit_(limit) {}
 
-CHistoryStore::~CHistoryStore() {
+HistoryStore::~HistoryStore() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -155,7 +138,7 @@ CHistoryStore::~CHistoryStore() {
   if (worker_.joinable()) worker_.join();
 }
 
-void CHistoryStore::Submit(Snapshot snapshot) {
+void HistoryStore::Submit(Snapshot snapshot) {
   if (limit_ == 0 || !UsableSensorId(snapshot.sensorId) || snapshot.values.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -165,22 +148,22 @@ void CHistoryStore::Submit(Snapshot snapshot) {
   wake_.notify_one();
 }
 
-void CHistoryStore::WaitIdle() {
+void HistoryStore::WaitIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
 }
 
-std::optional<std::string> CHistoryStore::TakeFailure() {
+std::optional<std::string> HistoryStore::TakeFailure() {
   std::lock_guard<std::mutex> lock(mutex_);
   return std::exchange(failure_, std::nullopt);
 }
 
-size_t CHistoryStore::StoredCount() const {
+size_t HistoryStore::StoredCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return stored_;
 }
 
-void CHistoryStore::Work() {
+void HistoryStore::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     // Queued snapshots are stored even when stopping: they were handed over to be kept.
@@ -206,4 +189,4 @@ void CHistoryStore::Work() {
   }
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::history

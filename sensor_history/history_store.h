@@ -17,7 +17,7 @@
 
 #include "sensor_history/snapshot.h"
 
-namespace zentrel {
+namespace zentrel::history {
 
 inline constexpr size_t kDefaultHistoryLimit = 100;
 inline constexpr char kHistoryLimitVariable[] = "ZENTREL_HISTORY_LIMIT";
@@ -37,17 +37,20 @@ struct HistoryEntry {
 // The sensor's stored snapshots, oldest first; empty for an unusable ID or no folder.
 std::vector<HistoryEntry> ListHistory(const std::string& root, std::string_view sensorId);
 
+// The sensors with stored snapshots, by ID in order.
+std::vector<std::string> HistorySensorIds(const std::string& root);
+
 enum class StoreOutcome { Stored, Unchanged, Failed };
 // The work itself, on the caller's thread: compare with the newest stored snapshot, write, prune.
 StoreOutcome StoreSnapshot(const std::string& root, const Snapshot& snapshot, size_t limit, std::string& error);
 
-class CHistoryStore {
+class HistoryStore {
 public:
-  CHistoryStore(std::string root, size_t limit);
+  HistoryStore(std::string root, size_t limit);
   // Finishes the snapshots already handed over.
-  ~CHistoryStore();
-  CHistoryStore(const CHistoryStore&) = delete;
-  CHistoryStore& operator=(const CHistoryStore&) = delete;
+  ~HistoryStore();
+  HistoryStore(const HistoryStore&) = delete;
+  HistoryStore& operator=(const HistoryStore&) = delete;
 
   // Queues the snapshot and returns; a snapshot with an unusable ID or no values is dropped.
   void Submit(Snapshot snapshot);
@@ -75,4 +78,4 @@ private:
   std::thread worker_;
 };
 
-}  // namespace zentrel
+}  // namespace zentrel::history

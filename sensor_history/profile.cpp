@@ -8,7 +8,7 @@
 #include "sensor_history/setting_limits.h"
 #include "foundation/json_value.h"
 
-namespace zentrel {
+namespace zentrel::history {
 namespace {
 
 constexpr size_t kMaxProfileSettings = 256;
@@ -132,4 +132,4 @@ bool ProfileFromJson(std::string_view text, Profile& out, std::string& error) {
   return CheckSettingsToWrite(out.AsSnapshot(), nullptr, setting, error);
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::history

@@ -9,7 +9,7 @@
 
 #include "sensor_history/snapshot.h"
 
-namespace zentrel {
+namespace zentrel::history {
 
 struct Profile {
   int32_t sensorType = 0;
@@ -35,4 +35,4 @@ bool ProfileFromJson(std::string_view text, Profile& out, std::string& error);
 // "E" for a fuel sensor, "EU" for a tilt sensor: what a message calls the type.
 std::string SensorTypeName(int32_t sensorType);
 
-}  // namespace zentrel
+}  // namespace zentrel::history

@@ -8,7 +8,7 @@
 #include "sensor_history/profile.h"
 #include "sensor_history/setting_limits.h"
 
-namespace zentrel {
+namespace zentrel::history {
 namespace {
 
 struct WriteKind {
@@ -219,4 +219,4 @@ RestoreResult RunRestore(const RestoreTarget& target, IRestoreLink& link, bool d
   return result;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::history

@@ -14,7 +14,7 @@
 #include "sensor_history/compare.h"
 #include "sensor_history/snapshot.h"
 
-namespace zentrel {
+namespace zentrel::history {
 
 // What to restore: a snapshot (all its settings) or a profile (only its names).
 struct RestoreTarget {
@@ -107,4 +107,4 @@ void Conclude(const RestoreTarget& target, const Snapshot& now, RestoreResult& r
 // "wm_alg, wm_sm" (UTF-8) for a message.
 std::string JoinNames(const std::vector<std::string>& names);
 
-}  // namespace zentrel
+}  // namespace zentrel::history

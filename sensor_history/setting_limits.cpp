@@ -8,7 +8,7 @@
 #include "sensor_data/catalogue.h"
 #include "sensor_data/sensor_parameters.h"
 
-namespace zentrel {
+namespace zentrel::history {
 namespace {
 
 // The pages take digits only, so nothing is negative; the fuel page's flags are radio buttons,
@@ -117,4 +117,4 @@ bool CheckSettingsToWrite(const Snapshot& s, const std::vector<std::string>* onl
   return true;
 }
 
-}  // namespace zentrel
+}  // namespace zentrel::history

@@ -10,7 +10,7 @@
 
 #include "sensor_history/snapshot.h"
 
-namespace zentrel {
+namespace zentrel::history {
 
 struct SettingLimit {
   std::string_view name;  // as in the catalogue
@@ -42,4 +42,4 @@ std::optional<int64_t> SettingNumberOfText(std::string_view name, int32_t sensor
 bool CheckSettingsToWrite(const Snapshot& settings, const std::vector<std::string>* only, std::string& setting,
                           std::string& error);
 
-}  // namespace zentrel
+}  // namespace zentrel::history

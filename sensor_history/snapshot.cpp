@@ -5,12 +5,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "foundation/error_codes.h"
 #include "foundation/file.h"
 #include "foundation/text_codec.h"
+#include "foundation/utc_time.h"
 #include "sensor_control/settings.h"
 #include "foundation/json_value.h"
 
-namespace zentrel {
+namespace zentrel::history {
 namespace {
 
 // Bounds on what a file may bring in: the catalogue and what a sensor can add to it, and texts far
@@ -136,7 +138,7 @@ std::string SnapshotToJson(const Snapshot& s) {
   w.Field("format", kSnapshotFormat);
   w.Field("version", kSnapshotVersion);
   w.Field("time", s.time);
-  w.Field("time_text", FormatUtcTime(s.time));
+  w.Field("time_text", UtcTimeText(s.time, kSnapshotTimePattern));
   w.Key("sensor").BeginObject();
   w.Field("id", Cp1251ToUtf8(s.sensorId));
   w.Field("type", static_cast<int64_t>(s.sensorType));
@@ -188,29 +190,16 @@ bool SnapshotFromJson(std::string_view text, Snapshot& out, std::string& error) 
 
 bool ReadTextFile(const std::string& path, std::string& out, std::string& error) {
   out.clear();
-  TFileObject file(path, O_RDONLY);
-  if (!file.Open()) return error = path + ": " + std::strerror(static_cast<int>(file.Error())), false;
-  char buffer[65536];
-  for (;;) {
-    size_t count = sizeof buffer;
-    if (!file.Read(count, buffer)) return error = path + ": " + std::strerror(static_cast<int>(file.Error())), false;
-    if (count == 0) return true;
-    out.append(buffer, count);
-    if (out.size() > kMaxSettingsFileBytes) return error = path + ": the file is too large for a settings file", false;
+  std::optional<std::string> bytes = ReadFileBytes(path, kMaxSettingsFileBytes);
+  if (!bytes) {
+    const int why = errno;
+    error = path + ": " + (why == static_cast<int>(kErrNotRegularFile) ? "not a file (a FIFO or a device)" : std::strerror(why));
+    return false;
   }
+  if (bytes->size() > kMaxSettingsFileBytes) return error = path + ": the file is too large for a settings file", false;
+  out = std::move(*bytes);
+  return true;
 }
 
-std::string FormatUtcTime(int64_t unixTime) {
-  std::time_t t = static_cast<std::time_t>(unixTime);
-  std::tm tm{};
-#ifdef _WIN32
-  gmtime_s(&tm, &t);
-#else
-  gmtime_r(&t, &tm);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-  return text;
-}
 
-}  // namespace zentrel
+}  // namespace zentrel::history

@@ -11,7 +11,7 @@
 
 #include "sensor_control/sensor_data_record.h"
 
-namespace zentrel {
+namespace zentrel::history {
 
 struct SnapshotValue {
   std::string name;  // Windows-1251, as in the catalogue
@@ -66,7 +66,7 @@ bool ReadTextFile(const std::string& path, std::string& out, std::string& error)
 // A sensor ID that is safe as a folder name and is one of the known forms ("E123456").
 bool UsableSensorId(std::string_view id);
 
-// "2026-12-13 17:05:09" (UTC) for a Unix time.
-std::string FormatUtcTime(int64_t unixTime);
+// How snapshot times are shown (UTC): "2026-12-13 17:05:09".
+inline constexpr std::string_view kSnapshotTimePattern = "%Y-%m-%d %H:%M:%S";
 
-}  // namespace zentrel
+}  // namespace zentrel::history

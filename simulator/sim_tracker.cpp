@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "foundation/utc_time.h"
 #include "simulator/sim_text.h"
 
 namespace zentrel {
@@ -173,13 +174,7 @@ void CSimTracker::HandleLine(const std::string& line) {
     Emit("$HW:" + Num(t.model) + "," + Num(t.boardRevision) + ",BLE5,GSM");
     Emit("$OK");
   } else if (line == "$RTC?") {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "$RTC:%02d/%02d/%02d,%02d:%02d:%02d", tm.tm_year % 100, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    Emit(buf);
+    Emit(UtcTimeText(static_cast<int64_t>(std::time(nullptr)), "$RTC:%y/%m/%d,%H:%M:%S"));
     Emit("$OK");
   } else if (line == "AT+STID=?") {
     Emit("+RESP:STID," + Num(t.trackerId));

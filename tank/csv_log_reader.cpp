@@ -205,12 +205,11 @@ std::optional<CsvLog> ReadCsvLog(std::string_view text, const LogLoadOptions& op
     if (fields.size() <= need) return out.error = LogLoadError::BadLine, out.line = number, out;
     // A platform leaves the value empty where it had no reading.
     if (fields[layout->value].empty() && !layout->utc) continue;
-    std::string value(fields[layout->value]);
-    if (layout->separator != ',')
-      for (char& c : value) c = c == ',' ? '.' : c;
     const auto time = ParseCsvTime(fields[layout->time], layout->utc ? std::optional<int32_t>(0) : options.utcOffsetSeconds);
-    const auto v = ParseNumber(value);
-    std::optional<double> sensor = layout->sensor ? ParseNumber(fields[*layout->sensor]) : std::optional<double>(0);
+    // With "," between fields a comma cannot be a decimal one.
+    const auto v = zentrel::ParseNumber(fields[layout->value], layout->separator != ',' ? kTypedNumber : kLooseNumber);
+    std::optional<double> sensor =
+        layout->sensor ? zentrel::ParseNumber(fields[*layout->sensor], kLooseNumber) : std::optional<double>(0);
     if (!time || !v || *v < 0 || *v > 4e9 || !sensor || *sensor < 0 || *sensor > UINT32_MAX)
       return out.error = LogLoadError::BadLine, out.line = number, out;
     const uint32_t clock = layout->sensor ? static_cast<uint32_t>(*sensor) : *time;

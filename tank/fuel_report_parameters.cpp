@@ -51,8 +51,13 @@ double ResolveMinVolume(const FuelReportParameters& p, const LogFacts& f, std::v
 
 double DefaultMinVolume(bool litres) { return litres ? 10 : 100; }
 
+bool IsWindowSize(double entries) {
+  return entries >= kMinWindow && entries <= kMaxWindow && entries == std::floor(entries) &&
+         static_cast<int>(entries) % 2 == 1;
+}
+
 std::string CheckParameters(const FuelReportParameters& p) {
-  if (p.window != 0 && (p.window < kMinWindow || p.window > kMaxWindow || p.window % 2 == 0))
+  if (p.window != 0 && !IsWindowSize(p.window))
     return "the window must be an odd number of entries from 1 to 31";
   if (p.window == 0 && (p.windowSeconds < 1 || p.windowSeconds > 86400))
     return "the filter time must be from 1 s to a day";

@@ -44,6 +44,9 @@ constexpr uint32_t kDefaultLogStep = 120;   // when a log is too short to tell i
 // 10-unit step is what an hour of driving takes off many tanks, so it would make every drive a drain).
 double DefaultMinVolume(bool litres);
 
+// A median window the report takes: a whole, odd number of entries from kMinWindow to kMaxWindow.
+bool IsWindowSize(double entries);
+
 // Empty when usable, else what is wrong.
 std::string CheckParameters(const FuelReportParameters& p);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/number_text.h"
+
 namespace zentrel::tank {
 
 // "12.5", "100", "-0.125"; up to `decimals` places, trailing zeros dropped.
@@ -15,7 +17,5 @@ std::string PreciseText(double value);
 std::string LitresText(double litres);
 // A level in a Russian text, whole units: "1536".
 std::string LevelText(double level);
-// A finite decimal number taking the whole text (surrounding blanks allowed); nullopt otherwise.
-std::optional<double> ParseNumber(std::string_view text);
 
 }  // namespace zentrel::tank

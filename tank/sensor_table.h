@@ -6,6 +6,10 @@
 
 namespace zentrel::tank {
 
+// The word that names the sensor's own table where a table file could be named (an option, a jobs
+// file's cell).
+inline constexpr const char* kSensorTableWord = "sensor";
+
 CalibrationTable SensorOwnTable(const SensorParameters& parameters);
 
 }  // namespace zentrel::tank

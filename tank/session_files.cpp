@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/data_folder.h"
 #include "foundation/file.h"
 #include "foundation/file_link.h"
 #include "tank/session_store.h"
@@ -31,8 +32,7 @@ std::optional<std::string> NewestSessionPath(const std::string& sensorId) {
 }
 
 std::string SessionFolder() {
-  const std::string sample = DefaultSessionPath("sensor", 0);
-  return sample.substr(0, sample.find_last_of("/\\") + 1);
+  return WithSeparator(FolderOf(DefaultSessionPath("sensor", 0)));
 }
 
 bool SessionIsFor(const SessionParams& stored, const std::string& sensorId) { return stored.sensorId == sensorId; }

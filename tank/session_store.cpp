@@ -1,12 +1,12 @@
 #include "tank/session_store.h"
 
 #include <cmath>
-#include <ctime>
 
 #include "foundation/data_folder.h"
 #include "foundation/file.h"
 #include "foundation/log_object.h"
 #include "foundation/json_value.h"
+#include "foundation/utc_time.h"
 #include "tank/number_text.h"
 
 namespace zentrel::tank {
@@ -35,13 +35,11 @@ void ReadIdentity(const json::Value& root, TankIdentity& identity) {
   }
 }
 
-std::string IdentityText(const TankIdentity& identity) {
-  std::string s;
+void WriteIdentity(json::Writer& w, const TankIdentity& identity) {
   for (const auto& k : kIdentityKeys) {
     const std::string& text = identity.*k.field;
-    if (!text.empty()) s += ",\n  \"" + std::string(k.key) + "\": " + json::Quoted(text);
+    if (!text.empty()) w.Field(k.key, text);
   }
-  return s;
 }
 
 bool ReadParams(const json::Value& root, SessionParams& p, std::string* error) {
@@ -80,33 +78,25 @@ bool ReadPoints(const json::Value& root, std::vector<CapturedPoint>& points, std
 
 }  // namespace
 
-bool ReadSmallFile(const std::string& path, size_t limit, std::string& text) {
-  std::optional<std::string> bytes = ReadFileBytes(path, limit);
-  if (!bytes) return false;
-  text = std::move(*bytes);  // one byte past the limit tells the caller the file is too large
-  return true;
-}
-
 std::string SessionText(const TankSession& session) {
   const SessionParams& p = session.Params();
-  std::string s = "{\n  \"format\": " + json::Quoted(kFormatName) + ",\n  \"version\": " + std::to_string(kFormatVersion);
-  s += ",\n  \"sensor\": " + json::Quoted(p.sensorId);
-  s += IdentityText(p.identity);
-  s += ",\n  \"portion\": " + NumberText(p.portion) + ",\n  \"start\": " + NumberText(p.start);
-  if (p.tankVolume) s += ",\n  \"tank\": " + NumberText(*p.tankVolume);
-  s += ",\n  \"range_top\": " + std::to_string(p.rangeTop) + ",\n  \"poll_seconds\": " + std::to_string(p.pollSeconds);
-  s += ",\n  \"settle\": {\"rise\": " + std::to_string(p.rule.rise) + ", \"seconds\": " + NumberText(p.rule.seconds) +
-       ", \"band\": " + std::to_string(p.rule.band) + "}";
-  s += ",\n  \"points\": [";
-  const auto& points = session.Points();
-  for (size_t i = 0; i < points.size(); ++i) {
-    const CapturedPoint& pt = points[i];
-    s += i ? ",\n    " : "\n    ";
-    s += "{\"level\": " + NumberText(pt.level) + ", \"litres\": " + NumberText(pt.litres) +
-         ", \"time_ms\": " + std::to_string(pt.timeMs) + ", \"manual\": " + (pt.manual ? "true" : "false") + "}";
+  json::Writer w;
+  w.SetPretty(true);
+  w.BeginObject().Field("format", kFormatName).Field("version", int64_t{kFormatVersion});
+  w.Field("sensor", p.sensorId);
+  WriteIdentity(w, p.identity);
+  w.Key("portion").Number(NumberText(p.portion)).Key("start").Number(NumberText(p.start));
+  if (p.tankVolume) w.Key("tank").Number(NumberText(*p.tankVolume));
+  w.Field("range_top", int64_t{p.rangeTop}).Field("poll_seconds", int64_t{p.pollSeconds});
+  w.Key("settle").BeginInlineObject().Field("rise", int64_t{p.rule.rise});
+  w.Key("seconds").Number(NumberText(p.rule.seconds)).Field("band", int64_t{p.rule.band}).EndObject();
+  w.Key("points").BeginArray();
+  for (const CapturedPoint& pt : session.Points()) {
+    w.BeginObject().Key("level").Number(NumberText(pt.level)).Key("litres").Number(NumberText(pt.litres));
+    w.Field("time_ms", int64_t{pt.timeMs}).Field("manual", pt.manual).EndObject();
   }
-  s += points.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  return s;
+  w.EndArray().EndObject();
+  return w.Text();
 }
 
 std::optional<StoredSession> ParseSession(std::string_view text, std::string* error) {
@@ -136,9 +126,9 @@ bool SaveSession(const std::string& path, const TankSession& session, std::strin
 }
 
 std::optional<StoredSession> LoadSession(const std::string& path, std::string* error) {
-  std::string text;
-  if (!ReadSmallFile(path, kMaxSessionFileBytes, text)) return Fail(error, "cannot read the file"), std::nullopt;
-  return ParseSession(text, error);
+  std::optional<std::string> text = ReadFileBytes(path, kMaxSessionFileBytes);
+  if (!text) return Fail(error, "cannot read the file"), std::nullopt;
+  return ParseSession(*text, error);
 }
 
 std::string DefaultSessionPath(const std::string& sensorId, int64_t unixSeconds) {
@@ -147,18 +137,11 @@ std::string DefaultSessionPath(const std::string& sensorId, int64_t unixSeconds)
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) safe += c;
   }
   if (safe.empty()) safe = "sensor";
-  std::tm utc{};
-  const std::time_t t = static_cast<std::time_t>(unixSeconds);
-  gmtime_r(&t, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-  return WithSeparator(StateFolder() + "Tank") + safe + "-" + stamp + ".json";
+  return WithSeparator(StateFolder() + "Tank") + safe + "-" + UtcTimeText(unixSeconds, "%Y%m%d-%H%M%S") + ".json";
 }
 
 bool EnsureSessionFolder(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return true;
-  const std::string folder = path.substr(0, slash);
+  const std::string folder = FolderOf(path);
   if (folder.empty() || PathExists(folder)) return true;
   TLogObject sink;
   return CreateDirectories(folder, sink);

@@ -32,9 +32,6 @@ std::string DefaultSessionPath(const std::string& sensorId, int64_t unixSeconds)
 // Creates the folder of a session path when missing; false when that failed.
 bool EnsureSessionFolder(const std::string& path);
 
-// Reads up to limit + 1 bytes of a file (UTF-8 path on every platform).
-bool ReadSmallFile(const std::string& path, size_t limit, std::string& text);
-
 // Files larger than this are not sessions of ours.
 constexpr size_t kMaxSessionFileBytes = 1 << 20;
 

@@ -31,7 +31,7 @@ std::string Trimmed(std::string_view s) {
 // A number as the file writes it; with a decimal comma allowed, also "1 234,5" (blanks or
 // no-break spaces between thousands, as a spreadsheet shows them).
 std::optional<double> CellNumber(const std::string& cell, bool decimalComma) {
-  if (!decimalComma) return ParseNumber(cell);
+  if (!decimalComma) return zentrel::ParseNumber(cell, kLooseNumber);
   std::string plain;
   for (size_t i = 0; i < cell.size(); ++i) {
     if (cell.compare(i, 2, "\xC2\xA0") == 0) {
@@ -39,9 +39,9 @@ std::optional<double> CellNumber(const std::string& cell, bool decimalComma) {
       continue;
     }
     if (cell[i] == ' ') continue;
-    plain += cell[i] == ',' ? '.' : cell[i];
+    plain += cell[i];
   }
-  return ParseNumber(plain);
+  return zentrel::ParseNumber(plain, kTypedNumber);
 }
 
 // Lower case for the Latin and Russian letters a header uses.
@@ -168,12 +168,12 @@ std::optional<CalibrationTable> ImportCsv(std::string_view bytes, std::string* e
 }
 
 std::optional<CalibrationTable> LoadCsvTable(const std::string& path, std::string* error) {
-  std::string text;
-  if (!ReadSmallFile(path, kMaxCsvBytes, text)) {
+  const std::optional<std::string> text = ReadFileBytes(path, kMaxCsvBytes);
+  if (!text) {
     if (error) *error = "cannot read " + path;
     return std::nullopt;
   }
-  return ImportCsv(text, error);
+  return ImportCsv(*text, error);
 }
 
 }  // namespace zentrel::tank

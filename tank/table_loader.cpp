@@ -38,15 +38,15 @@ std::optional<LoadedTable> ParseTableText(std::string_view text, std::string* er
 }
 
 std::optional<LoadedTable> LoadTableFile(const std::string& path, std::string* error) {
-  std::string text;
-  if (!ReadSmallFile(path, std::max(kMaxCsvBytes, kMaxSessionFileBytes), text)) {
+  const std::optional<std::string> text = ReadFileBytes(path, std::max(kMaxCsvBytes, kMaxSessionFileBytes));
+  if (!text) {
     const int why = errno;
     if (error)
       *error = why == static_cast<int>(kErrNotRegularFile) ? "not a file (a FIFO or a device)"
                                                            : "cannot read " + path + ": " + std::strerror(why);
     return std::nullopt;
   }
-  return ParseTableText(text, error);
+  return ParseTableText(*text, error);
 }
 
 std::string TableOriginText(const LoadedTable& table) {

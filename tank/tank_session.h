@@ -78,6 +78,8 @@ public:
   bool Full() const { return points_.size() >= kMaxSessionPoints; }
 
   const SessionParams& Params() const { return params_; }
+  // The vehicle and tank fields, entered when the certificate is written.
+  void SetIdentity(const TankIdentity& identity) { params_.identity = identity; }
   const std::vector<CapturedPoint>& Points() const { return points_; }
   CalibrationTable Table() const;  // in capture order
   std::vector<Check> Checks() const { return CheckTable(Table(), params_.rangeTop); }

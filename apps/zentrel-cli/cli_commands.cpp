@@ -8,10 +8,10 @@
 #include "apps/zentrel-cli/cli_history.h"
 #include "apps/zentrel-cli/cli_session.h"
 #include "apps/zentrel-cli/cli_tank.h"
-#include "apps/zentrel-cli/fleet_run.h"
-#include "apps/zentrel-cli/json_writer.h"
+#include "apps/zentrel-cli/cli_fleet.h"
 #include "connections/link_failure_texts.h"
 #include "connections/port_discovery.h"
+#include "foundation/json_value.h"
 #include "foundation/text_codec.h"
 #include "sensor_control/settings.h"
 #include "sensor_data/log_csv.h"
@@ -28,7 +28,7 @@ void PrintOut(const std::string& text) {
 
 // --- output of values ---
 
-void TrackerJson(JsonWriter& json, const SensorData& d) {
+void TrackerJson(json::Writer& json, const SensorData& d) {
   json.Key("tracker").BeginObject();
   json.Field("model", static_cast<int64_t>((d.boardCode >> 16) & 0xFF));
   json.Field("board", static_cast<int64_t>(d.boardCode & 0xFFFF));
@@ -39,7 +39,7 @@ void TrackerJson(JsonWriter& json, const SensorData& d) {
   json.EndObject();
 }
 
-void AnswerJson(JsonWriter& json, CSensor& sensor) {
+void AnswerJson(json::Writer& json, CSensor& sensor) {
   const SensorData& d = sensor.Data();
   const AnswerCodeDef* code = AnswerCodeRow(d.answerCode);
   json.Key("answer").BeginObject();
@@ -68,7 +68,7 @@ std::string ShownText(const CZentrelValue* v) {
 }
 
 // The number itself for integers and reals, so that a script need not parse the text.
-void NumberJson(JsonWriter& json, const CZentrelValue* v) {
+void NumberJson(json::Writer& json, const CZentrelValue* v) {
   json.Key("value");
   if (!v || !v->valid) json.Null();
   else if (v->type == kTypeInt) json.Value(static_cast<int64_t>(v->intValue));
@@ -76,7 +76,7 @@ void NumberJson(JsonWriter& json, const CZentrelValue* v) {
   else json.Null();
 }
 
-void ValueJson(JsonWriter& json, uint32_t index, const CZentrelValue* v) {
+void ValueJson(json::Writer& json, uint32_t index, const CZentrelValue* v) {
   json.BeginObject();
   json.Field("index", static_cast<int64_t>(index));
   json.Field("name", v ? Cp1251ToUtf8(v->name) : std::string());
@@ -94,7 +94,7 @@ std::string ValuesText(CSensor& sensor, bool json, const Selection& selection = 
     return i >= selection.first && i <= selection.last && (selection.withMissing || (v && v->valid));
   };
   if (json) {
-    JsonWriter w;
+    json::Writer w;
     w.BeginObject();
     TrackerJson(w, d);
     AnswerJson(w, sensor);
@@ -162,7 +162,7 @@ int LinkEnded(CliSession& session, int code) {
 int Ports(const Options& o) {
   std::vector<SerialPortInfo> ports = ListSerialPorts();
   if (o.json) {
-    JsonWriter w;
+    json::Writer w;
     w.BeginObject().Key("ports").BeginArray();
     for (const auto& p : ports) {
       w.BeginObject();
@@ -292,7 +292,7 @@ int Poll(const Options& o, CliSession& session) {
     const CZentrelValue* level = sensor.Data().Value(1);
     const std::string text = ShownText(level);
     if (o.json) {
-      JsonWriter w;
+      json::Writer w;
       w.BeginObject().Field("poll", static_cast<int64_t>(n + 1)).Field("level", text);
       NumberJson(w, level);
       w.Field("changed", sensor.PollChanged()).EndObject();
@@ -337,7 +337,7 @@ int Log(const Options& o, CliSession& session) {
   const auto& fuel = session.FuelTotals();
   const uint32_t validValues = static_cast<uint32_t>(d.log.entries.size());
   if (o.json) {
-    JsonWriter w;
+    json::Writer w;
     w.BeginObject();
     TrackerJson(w, d);
     w.Field("validity", static_cast<int64_t>(d.logValidity));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/number_text.h"
 #include "tank/fuel_report.h"
 #include "tank/log_loader.h"
 #include "tank/number_text.h"
@@ -33,7 +34,7 @@ uint32_t Seconds(double minutes) { return static_cast<uint32_t>(std::lround(minu
 bool ParseMinutes(const std::string& arg, const std::string& text, FuelOptions& fuel, std::string& error) {
   for (const FuelMinutesOption& m : FuelMinutesOptions()) {
     if (arg != m.name) continue;
-    const auto number = tank::ParseNumber(text);
+    const auto number = ParseNumber(text, kLooseNumber);
     if (!number || *number < m.min || *number > m.max)
       error = arg + " takes minutes from " + tank::NumberText(m.min) + " to " + tank::NumberText(m.max);
     else fuel.*m.field = *number;
@@ -45,7 +46,7 @@ bool ParseMinutes(const std::string& arg, const std::string& text, FuelOptions& 
 bool ParseVolume(const std::string& arg, const std::string& text, FuelOptions& fuel, std::string& error) {
   for (const FuelVolumeOption& v : FuelVolumeOptions()) {
     if (arg != v.name) continue;
-    const auto number = tank::ParseNumber(text);
+    const auto number = ParseNumber(text, kLooseNumber);
     if (!number || *number <= 0 || *number > 1000000) error = arg + " takes a volume above 0";
     else fuel.*v.field = *number;
     return true;
@@ -54,16 +55,15 @@ bool ParseVolume(const std::string& arg, const std::string& text, FuelOptions& f
 }
 
 void ParseWindow(const std::string& text, FuelOptions& fuel, std::string& error) {
-  const auto number = tank::ParseNumber(text);
-  const bool odd = number && *number == std::floor(*number) && static_cast<long long>(*number) % 2 == 1;
-  if (!odd || *number < tank::kMinWindow || *number > tank::kMaxWindow)
+  const auto number = ParseNumber(text, kLooseNumber);
+  if (!number || !tank::IsWindowSize(*number))
     error = "--window takes an odd number of entries from 1 to 31";
   else fuel.window = static_cast<int>(*number);
 }
 
 // A sensor value the log holds that is no reading (a probe that gives 0 when it loses the fuel).
 void ParseIgnored(const std::string& text, FuelOptions& fuel, std::string& error) {
-  const auto number = tank::ParseNumber(text);
+  const auto number = ParseNumber(text, kLooseNumber);
   if (!number || *number != std::floor(*number) || *number < 0 || *number > 65535)
     error = "--ignore takes a sensor value, a whole number from 0 to 65535";
   else if (fuel.ignore.size() >= 16)
@@ -116,48 +116,6 @@ bool ParseFuelOption(const std::string& arg, const std::function<bool(std::strin
     if (std::string why = tank::CheckParameters(ReportParameters(fuel)); !why.empty()) error = arg + ": " + why;
   }
   return true;
-}
-
-std::string FuelUsageText() {
-  return R"(
-fuel-report LOG [--table FILE.csv|SESSION.json] [--min-volume L] [--window N] [--rise MIN]
-            [--join MIN] [--settle MIN] [--tz +HH:MM] [--report FILE.csv]
-            [--html FILE.html [--vehicle TEXT]] [--json]
-    Refuels, drains and consumption of a saved log; no tracker needed. LOG is told by its
-    content: a measurements file, the tracker's raw log, a log CSV this program wrote (either
-    --csv-format), or a platform's CSV with a header naming a time column and a level column
-    (or a litres column: its volumes are taken as they are, without a table). Platform times:
-    ISO 8601 or dd.mm.yyyy hh:mm:ss, "," or ";" between fields, a decimal point or comma.
-    --table FILE       calibration table: a level,litres CSV or a stored calibration session
-                       (.json); without it volumes stay in sensor units
-    --tz +HH:MM        the zone of a platform CSV's times that name none (default UTC)
-    --report FILE.csv  also write the report as CSV: a row per refuel or drain
-                       (kind,start,end,before,after,change,uncertain,unit), then the rows
-                       refuels, drains and consumed with the sums over the whole log, a row
-                       per gap or dropout of the log and a row "used" per derived default;
-                       it must not be the log or the table
-    --html FILE.html   also write the report as a page to look at, print or mail: the volume
-                       curve with the refuels and drains numbered, the stretches without data
-                       shaded, the events, consumption per day, the parameters; self-contained
-                       (opens offline), times in the computer's time zone; --vehicle names it
-log ... --report FILE.csv [--html FILE.html] [--table FILE|sensor] [--min-volume L] [--window N] [--rise MIN]
-        [--join MIN] [--settle MIN]
-    Downloads the log and writes its report as above; --table sensor takes the sensor's own
-    table (read with "GF" after the download).
-    The report's parameters, as the log window's fuel report names them; by default they follow
-    the data and the report says what it used and why:
-    --min-volume L     smallest refuel or drain (default: the largest of 10 L (100 sensor units
-                       without a table), 2 % of the table's capacity and 3 level steps of the log)
-    --min-refuel L     smallest refuel; --min-drain L smallest drain (each, when given, takes
-                       the place of --min-volume and its default for its kind)
-    --ignore VALUE     a sensor value that is no reading (e.g. 0 of a probe that lost the fuel);
-                       may be given several times; 6500 and 7000 never are readings
-    --window N         median filter over N log entries, odd, 1..31 (default: the entries of
-                       14 minutes at the log's own step, at least 5; 7 at 2 minutes)
-    --rise MIN         the minimum volume must be reached within MIN minutes, 2..240 (default 6)
-    --join MIN         refuels (drains) closer than MIN minutes are one, 0..240 (default 20)
-    --settle MIN       the volume after an event is read MIN minutes after it, 0..120 (default 10)
-)";
 }
 
 }  // namespace zentrel::cli

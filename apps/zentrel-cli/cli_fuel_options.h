@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "tank/fuel_report_parameters.h"
+#include "tank/sensor_table.h"
 
 namespace zentrel::cli {
 
-// The table word that names the sensor's own table instead of a file.
-inline constexpr const char* kSensorTable = "sensor";
+inline constexpr const char* kSensorTable = tank::kSensorTableWord;
 
 struct FuelOptions {
   std::string input;                 // the log: a measurements file, a raw log or a log CSV
@@ -58,6 +58,5 @@ tank::FuelReportParameters ReportParameters(const FuelOptions& fuel);
 // sets `error`.
 bool ParseFuelOption(const std::string& arg, const std::function<bool(std::string&)>& value, FuelOptions& fuel,
                      std::string& error);
-std::string FuelUsageText();
 
 }  // namespace zentrel::cli

@@ -6,8 +6,8 @@
 #include "apps/zentrel-cli/cli_documents.h"
 #include "apps/zentrel-cli/cli_options.h"
 #include "apps/zentrel-cli/cli_session.h"
-#include "apps/zentrel-cli/json_writer.h"
 #include "sensor_control/settings.h"
+#include "foundation/json_value.h"
 #include "foundation/file.h"
 #include "tank/fuel_report.h"
 #include "tank/fuel_report_csv.h"
@@ -30,7 +30,7 @@ float Rounded(double v) { return static_cast<float>(std::round(v * 100) / 100); 
 std::string Number(double v) { return tank::NumberText(v, 1); }
 
 std::string JsonReport(const tank::FuelReport& r) {
-  JsonWriter w;
+  json::Writer w;
   w.BeginObject();
   w.Field("unit", r.litres ? "l" : "units");
   w.Key("events").BeginArray();

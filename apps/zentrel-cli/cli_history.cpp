@@ -8,10 +8,11 @@
 
 #include "apps/zentrel-cli/cli_session.h"
 #include "apps/zentrel-cli/cli_tank.h"
-#include "apps/zentrel-cli/json_writer.h"
 #include "foundation/data_folder.h"
 #include "foundation/file.h"
+#include "foundation/json_value.h"
 #include "foundation/text_codec.h"
+#include "foundation/utc_time.h"
 #include "sensor_control/settings.h"
 #include "sensor_history/history_hook.h"
 #include "sensor_history/history_store.h"
@@ -35,22 +36,22 @@ int Fail(const std::string& message, int code = kExitRefused) {
 std::string Shown(const std::optional<std::string>& text) { return text ? Cp1251ToUtf8(*text) : "нд"; }
 
 // A snapshot or a profile, whichever the file holds.
-bool LoadTarget(const std::string& path, RestoreTarget& target, bool& isProfile, std::string& error) {
+bool LoadTarget(const std::string& path, history::RestoreTarget& target, bool& isProfile, std::string& error) {
   std::string text;
-  if (!ReadTextFile(path, text, error)) return false;
+  if (!history::ReadTextFile(path, text, error)) return false;
   std::string snapshotError;
-  if (SnapshotFromJson(text, target.settings, snapshotError)) {
+  if (history::SnapshotFromJson(text, target.settings, snapshotError)) {
     isProfile = false;
     target.only.clear();
     // A snapshot edited by hand in one of a setting's two forms is refused, not half believed.
     std::string setting;
-    if (CheckSettingsToWrite(target.settings, nullptr, setting, error)) return true;
+    if (history::CheckSettingsToWrite(target.settings, nullptr, setting, error)) return true;
     error = path + ": " + error;
     return false;
   }
-  Profile profile;
+  history::Profile profile;
   std::string profileError;
-  if (ProfileFromJson(text, profile, profileError)) {
+  if (history::ProfileFromJson(text, profile, profileError)) {
     isProfile = true;
     target = {profile.AsSnapshot(), profile.Names()};
     return true;
@@ -60,15 +61,15 @@ bool LoadTarget(const std::string& path, RestoreTarget& target, bool& isProfile,
   return false;
 }
 
-bool LoadSnapshot(const std::string& path, Snapshot& out, std::string& error) {
+bool LoadSnapshot(const std::string& path, history::Snapshot& out, std::string& error) {
   std::string text;
-  if (!ReadTextFile(path, text, error)) return false;
-  if (SnapshotFromJson(text, out, error)) return true;
+  if (!history::ReadTextFile(path, text, error)) return false;
+  if (history::SnapshotFromJson(text, out, error)) return true;
   error = path + ": " + error;
   return false;
 }
 
-void SnapshotSummaryJson(JsonWriter& json, const Snapshot& s) {
+void SnapshotSummaryJson(json::Writer& json, const history::Snapshot& s) {
   json.BeginObject();
   json.Field("sensor", Cp1251ToUtf8(s.sensorId));
   json.Field("type", static_cast<int64_t>(s.sensorType));
@@ -79,9 +80,9 @@ void SnapshotSummaryJson(JsonWriter& json, const Snapshot& s) {
   json.EndObject();
 }
 
-Snapshot SensorNow(CliSession& session) {
+history::Snapshot SensorNow(CliSession& session) {
   const Settings& s = AppSettings();
-  return TakeSnapshot(session.Sensor().Data(), s.sensorId, SensorTypeFromId(s.sensorId), SystemUnixTime());
+  return history::TakeSnapshot(session.Sensor().Data(), s.sensorId, SensorTypeFromId(s.sensorId), history::SystemUnixTime());
 }
 
 int LinkEnded(CliSession& session, int code) {
@@ -103,8 +104,8 @@ int ReadTableIfFuel(CliSession& session) {
   return kExitDone;
 }
 
-std::string DefaultBackupName(const Snapshot& s) {
-  std::string stamp = FormatUtcTime(s.time);  // "2026-12-13 17:05:09"
+std::string DefaultBackupName(const history::Snapshot& s) {
+  std::string stamp = UtcTimeText(s.time, history::kSnapshotTimePattern);  // "2026-12-13 17:05:09"
   std::string compact;
   for (char c : stamp) {
     if (c >= '0' && c <= '9') compact += c;
@@ -118,43 +119,43 @@ std::string DefaultBackupName(const Snapshot& s) {
 // The settings each stored snapshot changed against the one before it.
 int History(const Options& o) {
   const std::string id = Utf8ToCp1251(o.sensorId.value_or(Cp1251ToUtf8(AppSettings().sensorId)));
-  if (!UsableSensorId(id)) return Fail("history needs a sensor ID (--sensor ID)", kExitUsage);
-  const std::vector<HistoryEntry> entries = ListHistory(HistoryFolder(), id);
-  JsonWriter w;
-  w.BeginObject().Field("sensor", Cp1251ToUtf8(id)).Field("folder", HistoryFolder() + Cp1251ToUtf8(id));
+  if (!history::UsableSensorId(id)) return Fail("history needs a sensor ID (--sensor ID)", kExitUsage);
+  const std::vector<history::HistoryEntry> entries = history::ListHistory(history::HistoryFolder(), id);
+  json::Writer w;
+  w.BeginObject().Field("sensor", Cp1251ToUtf8(id)).Field("folder", history::HistoryFolder() + Cp1251ToUtf8(id));
   w.Key("snapshots").BeginArray();
   std::string text;
-  std::optional<Snapshot> previous;
-  for (const HistoryEntry& e : entries) {
-    Snapshot s;
+  std::optional<history::Snapshot> previous;
+  for (const history::HistoryEntry& e : entries) {
+    history::Snapshot s;
     std::string error;
     const bool read = LoadSnapshot(e.path, s, error);
     std::vector<std::string> changed;
     if (read && previous) {
-      for (const Difference& d : CompareSettings(*previous, s)) changed.push_back(d.name);
+      for (const history::Difference& d : CompareSettings(*previous, s)) changed.push_back(d.name);
     }
     w.BeginObject().Field("file", e.path);
-    if (read) w.Field("time", FormatUtcTime(s.time) + " UTC");
+    if (read) w.Field("time", UtcTimeText(s.time, history::kSnapshotTimePattern) + " UTC");
     else w.Field("error", error);
     w.Key("changed").BeginArray();
     for (const std::string& name : changed) w.Value(Cp1251ToUtf8(name));
     w.EndArray().EndObject();
-    text += (read ? FormatUtcTime(s.time) + " UTC" : std::string("unreadable")) + "  " + e.path;
+    text += (read ? UtcTimeText(s.time, history::kSnapshotTimePattern) + " UTC" : std::string("unreadable")) + "  " + e.path;
     if (!read) text += "  (" + error + ")";
     else if (!previous) text += "  (first)";
-    else text += "  changed: " + JoinNames(changed);
+    else text += "  changed: " + history::JoinNames(changed);
     text += "\n";
     if (read) previous = std::move(s);
   }
   w.EndArray().EndObject();
   if (o.json) PrintOut(w.Text() + "\n");
-  else PrintOut(entries.empty() ? "no snapshots of " + Cp1251ToUtf8(id) + " in " + HistoryFolder() + "\n" : text);
+  else PrintOut(entries.empty() ? "no snapshots of " + Cp1251ToUtf8(id) + " in " + history::HistoryFolder() + "\n" : text);
   return kExitDone;
 }
 
-int PrintDiff(const Options& o, const std::vector<Difference>& d, const std::function<void(JsonWriter&)>& sides) {
+int PrintDiff(const Options& o, const std::vector<history::Difference>& d, const std::function<void(json::Writer&)>& sides) {
   if (o.json) {
-    JsonWriter w;
+    json::Writer w;
     w.BeginObject();
     sides(w);
     w.Field("differs", !d.empty());
@@ -169,18 +170,18 @@ int PrintDiff(const Options& o, const std::vector<Difference>& d, const std::fun
 }
 
 int DiffFiles(const Options& o) {
-  RestoreTarget left;
+  history::RestoreTarget left;
   bool leftIsProfile = false;
-  Snapshot right;
+  history::Snapshot right;
   std::string error;
   if (!LoadTarget(o.files[0], left, leftIsProfile, error)) return Fail(error, kExitUsage);
   if (!LoadSnapshot(o.files[1], right, error)) return Fail(error, kExitUsage);
   if (left.settings.sensorType != right.sensorType) {
     std::fprintf(stderr, "zentrel-cli: note: the files are of different sensor types (%s, %s)\n",
-                 SensorTypeName(left.settings.sensorType).c_str(), SensorTypeName(right.sensorType).c_str());
+                 history::SensorTypeName(left.settings.sensorType).c_str(), history::SensorTypeName(right.sensorType).c_str());
   }
-  const std::vector<Difference> d = CompareSettings(left.settings, right, left.Only());
-  return PrintDiff(o, d, [&](JsonWriter& w) {
+  const std::vector<history::Difference> d = history::CompareSettings(left.settings, right, left.Only());
+  return PrintDiff(o, d, [&](json::Writer& w) {
     w.Field("left_file", o.files[0]).Field("right_file", o.files[1]);
     w.Key("right");
     SnapshotSummaryJson(w, right);
@@ -188,21 +189,21 @@ int DiffFiles(const Options& o) {
 }
 
 int MakeProfileFile(const Options& o) {
-  Snapshot snapshot;
+  history::Snapshot snapshot;
   std::string error;
   if (!LoadSnapshot(o.files[0], snapshot, error)) return Fail(error, kExitUsage);
-  Profile profile;
-  if (!MakeProfile(snapshot, o.keep, profile, error)) return Fail(error, kExitUsage);
-  if (!WriteFileAtomically(*o.out, ProfileToJson(profile), 0644)) return Fail("cannot write " + *o.out);
+  history::Profile profile;
+  if (!history::MakeProfile(snapshot, o.keep, profile, error)) return Fail(error, kExitUsage);
+  if (!WriteFileAtomically(*o.out, history::ProfileToJson(profile), 0644)) return Fail("cannot write " + *o.out);
   if (o.json) {
-    JsonWriter w;
+    json::Writer w;
     w.BeginObject().Field("file", *o.out).Field("sensor_type", static_cast<int64_t>(profile.sensorType));
     w.Key("settings").BeginArray();
     for (const std::string& name : profile.Names()) w.Value(Cp1251ToUtf8(name));
     w.EndArray().EndObject();
     PrintOut(w.Text() + "\n");
   } else {
-    PrintOut("profile for " + SensorTypeName(profile.sensorType) + " sensors: " + JoinNames(profile.Names()) + "\n" +
+    PrintOut("profile for " + history::SensorTypeName(profile.sensorType) + " sensors: " + history::JoinNames(profile.Names()) + "\n" +
              "written to " + *o.out + "\n");
   }
   return kExitDone;
@@ -212,11 +213,11 @@ int MakeProfileFile(const Options& o) {
 
 int Backup(const Options& o, CliSession& session) {
   if (int code = ReadTableIfFuel(session); code != kExitDone) return LinkEnded(session, code);
-  const Snapshot s = SensorNow(session);
+  const history::Snapshot s = SensorNow(session);
   const std::string path = o.out.value_or(DefaultBackupName(s));
-  if (!WriteFileAtomically(path, SnapshotToJson(s), 0644)) return Fail("cannot write " + path);
+  if (!WriteFileAtomically(path, history::SnapshotToJson(s), 0644)) return Fail("cannot write " + path);
   if (o.json) {
-    JsonWriter w;
+    json::Writer w;
     w.BeginObject().Field("file", path).Key("snapshot");
     SnapshotSummaryJson(w, s);
     w.Field("values", static_cast<int64_t>(s.values.size())).EndObject();
@@ -229,20 +230,20 @@ int Backup(const Options& o, CliSession& session) {
 }
 
 int DiffSensor(const Options& o, CliSession& session) {
-  RestoreTarget target;
+  history::RestoreTarget target;
   bool isProfile = false;
   std::string error;
   if (!LoadTarget(o.files[0], target, isProfile, error)) return Fail(error, kExitUsage);
   if (target.settings.hasTable) {
     if (int code = ReadTableIfFuel(session); code != kExitDone) return LinkEnded(session, code);
   }
-  const Snapshot now = SensorNow(session);
+  const history::Snapshot now = SensorNow(session);
   if (target.settings.sensorType != now.sensorType) {
     std::fprintf(stderr, "zentrel-cli: note: the file is for %s sensors, the sensor is of type %s\n",
-                 SensorTypeName(target.settings.sensorType).c_str(), SensorTypeName(now.sensorType).c_str());
+                 history::SensorTypeName(target.settings.sensorType).c_str(), history::SensorTypeName(now.sensorType).c_str());
   }
-  const std::vector<Difference> d = CompareSettings(target.settings, now, target.Only());
-  return PrintDiff(o, d, [&](JsonWriter& w) {
+  const std::vector<history::Difference> d = history::CompareSettings(target.settings, now, target.Only());
+  return PrintDiff(o, d, [&](json::Writer& w) {
     w.Field("left_file", o.files[0]).Field("profile", isProfile);
     w.Key("right");
     SnapshotSummaryJson(w, now);
@@ -250,21 +251,21 @@ int DiffSensor(const Options& o, CliSession& session) {
 }
 
 // "would write: wm_sm 5, wm_tc выключена" a line per write: the values the commands carry.
-std::string PlanText(const RestoreResult& r, const RestoreTarget& target, const char* head = "to write: ") {
+std::string PlanText(const history::RestoreResult& r, const history::RestoreTarget& target, const char* head = "to write: ") {
   std::string text;
   for (size_t i = 0; i < r.writes.size(); ++i) {
     std::string line;
-    for (const std::string& value : WriteValues(r, i, target)) line += (line.empty() ? "" : ", ") + value;
+    for (const std::string& value : history::WriteValues(r, i, target)) line += (line.empty() ? "" : ", ") + value;
     text += head + line + "\n";
   }
   return text;
 }
 
-class CliRestoreLink : public IRestoreLink {
+class CliRestoreLink : public history::IRestoreLink {
 public:
   CliRestoreLink(CliSession& session, bool yes) : session_(session), yes_(yes) {}
   SensorParameters& Values() override { return session_.Sensor().Data(); }
-  Snapshot Now() override { return SensorNow(session_); }
+  history::Snapshot Now() override { return SensorNow(session_); }
   bool Send(int command) override {
     code_ = session_.RunOperation([&] { return session_.Sensor().SendParameterCommand(command, false); });
     return code_ == kExitDone;
@@ -284,7 +285,7 @@ public:
   }
   // One question for the whole plan, naming each value as it will be written; another sensor's
   // snapshot is written only with --yes.
-  bool Confirm(const RestoreResult& plan) override {
+  bool Confirm(const history::RestoreResult& plan) override {
     if (!plan.otherSensor.empty() && !yes_) {
       std::fprintf(stderr, "zentrel-cli: the file is a snapshot of sensor %s, not of %s: give --yes to write it anyway\n",
                    plan.otherSensor.c_str(), Cp1251ToUtf8(AppSettings().sensorId).c_str());
@@ -295,49 +296,49 @@ public:
     std::fprintf(stderr, "%s", PlanText(plan, *target_).c_str());
     return Ask("Записать эти значения в датчик?");
   }
-  void SetTarget(const RestoreTarget& target) { target_ = &target; }
+  void SetTarget(const history::RestoreTarget& target) { target_ = &target; }
   int Code() const { return code_; }
 
 private:
   CliSession& session_;
   bool yes_;
-  const RestoreTarget* target_ = nullptr;
+  const history::RestoreTarget* target_ = nullptr;
   int code_ = kExitDone;
 };
 
-const char* OutcomeWord(RestoreResult::Outcome outcome) {
+const char* OutcomeWord(history::RestoreResult::Outcome outcome) {
   switch (outcome) {
-    case RestoreResult::Done: return "done";
-    case RestoreResult::NothingToDo: return "nothing to do";
-    case RestoreResult::WrongType: return "wrong sensor type";
-    case RestoreResult::Declined: return "not confirmed";
-    case RestoreResult::Refused: return "refused";
-    case RestoreResult::LinkFailed: return "link failed";
-    case RestoreResult::Unwritable: return "cannot write";
-    case RestoreResult::Remaining: return "differences remain";
-    case RestoreResult::DryRun: return "dry run";
+    case history::RestoreResult::Done: return "done";
+    case history::RestoreResult::NothingToDo: return "nothing to do";
+    case history::RestoreResult::WrongType: return "wrong sensor type";
+    case history::RestoreResult::Declined: return "not confirmed";
+    case history::RestoreResult::Refused: return "refused";
+    case history::RestoreResult::LinkFailed: return "link failed";
+    case history::RestoreResult::Unwritable: return "cannot write";
+    case history::RestoreResult::Remaining: return "differences remain";
+    case history::RestoreResult::DryRun: return "dry run";
   }
   return "?";
 }
 
 // Each planned setting with what became of it, as "wm_sm 5: written".
-void WriteStatesText(const RestoreResult& r, const RestoreTarget& target) {
+void WriteStatesText(const history::RestoreResult& r, const history::RestoreTarget& target) {
   // Only a restore cut short: then the user must know which settings the sensor now has.
-  auto all = [&](WriteState state) { return std::all_of(r.states.begin(), r.states.end(), [&](WriteState s) { return s == state; }); };
-  if (all(WriteState::NotReached) || all(WriteState::Written)) return;
+  auto all = [&](history::WriteState state) { return std::all_of(r.states.begin(), r.states.end(), [&](history::WriteState s) { return s == state; }); };
+  if (all(history::WriteState::NotReached) || all(history::WriteState::Written)) return;
   for (size_t i = 0; i < r.writes.size() && i < r.states.size(); ++i) {
-    for (const std::string& value : WriteValues(r, i, target)) {
+    for (const std::string& value : history::WriteValues(r, i, target)) {
       std::fprintf(stderr, "zentrel-cli: %s: %s\n", value.c_str(), WriteStateWord(r.states[i]));
     }
   }
 }
 
-void WriteStatesJson(JsonWriter& w, const RestoreResult& r, const RestoreTarget& target) {
+void WriteStatesJson(json::Writer& w, const history::RestoreResult& r, const history::RestoreTarget& target) {
   w.Key("settings").BeginArray();
-  const std::vector<SnapshotValue> wanted = ComparableSettings(target.settings);
+  const std::vector<history::SnapshotValue> wanted = history::ComparableSettings(target.settings);
   for (size_t i = 0; i < r.writes.size(); ++i) {
     for (const std::string& name : r.writes[i].names) {
-      auto it = std::find_if(wanted.begin(), wanted.end(), [&](const SnapshotValue& v) { return v.name == name; });
+      auto it = std::find_if(wanted.begin(), wanted.end(), [&](const history::SnapshotValue& v) { return v.name == name; });
       w.BeginObject().Field("name", Cp1251ToUtf8(name));
       w.Key("text");
       it != wanted.end() ? w.Value(Cp1251ToUtf8(it->text)) : w.Null();
@@ -350,10 +351,10 @@ void WriteStatesJson(JsonWriter& w, const RestoreResult& r, const RestoreTarget&
   w.EndArray();
 }
 
-void RestoreJson(const Options& o, const RestoreResult& r, const RestoreTarget& target, bool isProfile) {
-  JsonWriter w;
+void RestoreJson(const Options& o, const history::RestoreResult& r, const history::RestoreTarget& target, bool isProfile) {
+  json::Writer w;
   w.BeginObject().Field("file", o.files[0]).Field("profile", isProfile).Field("outcome", OutcomeWord(r.outcome));
-  w.Field("partly_written", PartlyWritten(r));
+  w.Field("partly_written", history::PartlyWritten(r));
   if (!r.otherSensor.empty()) w.Field("snapshot_of", r.otherSensor);
   if (!r.setting.empty()) w.Field("setting", r.setting);
   if (!r.error.empty()) w.Field("error", r.error);
@@ -367,49 +368,49 @@ void RestoreJson(const Options& o, const RestoreResult& r, const RestoreTarget& 
   PrintOut(w.Text() + "\n");
 }
 
-void RestoreText(const Options& o, const RestoreResult& r, const RestoreTarget& target) {
+void RestoreText(const Options& o, const history::RestoreResult& r, const history::RestoreTarget& target) {
   if (!r.before.empty()) PrintOut("differences before:\n" + DifferencesText(r.before));
-  if (o.dryRun && r.outcome == RestoreResult::DryRun) PrintOut(PlanText(r, target, "would write: "));
-  if (r.outcome == RestoreResult::Done) {
+  if (o.dryRun && r.outcome == history::RestoreResult::DryRun) PrintOut(PlanText(r, target, "would write: "));
+  if (r.outcome == history::RestoreResult::Done) {
     PrintOut(r.remaining.empty() ? "written and read back: no setting differs\n"
                                  : "written and read back; differing settings no restore writes:\n" +
                                        DifferencesText(r.remaining));
   }
-  if (r.outcome == RestoreResult::NothingToDo) PrintOut("no differences: nothing written\n");
-  if (r.outcome == RestoreResult::Remaining) PrintOut("still differing:\n" + DifferencesText(r.remaining));
+  if (r.outcome == history::RestoreResult::NothingToDo) PrintOut("no differences: nothing written\n");
+  if (r.outcome == history::RestoreResult::Remaining) PrintOut("still differing:\n" + DifferencesText(r.remaining));
 }
 
-int RestoreExit(const RestoreResult& r, CliSession& session, int linkCode) {
-  if (r.outcome == RestoreResult::LinkFailed) {
+int RestoreExit(const history::RestoreResult& r, CliSession& session, int linkCode) {
+  if (r.outcome == history::RestoreResult::LinkFailed) {
     LinkEnded(session, linkCode);
-    return PartlyWritten(r) ? kExitPartlyWritten : linkCode;
+    return history::PartlyWritten(r) ? kExitPartlyWritten : linkCode;
   }
   switch (r.outcome) {
-    case RestoreResult::Done:
-    case RestoreResult::NothingToDo: return kExitDone;
-    case RestoreResult::WrongType: return Fail("restore refused: " + r.error);
-    case RestoreResult::Refused:
+    case history::RestoreResult::Done:
+    case history::RestoreResult::NothingToDo: return kExitDone;
+    case history::RestoreResult::WrongType: return Fail("restore refused: " + r.error);
+    case history::RestoreResult::Refused:
       Fail("the sensor refused to write " + r.setting + "; nothing further written");
-      return PartlyWritten(r) ? kExitPartlyWritten : kExitRefused;
-    case RestoreResult::Declined:
+      return history::PartlyWritten(r) ? kExitPartlyWritten : kExitRefused;
+    case history::RestoreResult::Declined:
       return r.setting.empty() ? kExitRefused : Fail(r.setting + " not written: not confirmed");
-    case RestoreResult::Unwritable:
+    case history::RestoreResult::Unwritable:
       Fail("cannot write " + r.setting + ": " + r.error);
       return PartlyWritten(r) ? kExitPartlyWritten : kExitRefused;
-    case RestoreResult::DryRun:
-    case RestoreResult::Remaining:
+    case history::RestoreResult::DryRun:
+    case history::RestoreResult::Remaining:
     default: return kExitRefused;
   }
 }
 
 int Restore(const Options& o, CliSession& session) {
-  RestoreTarget target;
+  history::RestoreTarget target;
   bool isProfile = false;
   std::string error;
   if (!LoadTarget(o.files[0], target, isProfile, error)) return Fail(error, kExitUsage);
   CliRestoreLink link(session, o.yes);
   link.SetTarget(target);
-  const RestoreResult r = RunRestore(target, link, o.dryRun);
+  const history::RestoreResult r = RunRestore(target, link, o.dryRun);
   if (!r.otherSensor.empty() && (o.yes || o.dryRun)) {
     std::fprintf(stderr, "zentrel-cli: note: the file is a snapshot of sensor %s, not of this one\n", r.otherSensor.c_str());
   }
@@ -427,7 +428,7 @@ int CheckBeforeLink(const Options& o) {
     return Fail("restore writes to the sensor and there is no terminal to ask on: give --yes (or --dry-run to see "
                 "what it would write)", kExitUsage);
   }
-  RestoreTarget target;
+  history::RestoreTarget target;
   bool isProfile = false;
   std::string error;
   if (o.files.empty() || !LoadTarget(o.files[0], target, isProfile, error)) return Fail(error, kExitUsage);
@@ -435,31 +436,31 @@ int CheckBeforeLink(const Options& o) {
 }
 
 bool SettingsDifferNow(const Options& o, CliSession& session, std::string& names, std::string& wrongType) {
-  RestoreTarget target;
+  history::RestoreTarget target;
   bool isProfile = false;
   std::string error;
   names.clear();
   wrongType.clear();
   if (o.files.empty() || !LoadTarget(o.files[0], target, isProfile, error)) return false;
-  const Snapshot now = SensorNow(session);
+  const history::Snapshot now = SensorNow(session);
   if (target.settings.sensorType != now.sensorType) {
     wrongType = std::string(isProfile ? "the profile" : "the snapshot") + " is for " +
-                SensorTypeName(target.settings.sensorType) + " sensors, the sensor " + Cp1251ToUtf8(now.sensorId) +
-                " is of type " + SensorTypeName(now.sensorType);
+                history::SensorTypeName(target.settings.sensorType) + " sensors, the sensor " + Cp1251ToUtf8(now.sensorId) +
+                " is of type " + history::SensorTypeName(now.sensorType);
     return true;
   }
   std::vector<std::string> differing;
-  for (const Difference& d : CompareSettings(target.settings, now, target.Only())) {
+  for (const history::Difference& d : CompareSettings(target.settings, now, target.Only())) {
     // A restore counts only what it could write; the rest (a serial number) is no drift.
     if (o.command == Command::Diff || d.writable) differing.push_back(d.name);
   }
-  names = JoinNames(differing);
+  names = history::JoinNames(differing);
   return true;
 }
 
-std::string DifferencesText(const std::vector<Difference>& differences) {
+std::string DifferencesText(const std::vector<history::Difference>& differences) {
   std::string out;
-  for (const Difference& d : differences) {
+  for (const history::Difference& d : differences) {
     char head[64];
     std::snprintf(head, sizeof head, "%s %-7s ", d.writable ? "*" : " ", Cp1251ToUtf8(d.name).c_str());
     out += head + Shown(d.left) + " -> " + Shown(d.right);
@@ -469,9 +470,9 @@ std::string DifferencesText(const std::vector<Difference>& differences) {
   return out;
 }
 
-void DifferencesJson(JsonWriter& json, const std::vector<Difference>& differences) {
+void DifferencesJson(json::Writer& json, const std::vector<history::Difference>& differences) {
   json.BeginArray();
-  for (const Difference& d : differences) {
+  for (const history::Difference& d : differences) {
     json.BeginObject();
     json.Field("name", Cp1251ToUtf8(d.name));
     json.Field("description", Cp1251ToUtf8(d.description));

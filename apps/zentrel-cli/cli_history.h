@@ -7,10 +7,13 @@
 #include "apps/zentrel-cli/cli_options.h"
 #include "sensor_history/compare.h"
 
+namespace zentrel::json {
+class Writer;
+}
+
 namespace zentrel::cli {
 
 class CliSession;
-class JsonWriter;
 
 bool IsHistoryCommand(Command command);
 // The commands that need no sensor: history, make-profile, and diff of two files.
@@ -28,7 +31,7 @@ bool SettingsDifferNow(const Options& options, CliSession& session, std::string&
 
 // The differences as text lines ("* wm_sm  3 -> 5  # Сглаживание"; * marks a writable one) and
 // as a JSON array of {name, description, left, right, writable}; fleet results use them too.
-std::string DifferencesText(const std::vector<Difference>& differences);
-void DifferencesJson(JsonWriter& json, const std::vector<Difference>& differences);
+std::string DifferencesText(const std::vector<history::Difference>& differences);
+void DifferencesJson(json::Writer& json, const std::vector<history::Difference>& differences);
 
 }  // namespace zentrel::cli

@@ -1,10 +1,10 @@
 #include "apps/zentrel-cli/cli_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <map>
 
+#include "apps/zentrel-cli/cli_pages.h"
 #include "foundation/file.h"
 #include "foundation/number_text.h"
 #include "foundation/text_codec.h"
@@ -40,6 +40,7 @@ const std::map<std::string, Command, std::less<>>& Commands() {
       {"tank-calibrate", Command::TankCalibrate},
       {"convert-table", Command::ConvertTable},
       {"fuel-report", Command::FuelReport},
+      {"help", Command::Help},
   };
   return commands;
 }
@@ -49,12 +50,6 @@ constexpr const char* kSecretOptions[] = {"--tracker-password", "--sensor-passwo
 
 bool IsSecretOption(const std::string& arg) {
   return std::any_of(std::begin(kSecretOptions), std::end(kSecretOptions), [&](const char* o) { return arg == o; });
-}
-
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && end == text.data() + text.size();
 }
 
 bool TakesFiles(Command command) {
@@ -67,7 +62,7 @@ bool AllDigits(const std::string& text) {
     if (c < '0' || c > '9') return false;
   }
   uint64_t value = 0;
-  return ParseNumber(text, value) && value <= UINT32_MAX;
+  return ParseInteger(text, value) && value <= UINT32_MAX;
 }
 
 // Two names of one file: the same file when both exist (links, "./x"), else the same absolute
@@ -92,6 +87,7 @@ public:
       if (arg == "--") continue;
       if (arg.rfind("--", 0) == 0) {
         if (IsSecretOption(arg)) o().passwordOnCommandLine = true;
+        given_.push_back(arg);
         Option(arg);
       } else if (o().command == Command::None) {
         CommandWord(arg);
@@ -99,6 +95,8 @@ public:
           o().rest.assign(args_.begin() + static_cast<std::ptrdiff_t>(i_), args_.end());
           break;
         }
+      } else if (o().command == Command::Help && o().helpTopic.empty()) {
+        o().helpTopic = arg;
       } else if (o().command == Command::Send && o().sendText.empty()) {
         o().sendText = arg;
       } else if (o().command == Command::ConvertTable && o().tank.input.empty()) {
@@ -141,7 +139,7 @@ private:
     std::string text;
     if (!Value(name, text)) return;
     T value{};
-    if (!ParseNumber(text, value) || value < lo || value > hi) {
+    if (!ParseInteger(text, value) || value < lo || value > hi) {
       Fail(name + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi));
       return;
     }
@@ -309,6 +307,18 @@ private:
     auto it = Commands().find(word);
     if (it == Commands().end()) return Fail("unknown command: " + word);
     o().command = it->second;
+    o().commandWord = word;
+  }
+
+  // Each command takes the options its page lists and the shared ones; another command's option
+  // would otherwise be taken and silently do nothing.
+  void CheckOptionsOfCommand() {
+    const CommandPage* page = FindPage(o().commandWord);
+    if (!page) return;
+    for (const std::string& option : given_) {
+      if (!FindOption(*page, option) && !FindSharedOption(option))
+        return Fail(option + " is not an option of " + o().commandWord);
+    }
   }
 
   void Validate() {
@@ -316,7 +326,18 @@ private:
     int paths = (o().port ? 1 : 0) + (o().server ? 1 : 0) + (o().demo ? 1 : 0);
     if (paths > 1) return Fail("choose one of --port, --server and --demo");
     if (o().command == Command::None) return Fail("no command given");
+    if (o().command == Command::Help) {
+      if (!o().helpTopic.empty() && !FindPage(o().helpTopic))
+        Fail("unknown command: " + o().helpTopic + "; the commands are " + CommandWordList());
+      return;
+    }
     if (o().command == Command::Fleet || o().command == Command::FleetMerge) return;
+    CheckCommand();
+    // After the command's own checks, whose messages say more about an option it does not take.
+    CheckOptionsOfCommand();
+  }
+
+  void CheckCommand() {
     switch (o().command) {
       case Command::Send:
         if (o().sendText.empty()) Fail("send needs the command text");
@@ -388,6 +409,7 @@ private:
   const SecretSources& sources_;
   std::optional<std::string> secret_;  // the value the next option takes instead of an argument
   std::string secretSource_;           // where that value came from, for messages
+  std::vector<std::string> given_;     // the options on the command line, in order
   bool stdinTaken_ = false;
   size_t i_ = 0;
   ParseResult result_;
@@ -399,158 +421,21 @@ ParseResult ParseArguments(const std::vector<std::string>& args, const SecretSou
   return Parser(args, sources).Run();
 }
 
+std::optional<std::string> HelpAsked(const Options& options) {
+  const bool fleetHelp = (options.command == Command::Fleet || options.command == Command::FleetMerge) &&
+                         std::any_of(options.rest.begin(), options.rest.end(), [](const std::string& word) {
+                           return word == "--help" || word == "-h";
+                         });
+  const std::string topic = options.command == Command::Help ? options.helpTopic
+                            : options.help || fleetHelp      ? options.commandWord
+                                                             : "";
+  if (options.command != Command::Help && !options.help && !fleetHelp) return std::nullopt;
+  const CommandPage* page = FindPage(topic);
+  return page ? PageText(*page, topic) : OverviewText();
+}
+
 const char* UsageText() {
-  static const std::string text = std::string(R"(Usage: zentrel-cli [OPTIONS] COMMAND [ARGS]
-Read, configure and download Zentrel BLE sensors through a Kyrrel tracker.
-
-CONNECTION (one of; default: the mode of the settings file)
-    --port DEV[:BAUD]         the tracker's serial port, e.g. /dev/ttyACM0 or /dev/ttyACM0:115200;
-                              default: the detected tracker port (USB 0483:5740)
-    --server HOST[:PORT]      the configuration server (port 5455 when not given);
-                              with --tracker-id N and the tracker password (PASSWORDS below)
-    --demo                    the built-in simulated tracker and sensor (no hardware needed)
-
-IDENTITY (default: the settings file)
-    --sensor ID               the sensor's ID: E, ET, EL, EU or EH followed by six or more digits,
-                              e.g. E123456 (fuel level) or EU123456 (tilt angle)
-
-PASSWORDS (default: the settings file)
-    A password given as an argument can be read by every user of this computer (ps). The
-    environment or a file keep it out of sight; FILE "-" reads the first line of standard input.
-    --tracker-password-file FILE  the tracker's password for the configuration server;
-                              also ZENTREL_TRACKER_PASSWORD, or --tracker-password TEXT
-    --sensor-password-file FILE   the sensor's password (a number; 0 = none);
-                              also ZENTREL_SENSOR_PASSWORD, or --sensor-password N
-    A file or argument goes before the environment, and both before the settings file.
-    Only a password given as an argument is written into the settings file.
-)"
-#ifdef _WIN32
-                                                      R"(    A stored password is sealed to your Windows account.
-)"
-#else
-                                                      R"(    A stored password is kept in the desktop's keyring when one answers (the settings file
-    then only names it); ZENTREL_SECRET_SERVICE=off keeps it in the file, which only you may read.
-)"
-#endif
-                                                      R"(
-OTHER OPTIONS
-    --data-dir DIR            keep the settings file and the communication logs in DIR
-                              (also ZENTREL_DATA_DIR)
-    --log-level 0..3          communication log: 0 none, 1 sensor exchange, 2 every tracker line,
-                              3 also the configuration server's relay lines
-    --log-limit MB            largest size of one communication log (default 64); a log that
-                              reaches it says so and stops, the session goes on
-    --json                    print one JSON document on stdout
-    --timeout SECONDS         give up after this long (default 180); exit code 3
-    --rescan N                when the sensor is not found, search N more times (default 0:
-                              end at once, exit code 2)
-    --quiet                   no progress on stderr
-    --history-limit N         snapshots kept per sensor in the settings history (default 100;
-                              0: keep none); also ZENTREL_HISTORY_LIMIT
-    --help, --version
-
-COMMANDS
-    ports                     list serial ports; mark the trackers (0483:5740)
-    read                      connect, read the settings ("GA"), print every valid value
-    readings                  read the readings ("GD")
-    poll [--count N]          poll the level every 5 s, N reads (default 3)
-    table                     read the 50-point calibration table ("GF")
-    send TEXT                 send TEXT as a sensor command, print the answer
-    set-mode --algorithm 0|1 --range 0|1 --smoothing 0..15 --thermal 0|1
-                              write the work mode of a fuel sensor (thermal: 0 on, 1 off)
-    set-mode --wm N           write the mode word of a tilt sensor as entered
-    calibrate --empty | --full | --low N --high N
-                              calibrate: current reading as empty / full level, or set both levels
-    set-times --on N --off N  write the on (accumulation) and off times
-    set-horizon               set the horizon of a tilt sensor
-    check-password            check the sensor password
-    change-password (--new-file FILE | --new N) [--old-file FILE | --old N] [--factory]
-                              change the password (old: default the sensor password);
-                              --factory: the old one is the factory password
-    log (--hours N | --days N) [--output FILE] [--raw FILE] [--csv FILE [--csv-format ru]]
-        [--report FILE.csv [--table FILE|sensor] [--min-volume L] [--window N] [--rise MIN]
-        [--join MIN] [--settle MIN]]
-                              download the log; without a file the measurements file is written
-                              under its proposed name in the current folder. The CSV has the
-                              header time_utc,sensor_time,value and ISO 8601 UTC times; with
-                              --csv-format ru it is what a spreadsheet with Russian settings
-                              opens directly: semicolons, times as dd.mm.yyyy hh:mm:ss under
-                              the title Время (UTC); Windows-1251
-    backup [--out FILE]       save the sensor's settings (and a fuel sensor's table) as a snapshot;
-                              default file: ID-YYYYMMDD-HHMMSS.json in the current folder
-    history                   list the stored snapshots of the sensor (--sensor ID, default the
-                              settings file's) and the settings each changed; no connection
-    diff A.json B.json        the settings that differ between two snapshots (A may be a
-                              profile: only its settings), writable ones first; no connection
-    diff FILE.json            the same between a snapshot or profile and the connected sensor
-    restore FILE.json [--dry-run] [--yes]
-                              write the writable settings that differ (work mode, calibration
-                              levels, a tilt sensor's times), then read back and compare again.
-                              The file is checked first, as the windows check their fields: a
-                              setting out of its range (smoothing 0..15), or whose "text" and
-                              "value" disagree, refuses the whole file, naming it. Without --yes
-                              it shows each value as it will be written and asks on a terminal;
-                              without a terminal it is refused (64). Another sensor's snapshot
-                              is named and written only with --yes. A restore cut short names
-                              each setting written, refused, unknown (the link ended during its
-                              write) or not reached, on stderr and in --json ("settings")
-    make-profile SNAPSHOT.json --keep NAME,... --out PROFILE.json
-                              a profile of the chosen settings (WM: a fuel sensor's four
-                              work-mode settings)
-    fleet JOBS.csv --out DIR [--parallel N] ... OPERATION [its options]
-                              run OPERATION for every row of a jobs file through the
-                              configuration server (see zentrel-cli fleet --help)
-    fleet-merge [--out DIR] DIR...
-                              join the summaries of a fleet's shards
-
-OUTPUT
-    Values are shown as the main window shows them: NAME TEXT # description, one a line.
-    With --json, read, readings, set-mode, calibrate, set-times, set-horizon, check-password,
-    change-password, send and table print one object:
-      "tracker"   model, board, software (version), kind, dialect ("GATC" or "C"), station
-      "answer"    code (the sensor's answer code, e.g. "AGA"; null when unknown), refused
-                  (true when the sensor refused), refusal_flag (1 refused, 0 accepted, -1 no
-                  known code), text (the answer as received)
-      "values"    one entry per value the sensor sent (table: all 100 points), each with
-        index         the parameter's number in the sensor's parameter list
-        name          its short name ("UT", "VB", "wm_alg", ...)
-        type          1 integer, 2 real, 0 text, 3 password
-        text          the value as the window shows it ("3.61", "с тарировкой", "4096";
-                      "****" for a password, "нд" for a table point the sensor did not send)
-        value         the number, for types 1 and 2 (wm_alg "с тарировкой": 1); null for
-                      text, passwords and values not sent
-        description   what the parameter is (Russian)
-
-    poll prints one object a read: poll (its number), level (text), value, changed.
-    log prints tracker, validity (0 not read, 1 not valid, 2 refused, 3 partly valid, 4 valid),
-    blocks, entries and files (the files written, by kind: measurements, raw, csv, report);
-    with --report also fuel: refuels, drains (how many) and consumed.
-    ports prints "ports": path, tracker (true for 0483:5740), vendor_id, product_id,
-    manufacturer, product, serial.
-
-EXIT STATUS
-    0   done
-    1   the sensor refused the command, or the log is not fully valid; diff and restore: settings
-        differ (or still differ), a write was refused or not confirmed
-    2   the link ended with a reason (printed on stderr), e.g. "Датчик не найден": no sensor
-        with this ID answered the search
-    3   time-out
-    5   restore, apply-profile: partly written — some settings were written, others refused or
-        not reached (each named on stderr and in --json)
-    64  usage error
-
-EXAMPLES
-    zentrel-cli --demo read
-    zentrel-cli --port /dev/ttyACM0 --sensor E123456 read --json
-    zentrel-cli --port /dev/ttyACM0 --sensor EU123456 --rescan 2 set-times --on 10 --off 60
-    ZENTREL_SENSOR_PASSWORD=4711 zentrel-cli --port /dev/ttyACM0 --sensor E123456 table
-    zentrel-cli --port /dev/ttyACM0 --sensor E123456 --sensor-password-file sensor.pwd \
-                change-password --new-file -
-    zentrel-cli --server cfg.example.net:5455 --tracker-id 12345 --tracker-password-file tracker.pwd \
-                --sensor E123456 log --days 30 --output fuel.txt --raw fuel.raw
-    zentrel-cli --port /dev/ttyACM0 --sensor E123456 tank-calibrate --portion 20 --tank 400 \
-                --export csv:tank.csv --export wialon:tank.wlp
-)") + TankUsageText() + FuelUsageText();
+  static const std::string text = OverviewText();
   return text.c_str();
 }
 

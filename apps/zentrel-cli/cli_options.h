@@ -37,6 +37,7 @@ enum class Command {
   TankCalibrate,
   ConvertTable,  // no sensor: a saved table converted
   FuelReport,    // no tracker: a saved measurements file reported
+  Help,          // a command's page, or the overview
 };
 
 struct Options {
@@ -65,8 +66,10 @@ struct Options {
   int rescans = 0;  // further searches when the sensor is not found
   bool help = false;
   bool version = false;
+  std::string helpTopic;  // the command named after "help"
 
   Command command = Command::None;
+  std::string commandWord;  // as typed: an alias names its own page
   std::string sendText;
   int pollCount = 3;
   // set-mode
@@ -110,6 +113,10 @@ struct ParseResult {
 // from the environment; they pass the same checks as arguments.
 ParseResult ParseArguments(const std::vector<std::string>& args,
                            const SecretSources& sources = SecretSources::Process());
+// The text --help, "help [COMMAND]" or a fleet's --help asks for: the command's page or the
+// overview; nullopt when none was asked for.
+std::optional<std::string> HelpAsked(const Options& options);
+// The overview: the commands in groups and the shared options (each command's page: cli_pages.h).
 const char* UsageText();
 
 }  // namespace zentrel::cli

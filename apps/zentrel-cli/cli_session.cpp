@@ -141,10 +141,10 @@ void CliSession::SetUpDemo() {
 }
 
 void CliSession::StartHistory() {
-  const size_t limit = options_.historyLimit.value_or(HistoryLimitSetting());
+  const size_t limit = options_.historyLimit.value_or(history::HistoryLimitSetting());
   if (limit == 0) return;
-  history_ = std::make_unique<CHistoryStore>(HistoryFolder(), limit);
-  RecordSettingsReads(*sensor_, *history_);
+  history_ = std::make_unique<history::HistoryStore>(history::HistoryFolder(), limit);
+  history::RecordSettingsReads(*sensor_, *history_);
 }
 
 void CliSession::ReportHistoryFailure() {
@@ -159,6 +159,7 @@ void CliSession::OnMessage(uint32_t msg, uintptr_t wParam, intptr_t) {
   if (sensor_ && sensor_->TakeSettingsSaveFailure()) ReportSettingsNotSaved();
   ReportHistoryFailure();
   if (wParam & CSensor::kUpdateStatus) ShowStatus();
+  if (noticeObserver_) noticeObserver_(static_cast<uint32_t>(wParam));
 }
 
 void ReportSettingsNotSaved() {

@@ -15,7 +15,9 @@
 
 namespace zentrel {
 class CSimTracker;
-class CHistoryStore;
+}
+namespace zentrel::history {
+class HistoryStore;
 }
 
 namespace zentrel::cli {
@@ -53,6 +55,11 @@ public:
   // Off: the state machine's status texts are not printed (a command that prints its own, such
   // as the tank session's, polls every few seconds).
   void ShowStatusTexts(bool show) { showStatus_ = show; }
+  // Told the bits of every notice of the state machine (CSensor::UpdateBits), after the session's
+  // own handling; empty: none.
+  void SetNoticeObserver(std::function<void(uint32_t bits)> observer) {
+    noticeObserver_ = std::move(observer);
+  }
 
   CSensor& Sensor() { return *sensor_; }
   // The link's end reason as UTF-8.
@@ -85,7 +92,7 @@ private:
   TMessageLoop& loop_;
   TRef<CSensor> sensor_;
   std::unique_ptr<CSimTracker> demo_;
-  std::unique_ptr<CHistoryStore> history_;  // every settings read's snapshot, when one changed
+  std::unique_ptr<history::HistoryStore> history_;  // every settings read's snapshot, when one changed
   EventHandle window_ = 0;
   uint32_t updateMessage_ = 0;
   int64_t deadline_ = 0;
@@ -98,6 +105,7 @@ private:
   std::string demoDir_;
   std::function<bool()> giveUp_;
   bool showStatus_ = true;
+  std::function<void(uint32_t)> noticeObserver_;
   std::optional<tank::FuelTotals> fuelTotals_;
 };
 

@@ -10,11 +10,13 @@
 #include "apps/zentrel-cli/cli_documents.h"
 #include "apps/zentrel-cli/cli_session.h"
 #include "foundation/file_lock.h"
+#include "foundation/json_value.h"
 #include "foundation/message_loop.h"
 #include "foundation/text_codec.h"
-#include "sensor_control/calibration_flag.h"
 #include "sensor_control/settings.h"
-#include "foundation/json_value.h"
+#include "tank/calibration_mode_exit.h"
+#include "tank/calibration_run.h"
+#include "tank/level_source.h"
 #include "tank/number_text.h"
 #include "tank/sensor_table.h"
 #include "tank/session_files.h"
@@ -95,34 +97,43 @@ bool Export(const Options& o, const tank::CalibrationTable& table, std::vector<s
   return ok;
 }
 
+void WriteStrings(json::Writer& w, std::string_view key, const std::vector<std::string>& texts) {
+  w.Key(key).BeginArray();
+  for (const std::string& text : texts) w.Value(text);
+  w.EndArray();
+}
+
+std::string ResultJson(const tank::CalibrationTable& table, const std::vector<tank::Check>& checks,
+                       const std::vector<bool>& manual, const std::string& sessionPath,
+                       const std::vector<std::string>& written, const std::vector<std::string>& notes,
+                       const std::string& saveError) {
+  json::Writer w;
+  w.BeginObject().Key("points").BeginArray();
+  for (size_t i = 0; i < table.size(); ++i) {
+    w.BeginObject().Key("level").Number(tank::NumberText(table[i].level));
+    w.Key("litres").Number(tank::NumberText(table[i].litres));
+    if (i < manual.size()) w.Field("manual", static_cast<bool>(manual[i]));
+    w.EndObject();
+  }
+  w.EndArray().Key("checks").BeginArray();
+  for (const tank::Check& c : checks) {
+    w.BeginObject().Field("point", static_cast<int64_t>(c.point)).Field("kind", KindName(c.kind)).Field("text", c.text);
+    w.EndObject();
+  }
+  w.EndArray();
+  if (!sessionPath.empty()) w.Field("session", sessionPath);
+  if (!saveError.empty()) w.Field("session_saved", false).Field("session_error", saveError);
+  WriteStrings(w, "files", written);
+  WriteStrings(w, "notes", notes);
+  return w.EndObject().Text() + "\n";
+}
+
 // saveError: why the session file could not be kept up to date ("" when it is).
 std::string ResultText(const Options& o, const tank::CalibrationTable& table, const std::vector<tank::Check>& checks,
                        const std::vector<bool>& manual, const std::string& sessionPath,
                        const std::vector<std::string>& written, const std::vector<std::string>& notes,
                        const std::string& saveError = "") {
-  if (o.json) {
-    std::string s = "{\"points\":[";
-    for (size_t i = 0; i < table.size(); ++i) {
-      s += i ? "," : "";
-      s += "{\"level\":" + tank::NumberText(table[i].level) + ",\"litres\":" + tank::NumberText(table[i].litres);
-      if (i < manual.size()) s += std::string(",\"manual\":") + (manual[i] ? "true" : "false");
-      s += "}";
-    }
-    s += "],\"checks\":[";
-    for (size_t i = 0; i < checks.size(); ++i) {
-      s += i ? "," : "";
-      s += "{\"point\":" + std::to_string(checks[i].point) + ",\"kind\":\"" + KindName(checks[i].kind) +
-           "\",\"text\":" + json::Quoted(checks[i].text) + "}";
-    }
-    s += "]";
-    if (!sessionPath.empty()) s += ",\"session\":" + json::Quoted(sessionPath);
-    if (!saveError.empty()) s += ",\"session_saved\":false,\"session_error\":" + json::Quoted(saveError);
-    s += ",\"files\":[";
-    for (size_t i = 0; i < written.size(); ++i) s += (i ? "," : "") + json::Quoted(written[i]);
-    s += "],\"notes\":[";
-    for (size_t i = 0; i < notes.size(); ++i) s += (i ? "," : "") + json::Quoted(notes[i]);
-    return s + "]}\n";
-  }
+  if (o.json) return ResultJson(table, checks, manual, sessionPath, written, notes, saveError);
   std::string s = "point  level  litres\n";
   for (size_t i = 0; i < table.size(); ++i) {
     char line[96];
@@ -135,9 +146,6 @@ std::string ResultText(const Options& o, const tank::CalibrationTable& table, co
   for (const std::string& path : written) s += "written: " + path + "\n";
   return s;
 }
-
-// The sensor's serial number and firmware as read on connecting, for the certificate.
-constexpr uint32_t kParamSerial = 139, kParamFirmware = 140;
 
 std::string SensorText(CliSession& session, uint32_t index) {
   const CZentrelValue* v = session.Sensor().Data().Value(index);
@@ -190,8 +198,7 @@ std::unique_ptr<TankSession> NewSession(const Options& o, CliSession& session) {
   ApplyIdentityOptions(o.tank, p.identity);
   p.identity.sensorSerial = SensorText(session, kParamSerial);
   p.identity.sensorFirmware = SensorText(session, kParamFirmware);
-  const CZentrelValue* range = session.Sensor().Data().Value(kParamWmRng);
-  p.rangeTop = range && range->valid && range->intValue == 0 ? 1023 : 4095;
+  p.rangeTop = tank::SensorRangeTop(session.Sensor().Data());
   return std::make_unique<TankSession>(p);
 }
 
@@ -219,32 +226,54 @@ std::unique_ptr<TankSession> MakeSession(const Options& o, CliSession& link, Fil
   return nullptr;
 }
 
-// One "GD"; the level, or -1 when the sensor sent none.
-int32_t ReadLevel(CliSession& session, int& code) {
-  code = session.RunOperation([&] { return session.Sensor().SendParameterCommand(CmdGetData, false); });
-  const CZentrelValue* level = session.Sensor().Data().Value(1);  // UL
-  return code == kExitDone && level && level->valid ? level->intValue : -1;
-}
+// The CLI's state machine as a calibration run's level source.
+class CliLevelSource : public tank::ILevelSource {
+public:
+  explicit CliLevelSource(CSensor& sensor) : sensor_(sensor) {}
+  tank::LinkState Link() const override { return tank::LinkStateOf(sensor_.State()); }
+  bool Send(int commandKind) override { return sensor_.SendParameterCommand(commandKind, false) != 0; }
+  SensorParameters& Data() override { return sensor_.Data(); }
 
-struct Run {
+private:
+  CSensor& sensor_;
+};
+
+// The run's prompts, progress and ending rules on the terminal; the run itself is tank/'s.
+struct Run : tank::ICalibrationRunEvents {
   const Options& o;
   CliSession& link;
   TankSession& session;
   std::string path;
+  tank::CalibrationModeExit& exit;
   bool interactive;
+  tank::CalibrationRun* run = nullptr;
   int64_t lastRiseMs = 0;
   std::string shownStatus;
   size_t shownChecks = 0;
   std::string saveError;  // the first save that failed: the run then fails, whatever else it did
+  bool quit = false;
 
-  void Save() {
-    std::string error;
-    if (tank::SaveSession(path, session, &error)) return;
+  Run(const Options& options, CliSession& l, TankSession& s, std::string file, tank::CalibrationModeExit& e,
+      bool typing)
+      : o(options), link(l), session(s), path(std::move(file)), exit(e), interactive(typing) {}
+
+  void ModeEntered() override { exit.ModeEntered(); }
+  void ModeToEnd() override { exit.Request(); }
+  void LevelRead(int64_t nowMs, int32_t, bool) override {
+    if (session.Rising()) lastRiseMs = nowMs;
+    ShowStatus();
+  }
+  void PointTaken() override {
+    if (interactive) std::fputc('\a', stderr);  // the cue that a point was taken
+  }
+  void Changed() override { ShowStatus(); }
+  void SaveFailed(const std::string& error) override {
     std::fprintf(stderr, "zentrel-cli: cannot save the session to %s: %s\n", path.c_str(), error.c_str());
     if (saveError.empty()) saveError = error;
   }
-  void ShowStatus(int64_t now) {
-    const std::string status = session.StatusText(now);
+
+  void ShowStatus() {
+    const std::string status = run->StatusText();
     if (status != shownStatus) Progress(o, status);
     shownStatus = status;
     const auto checks = session.Checks();
@@ -254,12 +283,18 @@ struct Run {
   // What the person typed: false when the session is to end.
   bool Typed(const std::string& line, int64_t now) {
     if (line == "q" || line == "Q") return false;
+    const bool edit = line.empty() || line == "u" || line == "U";
+    if (edit && !run->Capturing()) {
+      // Without a fresh level the newest reading is stale, as in the window.
+      Progress(o, run->StatusText());
+      return true;
+    }
     if (line == "u" || line == "U") {
       if (session.DeleteLast()) Progress(o, "Последняя точка удалена");
-      Save();
+      run->Save();
     } else if (line.empty()) {
       if (session.CaptureNow(now)) {
-        Save();
+        run->Save();
         Progress(o, session.StatusText(now));
       }
     } else {
@@ -272,57 +307,52 @@ struct Run {
     if (o.tank.points && static_cast<int>(session.Points().size()) >= *o.tank.points) return true;
     return o.tank.automatic && now - lastRiseMs >= static_cast<int64_t>(o.tank.idleSeconds * 1000);
   }
+  // Checked at least every 100 ms while the loop waits.
+  bool Over(int64_t now) {
+    std::string line;
+    if (interactive && TypedLine(line) && !Typed(line, now)) quit = true;
+    return quit || Done(now) || run->Phase() == tank::RunPhase::Ended;
+  }
 
-  int Go() {
+  int Go(tank::CalibrationRun& calibration) {
+    run = &calibration;
     TMessageLoop& loop = TMessageLoop::Current();
     lastRiseMs = loop.NowMs();
+    if (!run->Begin()) return link.Sensor().State() == CSensor::Ready ? kExitUsage : kExitLinkEnded;
     if (interactive) Progress(o, "Enter — записать точку, u — удалить последнюю, q — закончить");
-    for (;;) {
-      int code = kExitDone;
-      const int32_t level = ReadLevel(link, code);
-      if (code != kExitDone) return code;
-      const int64_t now = loop.NowMs();
-      if (level >= 0 && session.OnReading(now, level)) {
-        Save();
-        if (interactive) std::fputc('\a', stderr);  // the cue that a point was taken
-      }
-      if (session.Rising()) lastRiseMs = now;
-      ShowStatus(now);
-      if (Done(now)) return kExitDone;
-      const int64_t next = now + session.Params().pollSeconds * 1000;
-      while (loop.NowMs() < next) {
-        loop.RunFor(std::min<int64_t>(100, next - loop.NowMs()));
-        if (InterruptCount::Count() > 0) return kExitStopped;
-        if (link.Sensor().State() != CSensor::Ready) return kExitLinkEnded;
-        std::string line;
-        if (interactive && TypedLine(line) && !Typed(line, loop.NowMs())) return kExitDone;
-      }
-    }
+    const int code = link.Wait([&] { return Over(loop.NowMs()); });
+    // A link ended for good ends the run without an end of the wait's own.
+    if (code == kExitDone && run->Phase() == tank::RunPhase::Ended) return kExitLinkEnded;
+    return code;
   }
 };
 
 // Takes the sensor out of the calibration mode and reads the flag back: on every way out of the
 // session. A read that Ctrl+C broke off is let finish first; a second Ctrl+C gives up.
-int LeaveCalibrationMode(const Options& o, CliSession& link) {
+int LeaveCalibrationMode(const Options& o, CliSession& link, tank::CalibrationModeExit& exit) {
+  if (!exit.Needed()) return kExitDone;
   link.SetGiveUp([] { return InterruptCount::Count() > 1; });
-  CSensor& sensor = link.Sensor();
-  if (sensor.State() != CSensor::Ready && sensor.State() != CSensor::Idle)
-    link.Wait([&] { return sensor.State() == CSensor::Ready; });
-  if (sensor.State() != CSensor::Ready) {
-    std::fprintf(stderr, "zentrel-cli: the sensor may still be in its calibration mode (TT): no link to switch it back\n");
-    return kExitLinkEnded;
-  }
+  exit.Request();
   Progress(o, "Выключение режима тарировки");
-  ForgetCalibrationFlag(sensor.Data());
-  int code = link.RunOperation([&] { return sensor.SendParameterCommand(static_cast<int>(CmdEndCalibration), false); });
-  if (code == kExitDone) code = link.RunOperation([&] { return sensor.SendParameterCommand(CmdGetAll, false); });
-  const CalibrationFlag flag = CalibrationFlagOf(sensor.Data());
-  if (code == kExitDone && flag == CalibrationFlag::Off) {
+  using Outcome = tank::CalibrationModeExit::Outcome;
+  Outcome outcome = Outcome::Nothing;
+  const int code = link.Wait([&] {
+    if (outcome == Outcome::Nothing) outcome = exit.Advance();
+    return outcome != Outcome::Nothing;
+  });
+  if (outcome == Outcome::Left) {
     Progress(o, "Режим тарировки выключен (TT = 0)");
     return kExitDone;
   }
-  std::fprintf(stderr, "zentrel-cli: the calibration mode was not switched off: %s\n", CalibrationFlagFailure(flag).c_str());
-  return code == kExitDone ? kExitRefused : code;
+  if (outcome == Outcome::Failed) {
+    std::fprintf(stderr, "zentrel-cli: the calibration mode was not switched off: %s\n",
+                 exit.Failure().c_str());
+    return kExitRefused;
+  }
+  std::fprintf(
+      stderr,
+      "zentrel-cli: the sensor may still be in its calibration mode (TT): no link to switch it back\n");
+  return code == kExitDone ? kExitLinkEnded : code;
 }
 
 std::vector<bool> ManualFlags(const TankSession& s) {
@@ -352,19 +382,20 @@ int RunTankCalibrate(const Options& o, CliSession& link) {
   // From here the session's own status line says what matters; the state machine's texts for a
   // poll every 2 s would bury it.
   link.ShowStatusTexts(false);
-  // The calibration mode shortens the sensor's measuring interval; it is sent as the actions
-  // menu sends it, and its answer (the sensor's log head) is not what the session needs.
-  Progress(o, "Включение режима тарировки");
   const InterruptCount interrupts;
   link.SetGiveUp([] { return InterruptCount::Count() > 0; });
-  code = link.RunOperation([&] { return link.Sensor().SendParameterCommand(CmdGetLog, false); });
-  Run run{o, link, *session, path, !o.tank.automatic && StdinIsTerminal(), 0, {}, 0, {}};
-  if (code == kExitDone) {
-    code = run.Go();
-    run.Save();
-  }
+  CliLevelSource source(link.Sensor());
+  tank::CalibrationModeExit exit(source);
+  Run run(o, link, *session, path, exit, !o.tank.automatic && StdinIsTerminal());
+  tank::CalibrationRun calibration(source, run);
+  calibration.Attach(*session, path);
+  link.SetNoticeObserver([&](uint32_t bits) { calibration.OnNotice((bits & CSensor::kUpdateValues) != 0); });
+  code = run.Go(calibration);
+  if (calibration.Phase() != tank::RunPhase::Idle) calibration.Save();
   // Whatever ended the session, the mode goes; a link that is gone for good cannot be told.
-  const int left = code == kExitUsage ? kExitDone : LeaveCalibrationMode(o, link);
+  calibration.Leave();
+  link.SetNoticeObserver({});
+  const int left = LeaveCalibrationMode(o, link, exit);
   if (code == kExitStopped) Progress(o, "Прервано (Ctrl+C); сессия сохранена: " + path);
   std::vector<std::string> written;
   std::vector<std::string> notes;

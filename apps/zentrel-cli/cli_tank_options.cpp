@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/number_text.h"
 #include "tank/number_text.h"
 
 namespace zentrel::cli {
@@ -11,7 +12,7 @@ bool Number(const std::string& arg, const std::function<bool(std::string&)>& val
             double& out, std::string& error) {
   std::string text;
   if (!value(text)) return false;
-  auto number = tank::ParseNumber(text);
+  auto number = ParseNumber(text, kLooseNumber);
   if (!number || *number < lo || *number > hi) {
     error = arg + " takes a number from " + tank::NumberText(lo) + " to " + tank::NumberText(hi);
     return false;
@@ -112,67 +113,6 @@ bool ParseTankOption(const std::string& arg, const std::function<bool(std::strin
     return false;
   }
   return true;
-}
-
-std::string TankUsageText() {
-  std::string text = R"(TANK CALIBRATION
-    tank-calibrate --portion L [--start L] [--tank L] [--points N] [--settle S] [--rise R]
-                   [--band D] [--poll S] [--out SESSION.json | --resume SESSION.json]
-                   [--export FORMAT:FILE]... [--auto [--idle S]]
-                   [--vehicle TEXT] [--tank-name TEXT] [--technician TEXT] [--customer TEXT]
-                   [--certificate FILE.html]
-                              guided calibration of a fuel sensor's tank: pour L litres at a
-                              time; a point is taken when the level has risen by R units (default
-                              15) and the readings stay within +-D units (default 3) as long as
-                              the slosh seen needs: three readings at least, S seconds (default
-                              8) at most, the whole S when no move from a steady level was seen;
-                              readings every --poll seconds (default 2).
-                              On a terminal: Enter takes a point now, u deletes the last point,
-                              q ends. --auto: no prompts; ends after N points or when the level
-                              has not risen for --idle seconds (default 300). The session is saved
-                              after every point (default: the data folder's Tank folder);
-                              --resume goes on with a saved one: only the sensor it was
-                              started with, and one run of a session at a time (a link is
-                              written through). A session holds 1000 points at most. On every
-                              way out (q, the end of --auto, a lost link that is back, Ctrl+C)
-                              the sensor is taken out of its calibration mode and its flag TT
-                              read back; exit code 1 when TT is not 0, 4 after Ctrl+C (a second
-                              Ctrl+C gives the switch-back up).
-                              --vehicle, --tank-name, --technician, --customer are stored in the
-                              session (given with --resume they replace the stored ones) and
-                              shown on the calibration certificate, which --certificate writes
-                              at the end: a self-contained HTML page to print and sign.
-    table --export FORMAT:FILE...
-                              read the sensor's 50-point table and export it
-    convert-table IN.csv|SESSION.json --export FORMAT:FILE... [--certificate FILE.html]
-                              convert a saved level,litres table, or re-open a stored
-                              calibration session (points, checks, exports; no sensor needed);
-                              the file's content tells which, and no export may overwrite it;
-                              --certificate writes a session's calibration certificate (the
-                              fields above, when given, replace the session's for the page)
-    Export formats:
-)";
-  for (const auto& f : tank::TableFormats()) {
-    std::string name(f.name);
-    text += "      " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') + std::string(f.description) + "\n";
-  }
-  text += R"(    --traccar-attribute NAME  the position attribute with the sensor's level (default adc1);
-                              the expression gives litres: make it Traccar's computed attribute
-                              "fuel" (litres), not "fuelLevel" (a percentage)
-    --wialon-sensor NAME      the Wialon sensor's name (default Топливо)
-    --wialon-param NAME       the message parameter with the level (default adc1)
-    --wialon-lower L, --wialon-upper L
-                              the sensor's bounds in litres (default 0 and the table's top)
-    --navixy-tracker ID, --navixy-sensor ID
-                              the tracker and sensor of the navixy-request body
-    Every format takes one point per level: at a repeated bottom level the largest litres are
-    kept, at a repeated top level the smallest (blind zones); said on stderr and in "notes".
-)";
-  text += "    With --json, tank-calibrate and convert-table print \"points\" (level, litres, manual),\n"
-          "    \"checks\" (point, kind, text), \"session\" (the file) and \"files\" (the exports);\n"
-          "    a session that could not be saved adds \"session_saved\": false and \"session_error\"\n"
-          "    and ends with status 1.\n";
-  return text;
 }
 
 }  // namespace zentrel::cli

@@ -37,7 +37,5 @@ struct TankOptions {
 // `arg` is not one. A bad value sets `error`.
 bool ParseTankOption(const std::string& arg, const std::function<bool(std::string&)>& value, TankOptions& tank,
                      std::string& error);
-// The help text's part for the tank commands.
-std::string TankUsageText();
 
 }  // namespace zentrel::cli

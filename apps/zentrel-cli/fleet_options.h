@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "apps/zentrel-cli/cli_options.h"
-#include "apps/zentrel-cli/fleet_jobs.h"
-#include "apps/zentrel-cli/fleet_scheduler.h"
+#include "fleet/fleet_jobs.h"
+#include "fleet/fleet_scheduler.h"
 
 namespace zentrel::cli {
 
 struct FleetOptions {
   std::string jobsFile;
   std::string outDir;
-  FleetPolicy policy;
-  Shard shard;
+  fleet::FleetPolicy policy;
+  fleet::Shard shard;
   bool force = false;
   double onlineWaitSeconds = 60;
   std::optional<double> timeoutSeconds;  // when given after the word fleet
@@ -44,6 +44,9 @@ struct MergeParse {
 };
 MergeParse ParseMergeOptions(const Options& global);
 
+// The fleet's page as text.
 const char* FleetUsageText();
+// The operations a fleet runs, as typed after its options.
+std::vector<std::string> FleetOperationWords();
 
 }  // namespace zentrel::cli

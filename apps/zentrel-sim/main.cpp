@@ -161,133 +161,194 @@ uint32_t Uint(const std::string& opt, const std::string& v) {
   return *n;
 }
 
-Args Parse(int argc, char** argv) {
-  Args a;
-  std::vector<std::string> av(argv + 1, argv + argc);
-  auto& o = a.options;
-  for (size_t i = 0; i < av.size(); ++i) {
-    const std::string& opt = av[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= av.size()) Fail(opt + " needs a value");
-      return av[++i];
-    };
-    auto num = [&]() { return Uint(opt, value()); };
-    static const std::map<std::string, std::string> kTiming = {
-        {"--answer-delay", "answer"},   {"--bt-switch", "bt"},          {"--scan-delay", "scan"},
-        {"--scan-duration", "scanlen"}, {"--connect-delay", "connect"}, {"--discovery-step", "discovery"},
-        {"--ble-interval", "interval"}, {"--packets", "packets"},       {"--sensor-delay", "sensor"},
-        {"--relay-latency", "latency"}, {"--relay-rate", "rate"},       {"--online-delay", "online"}};
-    if (opt == "--help" || opt == "-h") {
-      std::fputs(kUsage, stdout);
-      std::exit(0);
-    } else if (opt == "serial" || opt == "server") {
-      if (!a.mode.empty()) Fail("choose one of serial and server");
-      a.mode = opt;
-    } else if (opt == "--baud") {
-      a.baud = static_cast<int>(num());
-    } else if (opt == "--link") {
-      a.link = value();
-    } else if (opt == "--listen") {
-      a.listen = value();
-    } else if (opt == "--model") {
-      o.tracker.model = num();
-    } else if (opt == "--board") {
-      o.tracker.boardRevision = num();
-    } else if (opt == "--software") {
-      o.tracker.software = num();
-    } else if (opt == "--tracker-id") {
-      o.tracker.trackerId = num();
-    } else if (opt == "--tracker-password") {
-      o.tracker.password = value();
-    } else if (opt == "--bt-not-configured") {
-      o.tracker.btConfigured = false;
-    } else if (opt == "--text-notify") {
-      o.tracker.textNotifications = true;
-    } else if (opt == "--sensor") {
-      o.sensor.id = value();
-    } else if (opt == "--sensor-type") {
-      std::string t = value();
-      o.sensor.kind = t == "fuel" ? SimSensorKind::Fuel : t == "tilt" ? SimSensorKind::Tilt
-                      : t == "auto" ? SimSensorKind::Auto
-                                    : (Fail("--sensor-type is auto, fuel or tilt"), SimSensorKind::Auto);
-    } else if (opt == "--sensor-password") {
-      o.sensor.password = num();
-    } else if (opt == "--factory-password") {
-      o.sensor.factoryPassword = num();
-    } else if (opt == "--log-blocks") {
-      o.sensor.logBlocks = num();
-    } else if (opt == "--log") {
-      std::string m = value();
-      o.sensor.logMode = m == "valid" ? SimLogMode::Valid : m == "partly" ? SimLogMode::PartlyValid
-                         : m == "refused" ? SimLogMode::Refused
-                                          : (Fail("--log is valid, partly or refused"), SimLogMode::Valid);
-    } else if (opt == "--log-events") {
-      std::string error;
-      LogStoryPlan story;
-      if (!ParseLogStory(value(), story, error)) Fail(error);
-      o.sensor.story = story;
-    } else if (opt == "--log-truth") {
-      a.logTruth = value();
-    } else if (opt == "--seed") {
-      o.sensor.seed = num();
-    } else if (IsTankOption(opt)) {
-      std::string error;
-      if (!ApplyTankOption(opt, value(), o.sensor.tank, error)) Fail(error);
-    } else if (opt == "--realistic") {
-      a.realistic = true;
-    } else if (kTiming.count(opt)) {
-      a.timing[kTiming.at(opt)] = num();
-    } else if (opt == "--silent") {
-      o.faults.trackerSilent = true;
-    } else if (opt == "--no-sensor") {
-      o.faults.sensorAbsent = true;
-    } else if (opt == "--ble-drop-after") {
-      o.faults.bleDropAfterMs = num();
-    } else if (opt == "--sensor-silent") {
-      o.faults.sensorSilent = true;
-    } else if (opt == "--sensor-refuses") {
-      o.faults.sensorRefusesWrites = true;
-    } else if (opt == "--refuse") {
-      std::string v = value();
-      size_t eq = v.rfind('=');
-      if (eq == std::string::npos || eq == 0) Fail("--refuse takes PREFIX=CODE");
-      o.faults.refuse[v.substr(0, eq)] = static_cast<int>(Uint(opt, v.substr(eq + 1)));
-    } else if (opt == "--junk-every") {
-      o.faults.junkEvery = static_cast<int>(num());
-    } else if (opt == "--cut-every") {
-      o.faults.cutEvery = static_cast<int>(num());
-    } else if (opt == "--drop-after-bytes") {
-      o.faults.dropLinkAfterRawBytes = num();
-    } else if (opt == "--never-online") {
-      o.faults.serverNeverConnects = true;
-    } else if (opt == "--foreign-device") {
-      o.faults.foreignDevice = true;
-    } else if (opt == "--notify-fails") {
-      o.faults.notifyFails = true;
-    } else if (opt == "--lose-reply-end") {
-      o.faults.repliesLoseTheirEnd = true;
-    } else if (opt == "--damage-reply-end") {
-      o.faults.lastNotifyMalformed = true;
-    } else if (opt == "--fleet") {
-      a.fleet.count = num();
-    } else if (opt == "--fleet-offline") {
-      a.fleet.offlinePercent = num();
-    } else if (opt == "--fleet-refusing") {
-      a.fleet.refusingPercent = num();
-    } else if (opt == "--fleet-wrong-password") {
-      a.fleet.wrongPasswordPercent = num();
-    } else if (opt == "--fleet-jobs") {
-      a.fleetJobs = value();
-    } else if (opt == "--estimate") {
-      a.estimate = num();
-    } else if (opt == "--verbose") {
-      a.verbose = true;
-    } else {
-      Fail("unknown option " + opt);
-    }
+// The command line's words, one option at a time, with the value the option takes.
+class OptionWords {
+public:
+  OptionWords(int argc, char** argv) : words_(argv + 1, argv + argc) {}
+  // Moves to the next option; false after the last.
+  bool Next() { return ++at_ < words_.size(); }
+  const std::string& Option() const { return words_[at_]; }
+  // The option's value: the word after it.
+  std::string Value() {
+    if (at_ + 1 >= words_.size()) Fail(Option() + " needs a value");
+    return words_[++at_];
   }
-  if (a.realistic) o.timing = SimTiming::Realistic();
-  auto& t = o.timing;
+  uint32_t Number() {
+    const std::string option = Option();
+    return Uint(option, Value());
+  }
+
+private:
+  std::vector<std::string> words_;
+  size_t at_ = static_cast<size_t>(-1);
+};
+
+// Each returns false when the option is not one of its own.
+bool ParseProgramOption(OptionWords& w, Args& a) {
+  const std::string& opt = w.Option();
+  if (opt == "--help" || opt == "-h") {
+    std::fputs(kUsage, stdout);
+    std::exit(0);
+  } else if (opt == "serial" || opt == "server") {
+    if (!a.mode.empty()) Fail("choose one of serial and server");
+    a.mode = opt;
+  } else if (opt == "--baud") {
+    a.baud = static_cast<int>(w.Number());
+  } else if (opt == "--link") {
+    a.link = w.Value();
+  } else if (opt == "--listen") {
+    a.listen = w.Value();
+  } else if (opt == "--estimate") {
+    a.estimate = w.Number();
+  } else if (opt == "--verbose") {
+    a.verbose = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseTrackerOption(OptionWords& w, SimTrackerOptions& t) {
+  const std::string& opt = w.Option();
+  if (opt == "--model") {
+    t.model = w.Number();
+  } else if (opt == "--board") {
+    t.boardRevision = w.Number();
+  } else if (opt == "--software") {
+    t.software = w.Number();
+  } else if (opt == "--tracker-id") {
+    t.trackerId = w.Number();
+  } else if (opt == "--tracker-password") {
+    t.password = w.Value();
+  } else if (opt == "--bt-not-configured") {
+    t.btConfigured = false;
+  } else if (opt == "--text-notify") {
+    t.textNotifications = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseSensorOption(OptionWords& w, Args& a) {
+  const std::string& opt = w.Option();
+  SimSensorOptions& s = a.options.sensor;
+  if (opt == "--sensor") {
+    s.id = w.Value();
+  } else if (opt == "--sensor-type") {
+    std::string t = w.Value();
+    s.kind = t == "fuel"   ? SimSensorKind::Fuel
+             : t == "tilt" ? SimSensorKind::Tilt
+             : t == "auto" ? SimSensorKind::Auto
+                           : (Fail("--sensor-type is auto, fuel or tilt"), SimSensorKind::Auto);
+  } else if (opt == "--sensor-password") {
+    s.password = w.Number();
+  } else if (opt == "--factory-password") {
+    s.factoryPassword = w.Number();
+  } else if (opt == "--log-blocks") {
+    s.logBlocks = w.Number();
+  } else if (opt == "--log") {
+    std::string m = w.Value();
+    s.logMode = m == "valid"     ? SimLogMode::Valid
+                : m == "partly"  ? SimLogMode::PartlyValid
+                : m == "refused" ? SimLogMode::Refused
+                                 : (Fail("--log is valid, partly or refused"), SimLogMode::Valid);
+  } else if (opt == "--log-events") {
+    std::string error;
+    LogStoryPlan story;
+    if (!ParseLogStory(w.Value(), story, error)) Fail(error);
+    s.story = story;
+  } else if (opt == "--log-truth") {
+    a.logTruth = w.Value();
+  } else if (opt == "--seed") {
+    s.seed = w.Number();
+  } else if (IsTankOption(opt)) {
+    std::string error;
+    if (!ApplyTankOption(opt, w.Value(), s.tank, error)) Fail(error);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseTimingOption(OptionWords& w, Args& a) {
+  static const std::map<std::string, std::string> kTiming = {
+      {"--answer-delay", "answer"},   {"--bt-switch", "bt"},          {"--scan-delay", "scan"},
+      {"--scan-duration", "scanlen"}, {"--connect-delay", "connect"}, {"--discovery-step", "discovery"},
+      {"--ble-interval", "interval"}, {"--packets", "packets"},       {"--sensor-delay", "sensor"},
+      {"--relay-latency", "latency"}, {"--relay-rate", "rate"},       {"--online-delay", "online"}};
+  const std::string& opt = w.Option();
+  if (opt == "--realistic") {
+    a.realistic = true;
+  } else if (kTiming.count(opt)) {
+    a.timing[kTiming.at(opt)] = w.Number();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseFaultOption(OptionWords& w, SimFaults& f) {
+  const std::string& opt = w.Option();
+  if (opt == "--silent") {
+    f.trackerSilent = true;
+  } else if (opt == "--no-sensor") {
+    f.sensorAbsent = true;
+  } else if (opt == "--ble-drop-after") {
+    f.bleDropAfterMs = w.Number();
+  } else if (opt == "--sensor-silent") {
+    f.sensorSilent = true;
+  } else if (opt == "--sensor-refuses") {
+    f.sensorRefusesWrites = true;
+  } else if (opt == "--refuse") {
+    std::string v = w.Value();
+    size_t eq = v.rfind('=');
+    if (eq == std::string::npos || eq == 0) Fail("--refuse takes PREFIX=CODE");
+    f.refuse[v.substr(0, eq)] = static_cast<int>(Uint(opt, v.substr(eq + 1)));
+  } else if (opt == "--junk-every") {
+    f.junkEvery = static_cast<int>(w.Number());
+  } else if (opt == "--cut-every") {
+    f.cutEvery = static_cast<int>(w.Number());
+  } else if (opt == "--drop-after-bytes") {
+    f.dropLinkAfterRawBytes = w.Number();
+  } else if (opt == "--never-online") {
+    f.serverNeverConnects = true;
+  } else if (opt == "--foreign-device") {
+    f.foreignDevice = true;
+  } else if (opt == "--notify-fails") {
+    f.notifyFails = true;
+  } else if (opt == "--lose-reply-end") {
+    f.repliesLoseTheirEnd = true;
+  } else if (opt == "--damage-reply-end") {
+    f.lastNotifyMalformed = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseFleetOption(OptionWords& w, Args& a) {
+  const std::string& opt = w.Option();
+  if (opt == "--fleet") {
+    a.fleet.count = w.Number();
+  } else if (opt == "--fleet-offline") {
+    a.fleet.offlinePercent = w.Number();
+  } else if (opt == "--fleet-refusing") {
+    a.fleet.refusingPercent = w.Number();
+  } else if (opt == "--fleet-wrong-password") {
+    a.fleet.wrongPasswordPercent = w.Number();
+  } else if (opt == "--fleet-jobs") {
+    a.fleetJobs = w.Value();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// --realistic first, the timings given one by one over it.
+void ApplyTiming(Args& a) {
+  if (a.realistic) a.options.timing = SimTiming::Realistic();
+  auto& t = a.options.timing;
   const std::map<std::string, int64_t*> slots = {
       {"answer", &t.answerLatencyMs}, {"bt", &t.btSwitchMs},         {"scan", &t.scanDelayMs},
       {"scanlen", &t.scanDurationMs}, {"connect", &t.connectDelayMs}, {"discovery", &t.discoveryStepMs},
@@ -302,11 +363,23 @@ Args Parse(int argc, char** argv) {
       *slots.at(key) = v;
     }
   }
+}
+
+Args Parse(int argc, char** argv) {
+  Args a;
+  OptionWords words(argc, argv);
+  while (words.Next()) {
+    if (!ParseProgramOption(words, a) && !ParseTrackerOption(words, a.options.tracker) &&
+        !ParseSensorOption(words, a) && !ParseTimingOption(words, a) &&
+        !ParseFaultOption(words, a.options.faults) && !ParseFleetOption(words, a))
+      Fail("unknown option " + words.Option());
+  }
+  ApplyTiming(a);
   if (a.mode.empty() && a.estimate < 0) Fail("say serial or server");
   if (a.fleet.count > 0 && a.mode != "server") Fail("--fleet is for the server");
-  if (!a.logTruth.empty() && !o.sensor.story) Fail("--log-truth needs --log-events");
-  a.fleet.baseId = o.tracker.trackerId;
-  a.fleet.passwordRule = o.tracker.password;
+  if (!a.logTruth.empty() && !a.options.sensor.story) Fail("--log-truth needs --log-events");
+  a.fleet.baseId = a.options.tracker.trackerId;
+  a.fleet.passwordRule = a.options.tracker.password;
   return a;
 }
 
@@ -342,87 +415,212 @@ void PrintEstimate(SimOptions o, uint32_t blocks, int baud) {
   }
 }
 
-int Main(int argc, char** argv) {
-  Args a = Parse(argc, argv);
-  SimOptions& o = a.options;
-  if (a.estimate >= 0) {
-    PrintEstimate(o, static_cast<uint32_t>(a.estimate), a.baud);
-    return 0;
-  }
-
-  // Ctrl-C and termination end the run cleanly (the terminal link is removed on the way out).
+// Ctrl-C and termination end the run cleanly (the terminal link is removed on the way out): they
+// arrive on the returned descriptor (-1 when it could not be made).
+int BlockEndSignals() {
   sigset_t mask;
   sigemptyset(&mask);
   sigaddset(&mask, SIGINT);
   sigaddset(&mask, SIGTERM);
   sigprocmask(SIG_BLOCK, &mask, nullptr);
-  int sigFd = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
   signal(SIGPIPE, SIG_IGN);
+  return signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
+}
 
-  TMessageLoop& loop = TMessageLoop::Current();
-  TSimIo io(loop);
-  CSimTracker tracker(o, loop);
-  std::unique_ptr<CSimPtyTransport> pty;
-  std::unique_ptr<CSimFleet> fleet;
-  std::unique_ptr<CSimTcpServer> server;
+void PrintTraffic(CSimTracker& tracker) {
+  tracker.SetTrafficTap([](bool received, std::string_view text) {
+    std::fprintf(stderr, "%s %s%s", received ? ">>" : "<<", Printable(text).c_str(), received ? "\n" : "");
+    if (!received && (text.empty() || text.back() != '\n')) std::fputc('\n', stderr);
+  });
+}
 
-  if (a.verbose) {
-    tracker.SetTrafficTap([](bool received, std::string_view text) {
-      std::fprintf(stderr, "%s %s%s", received ? ">>" : "<<", Printable(text).c_str(), received ? "\n" : "");
-      if (!received && (text.empty() || text.back() != '\n')) std::fputc('\n', stderr);
-    });
-  }
+// The story's refuels and drains as they happened, when asked for; false when not written.
+bool WriteLogTruth(const Args& a, CSimTracker& tracker) {
+  const CSimLogStory* story = tracker.Sensor().Story();
+  if (!story || a.logTruth.empty()) return true;
+  if (WriteFileAtomically(a.logTruth, StoryTruthCsv(story->Truth()), 0644)) return true;
+  std::fprintf(stderr, "zentrel-sim: cannot write %s\n", a.logTruth.c_str());
+  return false;
+}
 
-  if (const CSimLogStory* story = tracker.Sensor().Story(); story && !a.logTruth.empty()) {
-    if (!WriteFileAtomically(a.logTruth, StoryTruthCsv(story->Truth()), 0644)) {
-      std::fprintf(stderr, "zentrel-sim: cannot write %s\n", a.logTruth.c_str());
-      return 1;
-    }
-  }
-
+void PrintTracker(const SimOptions& o, CSimTracker& tracker) {
   const char* dialect = tracker.Dialect() == SimDialect::Gatc ? "GATC" : "C";
   std::printf("Tracker Kyrrel-%u board %u software %u (%s dialect), ID %u; sensor %s (%s), address %s\n",
               o.tracker.model, o.tracker.boardRevision, o.tracker.software, dialect, o.tracker.trackerId,
               o.sensor.id.c_str(), tracker.Sensor().Kind() == SimSensorKind::Tilt ? "tilt" : "fuel",
               tracker.Sensor().Address().c_str());
-  if (a.mode == "serial") {
-    pty = std::make_unique<CSimPtyTransport>(tracker, io, a.baud, a.link);
-    if (!pty->Open()) {
-      std::fprintf(stderr, "zentrel-sim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
-      return 1;
+}
+
+// The transports the tracker is reached through, kept for the run.
+struct Transports {
+  std::unique_ptr<CSimPtyTransport> pty;
+  std::unique_ptr<CSimFleet> fleet;
+  std::unique_ptr<CSimTcpServer> server;
+};
+
+bool OpenSerial(const Args& a, CSimTracker& tracker, TSimIo& io, Transports& t) {
+  t.pty = std::make_unique<CSimPtyTransport>(tracker, io, a.baud, a.link);
+  if (!t.pty->Open()) {
+    std::fprintf(stderr, "zentrel-sim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
+    return false;
+  }
+  t.pty->OnReopen([](const std::string& path) {
+    std::printf("Link restored on %s\n", path.c_str());
+    std::fflush(stdout);
+  });
+  std::printf("Serial port: %s%s%s\n", t.pty->SlavePath().c_str(), a.link.empty() ? "" : " linked as ",
+              a.link.c_str());
+  return true;
+}
+
+bool OpenServer(const Args& a, CSimTracker& tracker, TMessageLoop& loop, TSimIo& io, Transports& t) {
+  const size_t colon = a.listen.rfind(':');
+  if (colon == std::string::npos) Fail("--listen takes HOST:PORT");
+  auto port = SimParseUint(a.listen.substr(colon + 1));
+  if (!port || *port > 65535) Fail("--listen takes HOST:PORT");
+  if (a.fleet.count > 0) {
+    t.fleet = std::make_unique<CSimFleet>(a.fleet, a.options, loop);
+    t.server = std::make_unique<CSimTcpServer>(t.fleet->Lookup(), io);
+    if (!a.fleetJobs.empty() && !WriteFileAtomically(a.fleetJobs, t.fleet->JobsCsv(), 0600)) {
+      std::fprintf(stderr, "zentrel-sim: cannot write %s\n", a.fleetJobs.c_str());
+      return false;
     }
-    pty->OnReopen([&](const std::string& path) {
-      std::printf("Link restored on %s\n", path.c_str());
-      std::fflush(stdout);
-    });
-    std::printf("Serial port: %s%s%s\n", pty->SlavePath().c_str(), a.link.empty() ? "" : " linked as ",
-                a.link.c_str());
   } else {
-    size_t colon = a.listen.rfind(':');
-    if (colon == std::string::npos) Fail("--listen takes HOST:PORT");
-    auto port = SimParseUint(a.listen.substr(colon + 1));
-    if (!port || *port > 65535) Fail("--listen takes HOST:PORT");
-    if (a.fleet.count > 0) {
-      fleet = std::make_unique<CSimFleet>(a.fleet, o, loop);
-      server = std::make_unique<CSimTcpServer>(fleet->Lookup(), io);
-      if (!a.fleetJobs.empty() && !WriteFileAtomically(a.fleetJobs, fleet->JobsCsv(), 0600)) {
-        std::fprintf(stderr, "zentrel-sim: cannot write %s\n", a.fleetJobs.c_str());
-        return 1;
+    t.server = std::make_unique<CSimTcpServer>(tracker, io);
+  }
+  if (!t.server->Listen(a.listen.substr(0, colon), static_cast<uint16_t>(*port))) {
+    std::fprintf(stderr, "zentrel-sim: cannot listen on %s: %s\n", a.listen.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (t.fleet) {
+    std::printf("Configuration server: %s (fleet of %u trackers, IDs %u to %u)\n",
+                t.server->Address().c_str(), a.fleet.count, a.fleet.baseId,
+                a.fleet.baseId + a.fleet.count - 1);
+  } else {
+    std::printf("Configuration server: %s (tracker ID %u)\n", t.server->Address().c_str(),
+                a.options.tracker.trackerId);
+  }
+  return true;
+}
+
+// The commands typed at the console while the simulator runs.
+class Console {
+public:
+  Console(CSimTracker& tracker, Transports& transports, bool& quit)
+      : tracker_(tracker), transports_(transports), quit_(quit) {}
+
+  // Reads standard input when it is a terminal or the tests' pipe.
+  void Watch(TSimIo& io) {
+    if (!isatty(STDIN_FILENO) && !std::getenv("ZENTREL_SIM_STDIN")) return;
+    io.Watch(STDIN_FILENO, POLLIN, [this, &io](short) { ReadTyped(io); });
+  }
+
+private:
+  void ReadTyped(TSimIo& io) {
+    char buf[256];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) {
+      io.Unwatch(STDIN_FILENO);
+      return;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == '\n') {
+        Command(typed_);
+        typed_.clear();
+      } else {
+        typed_ += buf[i];
       }
-    } else {
-      server = std::make_unique<CSimTcpServer>(tracker, io);
-    }
-    if (!server->Listen(a.listen.substr(0, colon), static_cast<uint16_t>(*port))) {
-      std::fprintf(stderr, "zentrel-sim: cannot listen on %s: %s\n", a.listen.c_str(), std::strerror(errno));
-      return 1;
-    }
-    if (fleet) {
-      std::printf("Configuration server: %s (fleet of %u trackers, IDs %u to %u)\n", server->Address().c_str(),
-                  a.fleet.count, a.fleet.baseId, a.fleet.baseId + a.fleet.count - 1);
-    } else {
-      std::printf("Configuration server: %s (tracker ID %u)\n", server->Address().c_str(), o.tracker.trackerId);
     }
   }
+  void Command(const std::string& line) {
+    auto sp = line.find(' ');
+    std::string cmd = line.substr(0, sp), arg = sp == std::string::npos ? "" : line.substr(sp + 1);
+    if (!LinkCommand(cmd, arg) && !TankCommand(cmd, arg) && !cmd.empty()) {
+      std::printf(
+          "commands: status, drop-ble, drop-link, sensor-away, sensor-back, silent on|off, "
+          "sensor-silent on|off, cut, junk N, offline, pour L, drain L, quit\n");
+    }
+    std::fflush(stdout);
+  }
+  bool LinkCommand(const std::string& cmd, const std::string& arg) {
+    if (cmd == "quit" || cmd == "exit") {
+      quit_ = true;
+    } else if (cmd == "status") {
+      PrintStatus();
+    } else if (cmd == "drop-ble") {
+      tracker_.DropBleLink();
+    } else if (cmd == "drop-link") {
+      if (transports_.server) {
+        transports_.server->DropClients();
+      } else {
+        tracker_.DropLink();
+      }
+    } else if (cmd == "offline" && transports_.server) {
+      transports_.server->TrackerOffline();
+    } else if (cmd == "sensor-away") {
+      tracker_.SetSensorPresent(false);
+    } else if (cmd == "sensor-back") {
+      tracker_.SetSensorPresent(true);
+    } else if (cmd == "silent") {
+      tracker_.SetSilent(arg != "off");
+    } else if (cmd == "sensor-silent") {
+      tracker_.SetSensorSilent(arg != "off");
+    } else if (cmd == "cut") {
+      tracker_.CutNextLine();
+    } else if (cmd == "junk") {
+      tracker_.SetJunkEvery(static_cast<int>(SimParseUint(arg).value_or(0)));
+    } else {
+      return false;
+    }
+    return true;
+  }
+  bool TankCommand(const std::string& cmd, const std::string& arg) {
+    if ((cmd != "pour" && cmd != "drain") || std::strtod(arg.c_str(), nullptr) <= 0) return false;
+    const double litres = std::strtod(arg.c_str(), nullptr);
+    const double moved = tracker_.Sensor().Pour(cmd == "pour" ? litres : -litres);
+    if (const CSimTank* tank = tracker_.Sensor().Tank()) {
+      std::printf("%s %.1f l, %.1f l of %.0f l in the tank\n", moved >= 0 ? "poured" : "drained",
+                  moved >= 0 ? moved : -moved, tank->Litres(), tank->Volume());
+    } else {
+      std::printf("the sensor has no tank (a tilt sensor)\n");
+    }
+    return true;
+  }
+  void PrintStatus() {
+    CSimTracker& t = tracker_;
+    std::printf(
+        "link %s, Bluetooth %s (state %d), scanning %s, BLE %s, notifications %s, routing %d, "
+        "stored %zu records / %zu bytes, %llu lines received\n",
+        t.Attached() ? "up" : "down", t.BluetoothOn() ? "on" : "off", t.BluetoothState(),
+        t.Scanning() ? "yes" : "no", t.BleConnected() ? "connected" : "not connected",
+        t.NotificationsEnabled() ? "on" : "off", t.Routing(), t.StoredRecords(), t.StoredBytes(),
+        static_cast<unsigned long long>(t.LinesReceived()));
+  }
+
+  CSimTracker& tracker_;
+  Transports& transports_;
+  bool& quit_;
+  std::string typed_;
+};
+
+int Main(int argc, char** argv) {
+  Args a = Parse(argc, argv);
+  const SimOptions& o = a.options;
+  if (a.estimate >= 0) {
+    PrintEstimate(o, static_cast<uint32_t>(a.estimate), a.baud);
+    return 0;
+  }
+  const int sigFd = BlockEndSignals();
+  TMessageLoop& loop = TMessageLoop::Current();
+  TSimIo io(loop);
+  CSimTracker tracker(o, loop);
+  Transports transports;
+  if (a.verbose) PrintTraffic(tracker);
+  if (!WriteLogTruth(a, tracker)) return 1;
+  PrintTracker(o, tracker);
+  const bool open = a.mode == "serial" ? OpenSerial(a, tracker, io, transports)
+                                       : OpenServer(a, tracker, loop, io, transports);
+  if (!open) return 1;
   if (o.timing.realistic || o.timing.bleIntervalMs > 0 || o.timing.relayBytesPerSec > 0) {
     PrintEstimate(o, o.sensor.logBlocks, a.baud);
     if (o.sensor.logBlocks != 720) PrintEstimate(o, 720, a.baud);
@@ -436,74 +634,8 @@ int Main(int argc, char** argv) {
       while (read(sigFd, &si, sizeof si) == sizeof si) quit = true;
     });
   }
-  std::string typed;
-  auto command = [&](const std::string& line) {
-    auto sp = line.find(' ');
-    std::string cmd = line.substr(0, sp), arg = sp == std::string::npos ? "" : line.substr(sp + 1);
-    if (cmd == "quit" || cmd == "exit") {
-      quit = true;
-    } else if (cmd == "status") {
-      std::printf("link %s, Bluetooth %s (state %d), scanning %s, BLE %s, notifications %s, routing %d, "
-                  "stored %zu records / %zu bytes, %llu lines received\n",
-                  tracker.Attached() ? "up" : "down", tracker.BluetoothOn() ? "on" : "off", tracker.BluetoothState(),
-                  tracker.Scanning() ? "yes" : "no", tracker.BleConnected() ? "connected" : "not connected",
-                  tracker.NotificationsEnabled() ? "on" : "off", tracker.Routing(), tracker.StoredRecords(),
-                  tracker.StoredBytes(), static_cast<unsigned long long>(tracker.LinesReceived()));
-    } else if (cmd == "drop-ble") {
-      tracker.DropBleLink();
-    } else if (cmd == "drop-link") {
-      if (server) {
-        server->DropClients();
-      } else {
-        tracker.DropLink();
-      }
-    } else if (cmd == "offline" && server) {
-      server->TrackerOffline();
-    } else if (cmd == "sensor-away") {
-      tracker.SetSensorPresent(false);
-    } else if (cmd == "sensor-back") {
-      tracker.SetSensorPresent(true);
-    } else if (cmd == "silent") {
-      tracker.SetSilent(arg != "off");
-    } else if (cmd == "sensor-silent") {
-      tracker.SetSensorSilent(arg != "off");
-    } else if (cmd == "cut") {
-      tracker.CutNextLine();
-    } else if (cmd == "junk") {
-      tracker.SetJunkEvery(static_cast<int>(SimParseUint(arg).value_or(0)));
-    } else if ((cmd == "pour" || cmd == "drain") && std::strtod(arg.c_str(), nullptr) > 0) {
-      const double litres = std::strtod(arg.c_str(), nullptr);
-      const double moved = tracker.Sensor().Pour(cmd == "pour" ? litres : -litres);
-      if (const CSimTank* tank = tracker.Sensor().Tank()) {
-        std::printf("%s %.1f l, %.1f l of %.0f l in the tank\n", moved >= 0 ? "poured" : "drained",
-                    moved >= 0 ? moved : -moved, tank->Litres(), tank->Volume());
-      } else {
-        std::printf("the sensor has no tank (a tilt sensor)\n");
-      }
-    } else if (!cmd.empty()) {
-      std::printf("commands: status, drop-ble, drop-link, sensor-away, sensor-back, silent on|off, "
-                  "sensor-silent on|off, cut, junk N, offline, pour L, drain L, quit\n");
-    }
-    std::fflush(stdout);
-  };
-  if (isatty(STDIN_FILENO) || std::getenv("ZENTREL_SIM_STDIN")) {
-    io.Watch(STDIN_FILENO, POLLIN, [&](short) {
-      char buf[256];
-      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-      if (n <= 0) {
-        io.Unwatch(STDIN_FILENO);
-        return;
-      }
-      for (ssize_t i = 0; i < n; ++i) {
-        if (buf[i] == '\n') {
-          command(typed);
-          typed.clear();
-        } else {
-          typed += buf[i];
-        }
-      }
-    });
-  }
+  Console console(tracker, transports, quit);
+  console.Watch(io);
   while (!quit) io.RunOnce(500);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "documents/fleet_page.h"
 
+#include "documents/fleet_failure_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +49,46 @@ TEST(GroupByVehicleTest, TheVehicleColumnGroupsAcrossTrackersAndKeepsFailures) {
   EXPECT_EQ(rows[0].failed, 1u);
   EXPECT_EQ(rows[0].reported, 1u);
   ASSERT_EQ(rows[0].failures.size(), 1u);
-  EXPECT_EQ(rows[0].failures[0], "E4: link failed — Трекер не в сети");
+  EXPECT_EQ(rows[0].failures[0].sensorId, "E4");
+  EXPECT_EQ(rows[0].failures[0].text, "Трекер не в сети");  // already Russian: no small print
+  EXPECT_EQ(rows[0].failures[0].detail, "");
+}
+
+TEST(FleetReasonTest, TheRunnersReasonsAreSaidInRussian) {
+  const struct {
+    const char* reason;
+    const char* russian;
+  } cases[] = {
+      {"the sensor refused the log: wrong sensor password", "датчик не выдал лог: неверный пароль датчика"},
+      {"the sensor refused the command", "датчик отклонил команду"},
+      {"the configuration server refused the login: wrong tracker ID or password",
+       "сервер конфигурации не принял вход: неверный номер или пароль трекера"},
+      {"the configuration server refused the login (busy)", "сервер конфигурации не принял вход"},
+      {"settings differ: wm_rng, TO", "настройки датчика отличаются от заданных: wm_rng, TO"},
+      {"the tracker was not online within 60 s", "трекер не вышел на связь за отведённое время"},
+      {"line 7: no tracker ID", "ошибка в файле заданий"},
+      {"Трекер не в сети", "Трекер не в сети"},
+      {"something nobody wrote yet", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FleetReasonInRussian(c.reason), c.russian) << c.reason;
+}
+
+TEST(FleetPageTest, AFailureIsToldInRussianWithTheRunnersWordsInSmallPrint) {
+  FleetPageData d;
+  d.title = "month";
+  auto failed = Failed("300", "E3", "the tracker was not online within 60 s <now>");
+  failed.status = "нет связи";
+  auto odd = Failed("400", "E4", "an odd <reason>");
+  odd.status = "ошибка";
+  d.rows = GroupByVehicle({failed, odd});
+  const std::string page = FleetPageHtml(d);
+  EXPECT_NE(page.find("E3: нет связи — трекер не вышел на связь за отведённое время<br><small class=\"detail\" lang=\"en\">"
+                      "the tracker was not online within 60 s &lt;now&gt;</small>"),
+            std::string::npos)
+      << page;
+  // Not one of the known: the kind in Russian, the runner's words beneath.
+  EXPECT_NE(page.find("E4: ошибка<br><small class=\"detail\" lang=\"en\">an odd &lt;reason&gt;</small>"), std::string::npos);
 }
 
 TEST(FleetPageTest, ListsEveryVehicleWithItsLinksAndTheTotals) {

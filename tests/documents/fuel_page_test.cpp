@@ -102,6 +102,12 @@ TEST(FuelPageTest, TheVehiclesNameIsText) {
   EXPECT_NE(page.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
 }
 
+TEST(FuelPageTest, ALogNamingNothingIsTitledWithoutADanglingColon) {
+  const std::string page = FuelPageHtml(PageOf(LogOf(DayWithEvents(1000)), ""));
+  EXPECT_NE(page.find("<h1>Отчёт по топливу</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<title>Отчёт по топливу</title>"), std::string::npos);
+}
+
 TEST(ThinnedTest, KeepsTheSpikeAndAtMostTwoPointsAColumn) {
   std::vector<ChartPoint> run;
   for (int i = 0; i < 10000; ++i) run.push_back({static_cast<double>(i), i == 5003 ? 900.0 : 100.0});

@@ -319,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(Pty, CliPasswords, ::testing::Values(Path::Serial),
 
 TEST(CliUsage, BadArgumentsExitWithUsage) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"frobnicate"}, {"--port", "/dev/x", "--demo", "read"}, {"log"}, {"set-mode", "--wm", "1", "--range", "0"},
+           {"frobnicate"}, {"help", "frobnicate"}, {"--demo", "read", "--portion", "20"},
+           {"--port", "/dev/x", "--demo", "read"}, {"log"}, {"set-mode", "--wm", "1", "--range", "0"},
            {"--tracker-password", "12\r\n34", "read"},
            // Values the settings file cannot keep are refused where they are typed.
            {"--tracker-password", "12,34", "read"}, {"--tracker-password", " 1234", "read"},

@@ -13,9 +13,9 @@
 #include <sstream>
 #include <thread>
 
-#include "apps/zentrel-cli/fleet_folder.h"
-#include "apps/zentrel-cli/fleet_jobs.h"
-#include "apps/zentrel-cli/fleet_result.h"
+#include "fleet/fleet_folder.h"
+#include "fleet/fleet_jobs.h"
+#include "fleet/fleet_result.h"
 #include "tests/e2e/process.h"
 #include "tests/foundation/temp_dir.h"
 
@@ -23,8 +23,8 @@ namespace zentrel::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using cli::JobResult;
-using cli::JobStatus;
+using fleet::JobResult;
+using fleet::JobStatus;
 
 using testing::ReadAll;
 
@@ -46,7 +46,7 @@ std::vector<JobResult> Summary(const std::string& dir) {
   std::vector<JobResult> rows;
   std::vector<std::string> extra;
   std::string error;
-  EXPECT_TRUE(cli::ResultsFromSummaryCsv(ReadAll(dir + "/summary.csv"), rows, extra, error)) << dir << ": " << error;
+  EXPECT_TRUE(fleet::ResultsFromSummaryCsv(ReadAll(dir + "/summary.csv"), rows, extra, error)) << dir << ": " << error;
   return rows;
 }
 
@@ -54,7 +54,7 @@ std::vector<JobResult> Summary(const std::string& dir) {
 std::string Essence(const std::vector<JobResult>& rows) {
   std::string out;
   for (const auto& r : rows) {
-    out += std::to_string(r.line) + " " + r.key + " " + cli::StatusText(r.status) + " " + r.reason;
+    out += std::to_string(r.line) + " " + r.key + " " + fleet::StatusText(r.status) + " " + r.reason;
     for (const auto& [k, v] : r.values) out += " " + k + "=" + v;
     out += "\n";
   }
@@ -143,7 +143,7 @@ protected:
   // Trackers of the simulated fleet in one role: "id,password" rows for a jobs file.
   static std::vector<std::pair<std::string, std::string>> Trackers(const std::string& role, size_t count) {
     std::vector<std::pair<std::string, std::string>> found;
-    for (const cli::FleetJob& j : cli::ParseJobsFile(ReadAll(jobs_)).jobs) {
+    for (const fleet::FleetJob& j : fleet::ParseJobsFile(ReadAll(jobs_)).jobs) {
       if (found.size() < count && j.error.empty() && j.extra.size() == 1 && j.extra[0].second == role) {
         found.emplace_back(j.trackerId, j.trackerPassword);
       }
@@ -447,9 +447,9 @@ TEST_F(FleetE2e, JobsEndWhenTheRunIsKilled) {
 TEST_F(FleetE2e, ASecondRunInTheSameFolderEndsAtOnce) {
   const std::string out = dir_ + "/locked";
   fs::create_directories(out);
-  cli::FolderLock first;
+  fleet::FolderLock first;
   std::string error;
-  ASSERT_EQ(first.Lock(out, error), cli::FolderLock::Result::Locked) << error;
+  ASSERT_EQ(first.Lock(out, error), fleet::FolderLock::Result::Locked) << error;
   RunResult r = RunProcess({ZENTREL_CLI_PATH, "--server", server_, "fleet", jobs_, "--out", out, "read"},
                            WithTimeout(60));
   EXPECT_EQ(r.exitCode, 64);

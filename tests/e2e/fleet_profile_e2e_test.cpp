@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "apps/zentrel-cli/fleet_result.h"
+#include "fleet/fleet_result.h"
 #include "tests/e2e/process.h"
 #include "tests/foundation/temp_dir.h"
 
@@ -17,15 +17,15 @@ namespace fs = std::filesystem;
 
 using testing::ReadAll;
 
-std::vector<cli::JobResult> Rows(const std::string& dir) {
-  std::vector<cli::JobResult> rows;
+std::vector<fleet::JobResult> Rows(const std::string& dir) {
+  std::vector<fleet::JobResult> rows;
   std::vector<std::string> extra;
   std::string error;
-  EXPECT_TRUE(cli::ResultsFromSummaryCsv(ReadAll(dir + "/summary.csv"), rows, extra, error)) << error;
+  EXPECT_TRUE(fleet::ResultsFromSummaryCsv(ReadAll(dir + "/summary.csv"), rows, extra, error)) << error;
   return rows;
 }
 
-std::string Value(const cli::JobResult& r, const std::string& name) {
+std::string Value(const fleet::JobResult& r, const std::string& name) {
   for (const auto& [k, v] : r.values) {
     if (k == name) return v;
   }
@@ -71,14 +71,14 @@ TEST(FleetProfileE2e, DriftedSensorsFoundAndBroughtBack) {
   RunResult check = fleet(jobs, "check", {"check-profile", dir + "/mode.json"});
   EXPECT_EQ(check.exitCode, 1) << check.err;
   int differing = 0;
-  for (const cli::JobResult& r : Rows(dir + "/check")) {
+  for (const fleet::JobResult& r : Rows(dir + "/check")) {
     SCOPED_TRACE(r.key + ": " + r.reason);
     if (Value(r, "differs") == "yes") {
       ++differing;
       EXPECT_EQ(r.reason, "settings differ: wm_alg, wm_rng, wm_sm, wm_tc");
     } else {
       EXPECT_EQ(Value(r, "differs"), "no");
-      EXPECT_EQ(r.status, cli::JobStatus::Done);
+      EXPECT_EQ(r.status, fleet::JobStatus::Done);
     }
   }
   EXPECT_EQ(differing, 2);
@@ -104,7 +104,7 @@ TEST(FleetProfileE2e, DriftedSensorsFoundAndBroughtBack) {
       "settings":[{"name":"LK","type":1,"text":"100","value":100},{"name":"HK","type":1,"text":"900","value":900}]})";
   RunResult wrong = fleet(dir + "/two.csv", "wrong", {"check-profile", dir + "/tilt.json"});
   EXPECT_NE(wrong.exitCode, 0);
-  for (const cli::JobResult& r : Rows(dir + "/wrong")) {
+  for (const fleet::JobResult& r : Rows(dir + "/wrong")) {
     EXPECT_EQ(r.reason.rfind("wrong sensor type: the profile is for EU sensors", 0), 0u) << r.key << ": " << r.reason;
   }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/zentrel-cli/fleet_result.h"
+#include "fleet/fleet_result.h"
 #include "tests/e2e/process.h"
 #include "tests/foundation/temp_dir.h"
 
@@ -100,17 +100,17 @@ TEST_F(FuelDownloadE2e, FleetSummaryHasEachJobsSums) {
                                   "--report", "fuel.csv"},
                                  WithTimeout(180));
   EXPECT_EQ(r.exitCode, 1) << r.err;  // one bad row
-  std::vector<cli::JobResult> rows;
+  std::vector<fleet::JobResult> rows;
   std::vector<std::string> extra;
   std::string error;
-  ASSERT_TRUE(cli::ResultsFromSummaryCsv(ReadAll(dir_ + "/out/summary.csv"), rows, extra, error)) << error;
+  ASSERT_TRUE(fleet::ResultsFromSummaryCsv(ReadAll(dir_ + "/out/summary.csv"), rows, extra, error)) << error;
   ASSERT_EQ(rows.size(), 2u);
-  auto value = [](const cli::JobResult& job, const std::string& name) {
+  auto value = [](const fleet::JobResult& job, const std::string& name) {
     for (const auto& [k, v] : job.values)
       if (k == name) return v;
     return std::string();
   };
-  EXPECT_EQ(rows[0].status, cli::JobStatus::Done) << rows[0].reason;
+  EXPECT_EQ(rows[0].status, fleet::JobStatus::Done) << rows[0].reason;
   EXPECT_EQ(value(rows[0], "refuels"), "1");
   EXPECT_EQ(value(rows[0], "drains"), "1");
   EXPECT_GT(std::stod(value(rows[0], "consumed")), 0);
@@ -122,7 +122,7 @@ TEST_F(FuelDownloadE2e, FleetSummaryHasEachJobsSums) {
   EXPECT_NE(page.find("трекер 400001"), std::string::npos);
   EXPECT_EQ(value(rows[0], "vehicle_refuels"), "1");
   EXPECT_EQ(value(rows[0], "vehicle_consumed"), value(rows[0], "consumed"));
-  EXPECT_EQ(rows[1].status, cli::JobStatus::BadRow);
+  EXPECT_EQ(rows[1].status, fleet::JobStatus::BadRow);
   EXPECT_NE(rows[1].reason.find("beside the jobs file"), std::string::npos) << rows[1].reason;
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/file_lock.h"
 #include "foundation/json_value.h"
+#include "foundation/text_codec.h"
 #include "tank/session_store.h"
 #include "tests/e2e/process.h"
 #include "tests/foundation/temp_dir.h"
@@ -51,6 +52,24 @@ TEST_F(TankSessionFileE2e, AStoredSessionIsShownAndExportedWithoutTheSensor) {
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_NE(bad.err.find(broken), std::string::npos) << bad.err;
   EXPECT_FALSE(fs::exists(dir_ + "b.csv"));
+}
+
+// A file name from another system's encoding: the printed JSON is UTF-8 all the same, the byte
+// that is not replaced; the file itself is still read and written under its own name.
+TEST_F(TankSessionFileE2e, JsonOfAFileNamedWithABadByteIsUtf8) {
+  const tank::TankSession session(tank::SessionParams{}, {{100, 0, 1000, false}, {300, 20, 2000, false}});
+  const std::string stored = dir_ + "\xC1\xE0\xEA.json";  // "Бак" in Windows-1251
+  ASSERT_TRUE(tank::SaveSession(stored, session));
+  const std::string exported = dir_ + "\xC1.csv";
+  const RunResult r = RunProcess({ZENTREL_CLI_PATH, "convert-table", stored, "--export", "csv:" + exported, "--json"},
+                                 WithTimeout(30));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(IsValidUtf8(r.out)) << r.out;
+  json::Value document;
+  std::string error;
+  ASSERT_TRUE(json::Parse(r.out, document, error)) << error;
+  EXPECT_EQ(document.StringAt("session"), dir_ + "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.json");
+  EXPECT_TRUE(fs::exists(exported));
 }
 
 // tank-calibrate --resume against the simulated sensor E123456: another sensor's session and a

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "apps/zentrel-cli/fleet_folder.h"
+#include "fleet/fleet_folder.h"
 #include "tests/foundation/temp_dir.h"
 
-namespace zentrel::cli {
+namespace zentrel::fleet {
 namespace {
 
 TEST(FleetFolder, ASecondLockOnTheFolderIsRefusedUntilTheFirstGoes) {
@@ -25,4 +25,4 @@ TEST(FleetFolder, ASecondLockOnTheFolderIsRefusedUntilTheFirstGoes) {
 }
 
 }  // namespace
-}  // namespace zentrel::cli
+}  // namespace zentrel::fleet

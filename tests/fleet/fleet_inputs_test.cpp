@@ -1,15 +1,15 @@
 // The files an operation reads are named in its resume key with their contents' digest: an edit
 // changes the key, an unchanged file keeps it.
-#include "apps/zentrel-cli/fleet_inputs.h"
+#include "fleet/fleet_inputs.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "apps/zentrel-cli/fleet_result.h"
+#include "fleet/fleet_result.h"
 #include "tests/foundation/temp_dir.h"
 
-namespace zentrel::cli {
+namespace zentrel::fleet {
 namespace {
 
 TEST(FleetInputs, AnEditedFileChangesTheKeyAndAnUnchangedOneKeepsIt) {
@@ -46,4 +46,4 @@ TEST(FleetInputs, AJobDoneWithAnotherFileContentRunsAgain) {
 }
 
 }  // namespace
-}  // namespace zentrel::cli
+}  // namespace zentrel::fleet

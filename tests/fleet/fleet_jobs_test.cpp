@@ -1,11 +1,11 @@
 // The jobs file: what becomes a job, what is a bad row and why, and which rows a shard takes.
 #include <gtest/gtest.h>
 
-#include "apps/zentrel-cli/fleet_csv.h"
-#include "apps/zentrel-cli/fleet_jobs.h"
+#include "fleet/fleet_csv.h"
+#include "fleet/fleet_jobs.h"
 #include "foundation/text_codec.h"
 
-namespace zentrel::cli {
+namespace zentrel::fleet {
 namespace {
 
 TEST(FleetJobs, GoodRowsBecomeJobsWithTheirLineAndExtraColumns) {
@@ -210,4 +210,4 @@ TEST(FleetCsv, LinesComeBackAsTheyWereWritten) {
 }
 
 }  // namespace
-}  // namespace zentrel::cli
+}  // namespace zentrel::fleet

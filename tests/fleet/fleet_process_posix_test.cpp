@@ -10,11 +10,11 @@
 #include <iterator>
 #include <thread>
 
-#include "apps/zentrel-cli/fleet_folder.h"
-#include "apps/zentrel-cli/fleet_process.h"
+#include "fleet/fleet_folder.h"
+#include "fleet/fleet_process.h"
 #include "tests/foundation/temp_dir.h"
 
-namespace zentrel::cli {
+namespace zentrel::fleet {
 namespace {
 
 extern "C" void IgnoreStop(int) {}
@@ -109,4 +109,4 @@ TEST(FleetFolder, OutputFilesHonourTheUmaskAndTheJobsFile) {
 }
 
 }  // namespace
-}  // namespace zentrel::cli
+}  // namespace zentrel::fleet

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <thread>
 
-#include "apps/zentrel-cli/fleet_process.h"
+#include "fleet/fleet_process.h"
 #include "foundation/file.h"
 #include "foundation/wide_text.h"
 #include "tests/foundation/temp_dir.h"
 
-namespace zentrel::cli {
+namespace zentrel::fleet {
 namespace {
 
 extern "C" void IgnoreStop(int) {}
@@ -83,4 +83,4 @@ TEST_F(FleetProcessWin32, APlantedHardLinkIsReplacedNotWrittenThrough) {
 }
 
 }  // namespace
-}  // namespace zentrel::cli
+}  // namespace zentrel::fleet

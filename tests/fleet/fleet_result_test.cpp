@@ -2,12 +2,13 @@
 // written, and they pick the right rows.
 #include <gtest/gtest.h>
 
-#include "apps/zentrel-cli/fleet_csv.h"
-#include "apps/zentrel-cli/fleet_result.h"
-#include "apps/zentrel-cli/json_writer.h"
+#include "fleet/fleet_csv.h"
+#include "fleet/fleet_result.h"
+#include "foundation/json_value.h"
+#include "foundation/text_codec.h"
 #include "foundation/text_codec.h"
 
-namespace zentrel::cli {
+namespace zentrel::fleet {
 namespace {
 
 JobResult Result(int line, const std::string& tracker, JobStatus status, const std::string& reason = "") {
@@ -205,4 +206,4 @@ TEST(FleetMerge, ShardsJoinInLineOrderAndDoneWinsOverEarlierFailures) {
 }
 
 }  // namespace
-}  // namespace zentrel::cli
+}  // namespace zentrel::fleet

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "apps/zentrel-cli/fleet_scheduler.h"
+#include "fleet/fleet_scheduler.h"
 
-namespace zentrel::cli {
+namespace zentrel::fleet {
 namespace {
 
 FleetPolicy Policy(int parallel, int attempts, int64_t delay = 1000, int64_t maxDelay = 5000) {
@@ -108,4 +108,4 @@ TEST(FleetScheduler, RowsOfOneTrackerNeverRunAtOnce) {
 }
 
 }  // namespace
-}  // namespace zentrel::cli
+}  // namespace zentrel::fleet

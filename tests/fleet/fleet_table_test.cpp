@@ -1,6 +1,6 @@
 // A vehicle's table named in the jobs file: found beside the jobs file, never outside its folder,
 // never taken for an option.
-#include "apps/zentrel-cli/fleet_table.h"
+#include "fleet/fleet_table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "foundation/file.h"
 
-namespace zentrel::cli {
+namespace zentrel::fleet {
 namespace {
 
 struct TableCase {
@@ -52,4 +52,4 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 }  // namespace
-}  // namespace zentrel::cli
+}  // namespace zentrel::fleet

@@ -1,4 +1,5 @@
 #include "foundation/csv_reader.h"
+#include "foundation/text_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -237,5 +237,20 @@ TEST(ProcessInfoTest, PreciseTimeIsUtcFileTimeAndMovesForward) {
   EXPECT_LT(a > fileNow ? a - fileNow : fileNow - a, day);
 }
 
+// Paths come from either platform's dialogs and command lines: both separators split them.
+TEST(PathParts, NameAndFolderSplitAtTheLastSeparatorOfEitherKind) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* name;
+  };
+  for (const Case& c : {Case{"a.json", "", "a.json"}, Case{"/home/u/Tank/E1.json", "/home/u/Tank", "E1.json"},
+                        Case{"C:\\Данные\\Tank\\E1.json", "C:\\Данные\\Tank", "E1.json"},
+                        Case{"C:\\mixed/dir\\f", "C:\\mixed/dir", "f"}, Case{"/x", "", "x"}, Case{"dir/", "dir", ""}}) {
+    EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace zentrel

@@ -46,5 +46,39 @@ TEST(NumberText, ShortestTextReadsBackTheSameValue) {
   }
 }
 
+// One parser, each caller's form: files and JSON strict; cells and typed entries looser.
+TEST(NumberText, ParsesEachAcceptedForm) {
+  struct Case {
+    const char* text;
+    std::optional<double> strict, loose, typed;
+  };
+  const std::optional<double> no;
+  for (const Case& c : {Case{"12.5", 12.5, 12.5, 12.5}, Case{" 12.5\r", no, 12.5, 12.5}, Case{"+3", no, 3, 3},
+                        Case{"12,5", no, no, 12.5}, Case{" -0,25 ", no, no, -0.25}, Case{"1,2,3", no, no, no},
+                        Case{"nan", no, no, no}, Case{"inf", no, no, no}, Case{"-inf", no, no, no},
+                        Case{"1e999", no, no, no}, Case{"+", no, no, no}, Case{"", no, no, no}, Case{"  ", no, no, no},
+                        Case{"++1", no, no, no}, Case{"1.5x", no, no, no}, Case{"0x10", no, no, no}}) {
+    EXPECT_EQ(ParseNumber(c.text), c.strict) << '"' << c.text << '"';
+    EXPECT_EQ(ParseNumber(c.text, kLooseNumber), c.loose) << '"' << c.text << '"';
+    EXPECT_EQ(ParseNumber(c.text, kTypedNumber), c.typed) << '"' << c.text << '"';
+  }
+}
+
+TEST(NumberText, IntegersTakeDigitsOnlyWithinTheirType) {
+  uint32_t u = 7;
+  EXPECT_TRUE(ParseInteger("4294967295", u));
+  EXPECT_EQ(u, 4294967295u);
+  EXPECT_FALSE(ParseInteger("4294967296", u));
+  EXPECT_FALSE(ParseInteger("-1", u));
+  EXPECT_FALSE(ParseInteger("+1", u));
+  EXPECT_FALSE(ParseInteger(" 1", u));
+  EXPECT_FALSE(ParseInteger("", u));
+  EXPECT_FALSE(ParseInteger("1.0", u));
+  EXPECT_EQ(u, 4294967295u);
+  int i = 0;
+  EXPECT_TRUE(ParseInteger("-15", i));
+  EXPECT_EQ(i, -15);
+}
+
 }  // namespace
 }  // namespace zentrel

@@ -46,7 +46,8 @@ dpkg-deb --info "$deb" >/dev/null || bad "dpkg-deb cannot read the package"
 # File list: paths and modes.
 dpkg-deb -c "$deb" | awk '{print $1, $6}' > "$tmp/list"
 want=(./usr/bin/zentrel-cli ./usr/bin/zentrel-sim ./usr/lib/udev/rules.d/70-zentrel-tracker.rules
-      ./usr/share/doc/zentrel-tool/copyright ./usr/share/doc/zentrel-tool/changelog.gz)
+      ./usr/share/doc/zentrel-tool/copyright ./usr/share/doc/zentrel-tool/changelog.gz
+      ./usr/share/bash-completion/completions/zentrel-cli)
 programs=(zentrel-cli zentrel-sim)
 if [ "$gui" = 1 ]; then
   want+=(./usr/bin/zentrel-tool ./usr/share/applications/zentrel-tool.desktop

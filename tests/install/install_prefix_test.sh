@@ -15,7 +15,8 @@ prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; bad "cmake --install failed"; exit 1; }
 
 expected=(bin/zentrel-cli bin/zentrel-sim lib/udev/rules.d/70-zentrel-tracker.rules
-          share/doc/zentrel-tool/copyright share/doc/zentrel-tool/changelog.gz)
+          share/doc/zentrel-tool/copyright share/doc/zentrel-tool/changelog.gz
+          share/bash-completion/completions/zentrel-cli)
 sizes=(16 22 24 32 48 64 128 256 512)
 programs=(zentrel-cli zentrel-sim)
 if [ "$gui" = 1 ]; then
@@ -41,13 +42,23 @@ extra=$(LC_ALL=C comm -23 "$tmp/found" "$tmp/expected")
 [ -z "$extra" ] || bad "installed but not expected: $extra"
 
 for p in zentrel-cli zentrel-sim; do [ -x "$prefix/bin/$p" ] || bad "bin/$p is not executable"; done
-# Each manual page is its program's --help: the CLI's page lists its commands and exit status.
+# The manual pages: the CLI's (made from its commands' pages) lists its commands and exit status.
 if [ "$man" = 1 ]; then
   page=$(gzip -dc "$prefix/share/man/man1/zentrel-cli.1.gz")
   for want in '.SH NAME' 'zentrel-cli \-' 'change\-password' 'EXIT STATUS' 'E123456' 'Датчик не найден'; do
     [[ "$page" == *"$want"* ]] || bad "the zentrel-cli manual page lacks '$want'"
   done
+  # groff names every request it does not know and every line it cannot set.
+  if command -v groff >/dev/null 2>&1; then
+    warnings=$(printf '%s\n' "$page" | groff -man -ww -z -K utf8 -T utf8 2>&1)
+    [ -z "$warnings" ] || bad "the zentrel-cli manual page has groff warnings: $warnings"
+  fi
 fi
+# The completion as bash loads it: Tab after "zentrel-cli fu".
+completion=$prefix/share/bash-completion/completions/zentrel-cli
+reply=$(bash --norc -c 'source "$1" && COMP_LINE="zentrel-cli fu" && COMP_POINT=14 && _zentrel_cli && echo "${COMPREPLY[*]}"' \
+        _ "$completion" 2>&1)
+[ "$reply" = fuel-report ] || bad "the installed completion offers '$reply' after 'zentrel-cli fu'"
 mode=$(stat -c %a "$prefix/lib/udev/rules.d/70-zentrel-tracker.rules")
 [ "$mode" = 644 ] || bad "the udev rule has mode $mode, not 644"
 

@@ -35,19 +35,19 @@ public:
   }
   // A new settings read, as the page's "read" button does.
   bool ReadAgain() { return Send(CmdGetAll); }
-  Snapshot Now(int64_t time = 1'700'000'000) {
-    return TakeSnapshot(h.Data(), h.options.sensor.id, SensorTypeFromId(h.options.sensor.id), time);
+  history::Snapshot Now(int64_t time = 1'700'000'000) {
+    return history::TakeSnapshot(h.Data(), h.options.sensor.id, SensorTypeFromId(h.options.sensor.id), time);
   }
   std::string SimValue(const char* name) const { return h.tracker->Sensor().Value(name); }
 
   SensorHarness h;
 };
 
-class TestRestoreLink : public IRestoreLink {
+class TestRestoreLink : public history::IRestoreLink {
 public:
   explicit TestRestoreLink(HistorySession& session) : session_(session) {}
   SensorParameters& Values() override { return session_.h.sensor->Data(); }
-  Snapshot Now() override { return session_.Now(); }
+  history::Snapshot Now() override { return session_.Now(); }
   bool Send(int command) override {
     sent.push_back(command);
     return session_.Send(command);

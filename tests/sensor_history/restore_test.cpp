@@ -17,21 +17,21 @@ namespace {
 using testing::HistorySession;
 using testing::TestRestoreLink;
 
-RestoreTarget FromSnapshot(const Snapshot& s) { return {s, {}}; }
-RestoreTarget FromProfile(const Profile& p) { return {p.AsSnapshot(), p.Names()}; }
+history::RestoreTarget FromSnapshot(const history::Snapshot& s) { return {s, {}}; }
+history::RestoreTarget FromProfile(const history::Profile& p) { return {p.AsSnapshot(), p.Names()}; }
 
 TEST(Restore, FuelSensorBackToTheSnapshotAfterTheCalibrationQuestion) {
   HistorySession s("E123456");
   ASSERT_TRUE(s.Connect());
-  const Snapshot saved = s.Now();
+  const history::Snapshot saved = s.Now();
   const std::string wm = s.SimValue("WM");
   s.ChangeBehindTheProgram("SW,WM:1:5");  // smoothing 5, no table, 1024, compensation on
   s.ChangeBehindTheProgram("SD,LK:1:300,HK:1:3000");
   ASSERT_TRUE(s.ReadAgain());
 
   TestRestoreLink link(s);
-  const RestoreResult r = RunRestore(FromSnapshot(saved), link, false);
-  EXPECT_EQ(r.outcome, RestoreResult::Done) << r.error << r.setting;
+  const history::RestoreResult r = history::RunRestore(FromSnapshot(saved), link, false);
+  EXPECT_EQ(r.outcome, history::RestoreResult::Done) << r.error << r.setting;
   EXPECT_EQ(link.sent, (std::vector<int>{CmdSetMode, CmdSetCalibration}));
   EXPECT_EQ(link.asked, std::vector<std::string>{kAskManualCalibration});
   EXPECT_EQ(r.written, 2u);
@@ -45,12 +45,12 @@ TEST(Restore, FuelSensorBackToTheSnapshotAfterTheCalibrationQuestion) {
 TEST(Restore, TiltTimesWrittenWithoutAQuestionAsThePageDoes) {
   HistorySession s("EU123456");
   ASSERT_TRUE(s.Connect());
-  const Snapshot saved = s.Now();
+  const history::Snapshot saved = s.Now();
   s.ChangeBehindTheProgram("ST,TO:1:30,TF:1:45");
   ASSERT_TRUE(s.ReadAgain());
   TestRestoreLink link(s);
-  const RestoreResult r = RunRestore(FromSnapshot(saved), link, false);
-  EXPECT_EQ(r.outcome, RestoreResult::Done);
+  const history::RestoreResult r = history::RunRestore(FromSnapshot(saved), link, false);
+  EXPECT_EQ(r.outcome, history::RestoreResult::Done);
   EXPECT_EQ(link.sent, std::vector<int>{CmdSetTimes});
   EXPECT_TRUE(link.asked.empty());
   EXPECT_EQ(s.SimValue("TO"), "5");
@@ -61,19 +61,19 @@ TEST(Restore, NothingDiffersNothingSent) {
   HistorySession s("EU123456");
   ASSERT_TRUE(s.Connect());
   TestRestoreLink link(s);
-  EXPECT_EQ(RunRestore(FromSnapshot(s.Now()), link, false).outcome, RestoreResult::NothingToDo);
+  EXPECT_EQ(history::RunRestore(FromSnapshot(s.Now()), link, false).outcome, history::RestoreResult::NothingToDo);
   EXPECT_TRUE(link.sent.empty());
 }
 
 TEST(Restore, DryRunOnlySays) {
   HistorySession s("EU123456");
   ASSERT_TRUE(s.Connect());
-  const Snapshot saved = s.Now();
+  const history::Snapshot saved = s.Now();
   s.ChangeBehindTheProgram("ST,TO:1:30,TF:1:45");
   ASSERT_TRUE(s.ReadAgain());
   TestRestoreLink link(s);
-  const RestoreResult r = RunRestore(FromSnapshot(saved), link, true);
-  EXPECT_EQ(r.outcome, RestoreResult::DryRun);
+  const history::RestoreResult r = history::RunRestore(FromSnapshot(saved), link, true);
+  EXPECT_EQ(r.outcome, history::RestoreResult::DryRun);
   EXPECT_EQ(r.writes.size(), 1u);
   EXPECT_EQ(r.remaining.size(), 2u);
   EXPECT_TRUE(link.sent.empty());
@@ -83,12 +83,12 @@ TEST(Restore, DryRunOnlySays) {
 TEST(Restore, AnotherSensorTypeIsRefused) {
   HistorySession fuel("E123456");
   ASSERT_TRUE(fuel.Connect());
-  const Snapshot fuelSettings = fuel.Now();
+  const history::Snapshot fuelSettings = fuel.Now();
   HistorySession tilt("EU123456");
   ASSERT_TRUE(tilt.Connect());
   TestRestoreLink link(tilt);
-  const RestoreResult r = RunRestore(FromSnapshot(fuelSettings), link, false);
-  EXPECT_EQ(r.outcome, RestoreResult::WrongType);
+  const history::RestoreResult r = history::RunRestore(FromSnapshot(fuelSettings), link, false);
+  EXPECT_EQ(r.outcome, history::RestoreResult::WrongType);
   EXPECT_NE(r.error.find("EU123456"), std::string::npos) << r.error;
   EXPECT_TRUE(link.sent.empty());
 }
@@ -96,16 +96,16 @@ TEST(Restore, AnotherSensorTypeIsRefused) {
 TEST(Restore, RefusedWriteStopsAndNamesTheSetting) {
   HistorySession s("E123456");
   ASSERT_TRUE(s.Connect());
-  const Snapshot saved = s.Now();
+  const history::Snapshot saved = s.Now();
   s.ChangeBehindTheProgram("SW,WM:1:5");
   s.ChangeBehindTheProgram("SD,LK:1:300,HK:1:3000");
   ASSERT_TRUE(s.ReadAgain());
   s.h.tracker->Sensor().SetRefuseWrites(true);
   TestRestoreLink link(s);
-  const RestoreResult r = RunRestore(FromSnapshot(saved), link, false);
-  EXPECT_EQ(r.outcome, RestoreResult::Refused);
+  const history::RestoreResult r = history::RunRestore(FromSnapshot(saved), link, false);
+  EXPECT_EQ(r.outcome, history::RestoreResult::Refused);
   ASSERT_EQ(r.writes.size(), 2u);
-  EXPECT_EQ(r.setting, JoinNames(r.writes[0].names));
+  EXPECT_EQ(r.setting, history::JoinNames(r.writes[0].names));
   EXPECT_NE(r.setting.find("wm_sm"), std::string::npos) << r.setting;
   EXPECT_EQ(link.sent, std::vector<int>{CmdSetMode});  // stopped at the first refusal
   EXPECT_EQ(s.SimValue("LK"), "300");
@@ -114,14 +114,14 @@ TEST(Restore, RefusedWriteStopsAndNamesTheSetting) {
 TEST(Restore, DeclinedQuestionWritesNothingAtAll) {
   HistorySession s("E123456");
   ASSERT_TRUE(s.Connect());
-  const Snapshot saved = s.Now();
+  const history::Snapshot saved = s.Now();
   s.ChangeBehindTheProgram("SW,WM:1:5");  // written first, without a question of its own
   s.ChangeBehindTheProgram("SD,LK:1:300,HK:1:3000");
   ASSERT_TRUE(s.ReadAgain());
   TestRestoreLink link(s);
   link.answer = false;
-  const RestoreResult r = RunRestore(FromSnapshot(saved), link, false);
-  EXPECT_EQ(r.outcome, RestoreResult::Declined);
+  const history::RestoreResult r = history::RunRestore(FromSnapshot(saved), link, false);
+  EXPECT_EQ(r.outcome, history::RestoreResult::Declined);
   EXPECT_EQ(r.setting, "LK, HK");
   EXPECT_TRUE(link.sent.empty());
   EXPECT_EQ(s.SimValue("WM"), "5");
@@ -143,20 +143,20 @@ TEST(Restore, ProfileWritesOnlyItsSettingsOnBothTypes) {
     ASSERT_TRUE(model.Connect());
     model.ChangeBehindTheProgram(c.change);
     ASSERT_TRUE(model.ReadAgain());
-    Profile profile;
+    history::Profile profile;
     std::string error;
-    ASSERT_TRUE(MakeProfile(model.Now(), c.keep, profile, error)) << error;
-    std::string json = ProfileToJson(profile);
-    Profile read;
-    ASSERT_TRUE(ProfileFromJson(json, read, error)) << error;
+    ASSERT_TRUE(history::MakeProfile(model.Now(), c.keep, profile, error)) << error;
+    std::string json = history::ProfileToJson(profile);
+    history::Profile read;
+    ASSERT_TRUE(history::ProfileFromJson(json, read, error)) << error;
 
     HistorySession s(c.id);
     ASSERT_TRUE(s.Connect());
     s.ChangeBehindTheProgram("SD,LK:1:300,HK:1:3000");  // a drift the profile does not cover
     ASSERT_TRUE(s.ReadAgain());
     TestRestoreLink link(s);
-    const RestoreResult r = RunRestore(FromProfile(read), link, false);
-    EXPECT_EQ(r.outcome, RestoreResult::Done) << r.error;
+    const history::RestoreResult r = RunRestore(FromProfile(read), link, false);
+    EXPECT_EQ(r.outcome, history::RestoreResult::Done) << r.error;
     EXPECT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(s.SimValue(c.name), model.SimValue(c.name));
     EXPECT_EQ(s.SimValue(c.other), "300");
@@ -184,13 +184,13 @@ TEST_P(RestoreRefuses, BeforeAnyWriteNamingTheSetting) {
   ASSERT_TRUE(s.Connect());
   const std::string wm = s.SimValue("WM"), lk = s.SimValue("LK");
   // As a profile brings it: the one setting, without the word it may belong to.
-  Snapshot target;
+  history::Snapshot target;
   target.sensorType = SensorTypeFromId(c.sensor);
   target.values.push_back({c.name, kTypeInt, Utf8ToCp1251(c.text), c.value, ""});
   for (bool dryRun : {true, false}) {
     TestRestoreLink link(s);
-    const RestoreResult r = RunRestore({target, {c.name}}, link, dryRun);
-    EXPECT_EQ(r.outcome, RestoreResult::Unwritable);
+    const history::RestoreResult r = history::RunRestore({target, {c.name}}, link, dryRun);
+    EXPECT_EQ(r.outcome, history::RestoreResult::Unwritable);
     EXPECT_EQ(r.setting, c.name);
     EXPECT_NE(r.error.find(c.name), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
@@ -218,12 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Restore, TheFileMustHoldANumberSetting) {
   HistorySession s("EU123456");
   ASSERT_TRUE(s.Connect());
-  Snapshot target;
+  history::Snapshot target;
   target.sensorType = kSensorTilt;
   target.values.push_back({"TO", kTypeText, "30", 30, ""});
   TestRestoreLink link(s);
-  const RestoreResult r = RunRestore({target, {"TO"}}, link, false);
-  EXPECT_EQ(r.outcome, RestoreResult::Unwritable);
+  const history::RestoreResult r = history::RunRestore({target, {"TO"}}, link, false);
+  EXPECT_EQ(r.outcome, history::RestoreResult::Unwritable);
   EXPECT_NE(r.error.find("TO is not a number setting"), std::string::npos) << r.error;
   EXPECT_TRUE(link.sent.empty());
 }
@@ -241,36 +241,36 @@ TEST(ProfileReader, RefusesWhatRestoreWouldRefuseNamingTheSetting) {
                         Case{R"({"name":"LK","type":1,"text":"500","value":220})", "LK says \"500\""},
                         Case{R"({"name":"wm_sm","type":1,"text":"3","value":3,"value":12})", "\"value\" is given twice"}}) {
     SCOPED_TRACE(c.setting);
-    Profile p;
+    history::Profile p;
     std::string error;
-    EXPECT_FALSE(ProfileFromJson(std::string(head) + c.setting + "]}", p, error));
+    EXPECT_FALSE(history::ProfileFromJson(std::string(head) + c.setting + "]}", p, error));
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
-  Profile p;
+  history::Profile p;
   std::string error;
-  EXPECT_TRUE(ProfileFromJson(std::string(head) + R"({"name":"wm_tc","type":1,"text":"выключена","value":1}]})", p, error)) << error;
-  EXPECT_TRUE(ProfileFromJson(std::string(head) + R"({"name":"LK","type":1,"text":"220"}]})", p, error)) << error;
+  EXPECT_TRUE(history::ProfileFromJson(std::string(head) + R"({"name":"wm_tc","type":1,"text":"выключена","value":1}]})", p, error)) << error;
+  EXPECT_TRUE(history::ProfileFromJson(std::string(head) + R"({"name":"LK","type":1,"text":"220"}]})", p, error)) << error;
 }
 
 TEST(SettingLimits, TextsAreTheWindowsAndReadBack) {
-  EXPECT_EQ(Cp1251ToUtf8(SettingText("wm_alg", 1, 1)), "с тарировкой");
-  EXPECT_EQ(SettingText("wm_rng", 1, 1), "4096");
-  EXPECT_EQ(SettingText("wm_sm", 1, 7), "7");
-  EXPECT_EQ(SettingNumberOfText("wm_tc", 1, SettingText("wm_tc", 1, 1)), 1);
-  EXPECT_EQ(SettingNumberOfText("LK", 1, "0220"), 220);
-  EXPECT_EQ(SettingNumberOfText("LK", 1, " 220"), std::nullopt);
-  EXPECT_EQ(SettingNumberOfText("LK", 1, "2.5"), std::nullopt);
-  EXPECT_EQ(FindSettingLimit("TO", 1), nullptr);  // a fuel sensor has no times
-  EXPECT_EQ(FindSettingLimit("PW", 4), nullptr);
+  EXPECT_EQ(Cp1251ToUtf8(history::SettingText("wm_alg", 1, 1)), "с тарировкой");
+  EXPECT_EQ(history::SettingText("wm_rng", 1, 1), "4096");
+  EXPECT_EQ(history::SettingText("wm_sm", 1, 7), "7");
+  EXPECT_EQ(history::SettingNumberOfText("wm_tc", 1, history::SettingText("wm_tc", 1, 1)), 1);
+  EXPECT_EQ(history::SettingNumberOfText("LK", 1, "0220"), 220);
+  EXPECT_EQ(history::SettingNumberOfText("LK", 1, " 220"), std::nullopt);
+  EXPECT_EQ(history::SettingNumberOfText("LK", 1, "2.5"), std::nullopt);
+  EXPECT_EQ(history::FindSettingLimit("TO", 1), nullptr);  // a fuel sensor has no times
+  EXPECT_EQ(history::FindSettingLimit("PW", 4), nullptr);
 }
 
 // A link that ends during the second write: the first setting is written, the second may or may
 // not be, the rest not reached, and the result says so setting by setting.
-class DroppingLink : public IRestoreLink {
+class DroppingLink : public history::IRestoreLink {
 public:
   DroppingLink(HistorySession& session, size_t dropAt) : session_(session), dropAt_(dropAt) {}
   SensorParameters& Values() override { return session_.h.sensor->Data(); }
-  Snapshot Now() override { return session_.Now(); }
+  history::Snapshot Now() override { return session_.Now(); }
   bool Send(int command) override {
     sent.push_back(command);
     if (sent.size() < dropAt_) return session_.Send(command);
@@ -290,45 +290,45 @@ private:
 TEST(Restore, ALinkDropSaysWhatWasWritten) {
   HistorySession s("EU123456");
   ASSERT_TRUE(s.Connect());
-  const Snapshot saved = s.Now();
+  const history::Snapshot saved = s.Now();
   s.ChangeBehindTheProgram(s.SimValue("WM") == "2" ? "SW,WM:1:1" : "SW,WM:1:2");
   s.ChangeBehindTheProgram("SD,LK:1:300,HK:1:3000");
   s.ChangeBehindTheProgram("ST,TO:1:30,TF:1:45");
   ASSERT_TRUE(s.ReadAgain());
   DroppingLink link(s, 2);
-  const RestoreResult r = RunRestore({saved, {}}, link, false);
-  EXPECT_EQ(r.outcome, RestoreResult::LinkFailed);
+  const history::RestoreResult r = history::RunRestore({saved, {}}, link, false);
+  EXPECT_EQ(r.outcome, history::RestoreResult::LinkFailed);
   ASSERT_EQ(r.writes.size(), 3u);
-  EXPECT_EQ(r.states, (std::vector<WriteState>{WriteState::Written, WriteState::Unknown, WriteState::NotReached}));
-  EXPECT_TRUE(PartlyWritten(r));
+  EXPECT_EQ(r.states, (std::vector<history::WriteState>{history::WriteState::Written, history::WriteState::Unknown, history::WriteState::NotReached}));
+  EXPECT_TRUE(history::PartlyWritten(r));
   EXPECT_EQ(r.written, 1u);
   EXPECT_EQ(s.SimValue("WM"), saved.Find("WM")->text);
   EXPECT_EQ(s.SimValue("TO"), "30");
-  EXPECT_EQ(WriteValues(r, 2, {saved, {}}), (std::vector<std::string>{"TO 5", "TF 10"}));
+  EXPECT_EQ(history::WriteValues(r, 2, {saved, {}}), (std::vector<std::string>{"TO 5", "TF 10"}));
 }
 
 TEST(Restore, NothingOrAllWrittenIsNotPartly) {
-  RestoreResult r;
-  r.states = {WriteState::Refused, WriteState::NotReached};
-  EXPECT_FALSE(PartlyWritten(r));
-  r.states = {WriteState::Written, WriteState::Written};
-  EXPECT_FALSE(PartlyWritten(r));
-  r.states = {WriteState::Written, WriteState::Refused};
-  EXPECT_TRUE(PartlyWritten(r));
+  history::RestoreResult r;
+  r.states = {history::WriteState::Refused, history::WriteState::NotReached};
+  EXPECT_FALSE(history::PartlyWritten(r));
+  r.states = {history::WriteState::Written, history::WriteState::Written};
+  EXPECT_FALSE(history::PartlyWritten(r));
+  r.states = {history::WriteState::Written, history::WriteState::Refused};
+  EXPECT_TRUE(history::PartlyWritten(r));
 }
 
 // Another sensor's snapshot is named as such, so a front end can ask for it.
 TEST(Restore, AnotherSensorsSnapshotIsNamed) {
   HistorySession s("EU123456");
   ASSERT_TRUE(s.Connect());
-  Snapshot other = s.Now();
+  history::Snapshot other = s.Now();
   other.sensorId = "EU654321";
   s.ChangeBehindTheProgram("ST,TO:1:30,TF:1:45");
   ASSERT_TRUE(s.ReadAgain());
   TestRestoreLink link(s);
-  const RestoreResult r = RunRestore({other, {}}, link, true);
+  const history::RestoreResult r = history::RunRestore({other, {}}, link, true);
   EXPECT_EQ(r.otherSensor, "EU654321");
-  EXPECT_TRUE(RunRestore({s.Now(), {}}, link, true).otherSensor.empty());
+  EXPECT_TRUE(history::RunRestore({s.Now(), {}}, link, true).otherSensor.empty());
 }
 
 struct BadProfile {
@@ -338,9 +338,9 @@ struct BadProfile {
 class ProfileReader : public ::testing::TestWithParam<BadProfile> {};
 
 TEST_P(ProfileReader, RefusesWithAReason) {
-  Profile p;
+  history::Profile p;
   std::string error;
-  EXPECT_FALSE(ProfileFromJson(GetParam().text, p, error));
+  EXPECT_FALSE(history::ProfileFromJson(GetParam().text, p, error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -358,17 +358,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadProfile>& info) { return std::string(info.param.name); });
 
 TEST(MakeProfile, RefusesReadingsAndUnknownNames) {
-  Snapshot s;
+  history::Snapshot s;
   s.sensorId = "EU123456";
   s.sensorType = 4;
   s.values = {{"TO", kTypeInt, "5", 5, ""}, {"UN", kTypeInt, "3", 3, ""}};
-  Profile p;
+  history::Profile p;
   std::string error;
-  EXPECT_FALSE(MakeProfile(s, {"UN"}, p, error));
+  EXPECT_FALSE(history::MakeProfile(s, {"UN"}, p, error));
   EXPECT_NE(error.find("reading"), std::string::npos);
-  EXPECT_FALSE(MakeProfile(s, {"TF"}, p, error));
-  EXPECT_FALSE(MakeProfile(s, {}, p, error));
-  EXPECT_TRUE(MakeProfile(s, {"TO"}, p, error)) << error;
+  EXPECT_FALSE(history::MakeProfile(s, {"TF"}, p, error));
+  EXPECT_FALSE(history::MakeProfile(s, {}, p, error));
+  EXPECT_TRUE(history::MakeProfile(s, {"TO"}, p, error)) << error;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // are no snapshot of ours.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -16,7 +18,7 @@ namespace {
 
 using testing::HistorySession;
 
-void ExpectSameSnapshot(const Snapshot& a, const Snapshot& b) {
+void ExpectSameSnapshot(const history::Snapshot& a, const history::Snapshot& b) {
   EXPECT_EQ(a.sensorId, b.sensorId);
   EXPECT_EQ(a.sensorType, b.sensorType);
   EXPECT_EQ(a.serial, b.serial);
@@ -39,7 +41,7 @@ TEST(Snapshot, FuelSensorWithItsTableSurvivesTheFile) {
   HistorySession s("E123456");
   ASSERT_TRUE(s.Connect());
   ASSERT_TRUE(s.Send(CmdGetTable));
-  const Snapshot taken = s.Now();
+  const history::Snapshot taken = s.Now();
   EXPECT_TRUE(taken.hasTable);
   EXPECT_EQ(taken.serial, s.SimValue("SE"));
   EXPECT_EQ(taken.firmware, s.SimValue("VV"));
@@ -48,22 +50,22 @@ TEST(Snapshot, FuelSensorWithItsTableSurvivesTheFile) {
   ASSERT_NE(taken.Find("wm_alg"), nullptr);
   EXPECT_FALSE(Cp1251ToUtf8(taken.Find("wm_alg")->text).empty());
 
-  Snapshot read;
+  history::Snapshot read;
   std::string error;
-  ASSERT_TRUE(SnapshotFromJson(SnapshotToJson(taken), read, error)) << error;
+  ASSERT_TRUE(history::SnapshotFromJson(history::SnapshotToJson(taken), read, error)) << error;
   ExpectSameSnapshot(taken, read);
 }
 
 TEST(Snapshot, TiltSensorAfterConnectHasNoTable) {
   HistorySession s("EU123456");
   ASSERT_TRUE(s.Connect());
-  const Snapshot taken = s.Now();
+  const history::Snapshot taken = s.Now();
   EXPECT_FALSE(taken.hasTable);
   ASSERT_NE(taken.Find("TO"), nullptr);
   EXPECT_EQ(taken.Find("TO")->text, s.SimValue("TO"));
-  Snapshot read;
+  history::Snapshot read;
   std::string error;
-  ASSERT_TRUE(SnapshotFromJson(SnapshotToJson(taken), read, error)) << error;
+  ASSERT_TRUE(history::SnapshotFromJson(history::SnapshotToJson(taken), read, error)) << error;
   ExpectSameSnapshot(taken, read);
 }
 
@@ -72,17 +74,17 @@ TEST(Snapshot, PasswordsAreNeverStoredNorRead) {
   data.BuildValueList();
   data.Value(24)->SetFromText("4711", kTypePassword);  // "PW"
   data.Value(kParamLK)->SetFromText("100", kTypeInt);
-  const Snapshot taken = TakeSnapshot(data, "E123456", 1, 0);
+  const history::Snapshot taken = history::TakeSnapshot(data, "E123456", 1, 0);
   EXPECT_EQ(taken.Find("PW"), nullptr);
-  EXPECT_EQ(SnapshotToJson(taken).find("4711"), std::string::npos);
+  EXPECT_EQ(history::SnapshotToJson(taken).find("4711"), std::string::npos);
 
   // A hand-made file with a password in it: read without it.
   const std::string file = R"({"format":"zentrel-settings-snapshot","version":1,"sensor":{"id":"E123456"},
     "values":[{"name":"PN","type":1,"text":"4711"},{"name":"X","type":3,"text":"12"},
               {"name":"LK","type":1,"text":"100","value":100}]})";
-  Snapshot read;
+  history::Snapshot read;
   std::string error;
-  ASSERT_TRUE(SnapshotFromJson(file, read, error)) << error;
+  ASSERT_TRUE(history::SnapshotFromJson(file, read, error)) << error;
   ASSERT_EQ(read.values.size(), 1u);
   EXPECT_EQ(read.values[0].name, "LK");
 }
@@ -101,9 +103,9 @@ std::string Wrap(const std::string& sensor, const std::string& values) {
 class SnapshotReader : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(SnapshotReader, RefusesWithAReason) {
-  Snapshot read;
+  history::Snapshot read;
   std::string error;
-  EXPECT_FALSE(SnapshotFromJson(GetParam().text, read, error));
+  EXPECT_FALSE(history::SnapshotFromJson(GetParam().text, read, error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -157,16 +159,29 @@ TEST(Snapshot, ASettingsFileLargerThanAnyOfOursIsRefusedUnparsed) {
   const std::string path = ::testing::TempDir() + "huge-settings.json";
   // A well-formed array of numbers: parsed, it would take many times its size.
   std::string text = "[";
-  for (size_t i = 0; text.size() < kMaxSettingsFileBytes + 10; ++i) text += i ? ",1" : "1";
+  for (size_t i = 0; text.size() < history::kMaxSettingsFileBytes + 10; ++i) text += i ? ",1" : "1";
   text += "]";
   std::ofstream(path, std::ios::binary) << text;
   std::string read, error;
-  EXPECT_FALSE(ReadTextFile(path, read, error));
+  EXPECT_FALSE(history::ReadTextFile(path, read, error));
   EXPECT_NE(error.find("too large for a settings file"), std::string::npos) << error;
-  EXPECT_LE(read.size(), kMaxSettingsFileBytes + 65536);
+  EXPECT_LE(read.size(), history::kMaxSettingsFileBytes + 65536);
   std::ofstream(path, std::ios::binary) << Wrap(kOkSensor, kOkValues);
-  EXPECT_TRUE(ReadTextFile(path, read, error)) << error;
+  EXPECT_TRUE(history::ReadTextFile(path, read, error)) << error;
   std::remove(path.c_str());
 }
+
+#ifndef _WIN32
+// A FIFO put where a snapshot or profile is chosen: refused at once, never waited on for a writer.
+TEST(Snapshot, ASettingsFileThatIsAFifoIsRefusedAtOnce) {
+  const std::string path = ::testing::TempDir() + "fifo-settings.json";
+  std::remove(path.c_str());
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::string read, error;
+  EXPECT_FALSE(history::ReadTextFile(path, read, error));
+  EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+  std::remove(path.c_str());
+}
+#endif
 
 }  // namespace zentrel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -190,6 +191,12 @@ TEST(FuelReport, ParametersOutsideTheirRangeAreRefused) {
   FuelReportParameters p;
   p.minVolume = -1;
   EXPECT_NE(CheckParameters(p), "");
+}
+
+// The one window rule the command line and the window ask too: typed values are doubles.
+TEST(FuelReport, WindowSizeIsAWholeOddNumberWithinTheLimits) {
+  for (double w : {1.0, 3.0, 31.0}) EXPECT_TRUE(IsWindowSize(w)) << w;
+  for (double w : {0.0, -1.0, 2.0, 33.0, 4.5, 5.000001, 1e12, std::nan("")}) EXPECT_FALSE(IsWindowSize(w)) << w;
 }
 
 // A table whose levels the log never reaches gives no report but says why.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/file.h"
+#include "foundation/text_codec.h"
 
 namespace zentrel::tank {
 namespace {
@@ -44,6 +45,34 @@ TEST(SessionStore, TextReadsBackToTheSameSession) {
     EXPECT_EQ(back->points[i].timeMs, original.Points()[i].timeMs);
     EXPECT_EQ(back->points[i].manual, original.Points()[i].manual);
   }
+}
+
+// Stored sessions are compared and merged as text: the layout is the file format, byte for byte.
+TEST(SessionStore, TextKeepsTheStoredLayout) {
+  SessionParams p = ThreePoints().Params();
+  p.identity.vehicle = "А 123 ВС";
+  const std::string expected =
+      "{\n  \"format\": \"zentrel-tank-session\",\n  \"version\": 1,\n  \"sensor\": \"E123456\",\n"
+      "  \"vehicle\": \"А 123 ВС\",\n  \"portion\": 25,\n  \"start\": 5,\n  \"tank\": 600,\n"
+      "  \"range_top\": 1023,\n  \"poll_seconds\": 3,\n"
+      "  \"settle\": {\"rise\": 20, \"seconds\": 10, \"band\": 4},\n  \"points\": [\n"
+      "    {\"level\": 220, \"litres\": 5, \"time_ms\": 1000, \"manual\": false},\n"
+      "    {\"level\": 480.5, \"litres\": 30, \"time_ms\": 61000, \"manual\": true}\n  ]\n}\n";
+  EXPECT_EQ(SessionText(TankSession(p, {{220, 5, 1000, false}, {480.5, 30, 61000, true}})), expected);
+  const std::string empty = SessionText(TankSession(p, {}));
+  EXPECT_EQ(empty.substr(empty.size() - 15), "\"points\": []\n}\n");
+}
+
+// A name typed in another encoding: the file is still UTF-8 JSON, the byte replaced.
+TEST(SessionStore, TextWithABadByteInANameIsUtf8) {
+  SessionParams p = ThreePoints().Params();
+  p.identity.technician = "Ivan \xC8vanov";  // Windows-1251 "И"
+  const std::string text = SessionText(TankSession(p, {}));
+  EXPECT_TRUE(IsValidUtf8(text)) << text;
+  std::string error;
+  const auto back = ParseSession(text, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->params.identity.technician, "Ivan \xEF\xBF\xBDvanov");
 }
 
 struct BadFile {

@@ -33,6 +33,9 @@ public:
   void CaptureCue() override {}
   void Inform(const std::string&) override {}
   std::string AskTableFileName(const std::string&, size_t&, std::string&) override { return {}; }
+  bool AskCertificateFields(tank::TankIdentity&) override { return false; }
+  std::string AskDocumentFileName(const std::string&, std::string&) override { return {}; }
+  void OfferToOpen(const std::string&, std::function<void()>) override {}
   std::map<int, std::string> texts;
 };
 

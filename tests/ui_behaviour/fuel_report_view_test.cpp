@@ -267,5 +267,34 @@ TEST(FuelReportView, TheReportIsSavedAsCsvBesideItsPicture) {
   EXPECT_EQ(f.view.PictureCaption(f.log.FullSpan()), f.log.PictureCaption(f.log.FullSpan()) + "\n" + f.view.Totals());
 }
 
+// How many rows of the events table a page has, by kind.
+size_t PageRows(const std::string& html, const std::string& kind) {
+  size_t count = 0;
+  for (size_t at = html.find("<tr class=\"" + kind + "\">"); at != std::string::npos; at = html.find("<tr class=\"" + kind + "\">", at + 1))
+    ++count;
+  return count;
+}
+
+TEST(FuelReportPage, IsTheReportTheWindowShowsWithItsParametersAndTable) {
+  Fixture f;
+  EXPECT_EQ(f.view.ProposedPageName(), f.view.ProposedReportName().substr(0, f.view.ProposedReportName().size() - 4) + ".html");
+  std::string html = f.view.PageHtml(kUtc);
+  EXPECT_EQ(PageRows(html, "refuel"), 1u);
+  EXPECT_EQ(PageRows(html, "drain"), 1u);
+  for (const char* shown : {"E123456", "12345", "по таблице датчика (2 точки)", "Объём, л"})
+    EXPECT_NE(html.find(shown), std::string::npos) << shown;
+
+  // A threshold set in the window above both events: the page has none either.
+  ASSERT_EQ(f.view.SetValue(CFuelReportView::MinVolume, 250), "");
+  html = f.view.PageHtml(kUtc);
+  EXPECT_EQ(PageRows(html, "refuel") + PageRows(html, "drain"), 0u);
+  EXPECT_NE(html.find("250 л"), std::string::npos);
+
+  f.view.UseNoTable();
+  html = f.view.PageHtml(kUtc);
+  EXPECT_NE(html.find("без таблицы: в единицах датчика"), std::string::npos);
+  EXPECT_EQ(html.find("Объём, л"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zentrel

@@ -103,7 +103,7 @@ protected:
     ASSERT_TRUE(h.RunUntilReadyAgain());
   }
   void StartWindow() {
-    controller = std::make_unique<HistoryWindowController>(*backend, AppSettings(), view, HistoryFolder(),
+    controller = std::make_unique<HistoryWindowController>(*backend, AppSettings(), view, history::HistoryFolder(),
                                                            [] { return int64_t{1'800'000'000}; });
     controller->Start();
   }
@@ -195,7 +195,7 @@ TEST_F(HistoryWindowTest, RestoreAsksOnceWithDescriptionsAndValuesWritesReadsBac
   EXPECT_FALSE(view.enabled[kIdHistoryClose]);
   EXPECT_FALSE(controller->OnCloseRequest());
   ASSERT_TRUE(RunRestoreToEnd());
-  EXPECT_EQ(controller->LastRestore().outcome, RestoreResult::Done);
+  EXPECT_EQ(controller->LastRestore().outcome, history::RestoreResult::Done);
   EXPECT_EQ(controller->LastRestore().written, 2u);
   EXPECT_EQ(h.tracker->Sensor().Value("WM"), wm);
   EXPECT_EQ(h.tracker->Sensor().Value("LK"), "220");
@@ -243,7 +243,7 @@ TEST_F(HistoryWindowTest, ARefusedWriteStopsTheRestoreAndNamesTheSetting) {
   h.tracker->Sensor().SetRefuseWrites(true);
   controller->OnRestore();
   ASSERT_TRUE(RunRestoreToEnd());
-  EXPECT_EQ(controller->LastRestore().outcome, RestoreResult::Refused);
+  EXPECT_EQ(controller->LastRestore().outcome, history::RestoreResult::Refused);
   ASSERT_FALSE(view.informed.empty());
   EXPECT_EQ(view.informed.back().rfind("Датчик отказался записать: wm_", 0), 0u) << view.informed.back();
   EXPECT_NE(view.informed.back().find("записано команд: 0"), std::string::npos) << view.informed.back();
@@ -262,7 +262,7 @@ TEST_F(HistoryWindowTest, TiltTimesRestoredWithoutThePagesQuestion) {
   controller->OnRestore();
   EXPECT_EQ(view.asked.size(), 1u);  // only the window's own question before writing
   ASSERT_TRUE(RunRestoreToEnd());
-  EXPECT_EQ(controller->LastRestore().outcome, RestoreResult::Done);
+  EXPECT_EQ(controller->LastRestore().outcome, history::RestoreResult::Done);
   EXPECT_EQ(h.tracker->Sensor().Value("TO"), "5");
   EXPECT_EQ(h.tracker->Sensor().Value("TF"), "10");
 }
@@ -279,10 +279,10 @@ TEST_F(HistoryWindowTest, SavesChosenSettingsAsAProfileAndComparesTheSensorWithI
   EXPECT_EQ(view.offered[0].shownName, "* wm_alg");
   EXPECT_TRUE(view.offered[0].chosen);
   std::string text, error;
-  ASSERT_TRUE(ReadTextFile(view.savePath, text, error)) << error;
-  Profile profile;
-  ASSERT_TRUE(ProfileFromJson(text, profile, error)) << error;
-  EXPECT_EQ(JoinNames(profile.Names()), "wm_alg, wm_rng, wm_sm, wm_tc");
+  ASSERT_TRUE(history::ReadTextFile(view.savePath, text, error)) << error;
+  history::Profile profile;
+  ASSERT_TRUE(history::ProfileFromJson(text, profile, error)) << error;
+  EXPECT_EQ(history::JoinNames(profile.Names()), "wm_alg, wm_rng, wm_sm, wm_tc");
   ASSERT_EQ(view.done.size(), 1u);  // "Профиль ... сохранён": the information icon
   EXPECT_NE(view.done[0].find("сохранён в файл"), std::string::npos) << view.done[0];
 
@@ -299,7 +299,7 @@ TEST_F(HistoryWindowTest, SavesChosenSettingsAsAProfileAndComparesTheSensorWithI
   EXPECT_TRUE(Row("* wm_sm")->differs);
   controller->OnRestore();
   ASSERT_TRUE(RunRestoreToEnd());
-  EXPECT_EQ(controller->LastRestore().outcome, RestoreResult::Done);
+  EXPECT_EQ(controller->LastRestore().outcome, history::RestoreResult::Done);
   EXPECT_EQ(h.tracker->Sensor().Value("LK"), "300");  // not in the profile: left alone
   EXPECT_EQ(Differing(), 0u);
 }
@@ -308,14 +308,14 @@ TEST_F(HistoryWindowTest, AProfileOfAnotherSensorTypeIsComparedButNotWritten) {
   Open("E123456");
   StartWindow();
   testing::TempDir dir;
-  Snapshot tilt;
+  history::Snapshot tilt;
   tilt.sensorType = kSensorTilt;
   tilt.values.push_back({"TO", kTypeInt, "5", 5, "time on"});
-  Profile profile;
+  history::Profile profile;
   std::string error;
-  ASSERT_TRUE(MakeProfile(tilt, {"TO"}, profile, error)) << error;
+  ASSERT_TRUE(history::MakeProfile(tilt, {"TO"}, profile, error)) << error;
   view.openPath = dir.Path() + "tilt.json";
-  ASSERT_TRUE(WriteFileAtomically(view.openPath, ProfileToJson(profile), 0644));
+  ASSERT_TRUE(WriteFileAtomically(view.openPath, history::ProfileToJson(profile), 0644));
   ASSERT_TRUE(controller->StartWithProfile());
   EXPECT_NE(view.texts[kIdHistorySummary].find("другого типа (EU, датчик — E)"), std::string::npos)
       << view.texts[kIdHistorySummary];
@@ -345,18 +345,18 @@ TEST_F(HistoryWindowTest, AFileThatIsNoProfileIsNamedAndLeavesTheWindowWithoutOn
 
 // A restore cut short tells the window's user, write by write, what the sensor now has.
 TEST(HistoryWindowRules, ARestoreCutShortListsEachWrite) {
-  RestoreResult r;
-  r.outcome = RestoreResult::LinkFailed;
+  history::RestoreResult r;
+  r.outcome = history::RestoreResult::LinkFailed;
   r.setting = "LK, HK";
   r.writes = {{CmdSetMode, nullptr, {"wm_sm"}}, {CmdSetCalibration, kAskManualCalibration, {"LK", "HK"}},
               {CmdSetTimes, nullptr, {"TO"}}};
-  r.states = {WriteState::Written, WriteState::Unknown, WriteState::NotReached};
+  r.states = {history::WriteState::Written, history::WriteState::Unknown, history::WriteState::NotReached};
   const std::string text = RestoreOutcomeText(r, "E123456", 1, 1);
   EXPECT_NE(text.find("\nwm_sm: записано"), std::string::npos) << text;
   EXPECT_NE(text.find("\nLK, HK: неизвестно"), std::string::npos) << text;
   EXPECT_NE(text.find("\nTO: не записано"), std::string::npos) << text;
-  r.outcome = RestoreResult::Refused;
-  r.states = {WriteState::Written, WriteState::Refused, WriteState::NotReached};
+  r.outcome = history::RestoreResult::Refused;
+  r.states = {history::WriteState::Written, history::WriteState::Refused, history::WriteState::NotReached};
   EXPECT_NE(RestoreOutcomeText(r, "E123456", 1, 1).find("\nLK, HK: отклонено датчиком"), std::string::npos);
 }
 

@@ -37,22 +37,47 @@ TEST(ListColumns, FirstColumnWidenedToItsTextWhileRoomAllows) {
         << c.usable << " px, first at least " << c.firstMinimum;
 }
 
-// The history window's snapshot list was cut at "026-12-14 04:01:5": a time wider than half the
-// list (weights 11:10) now keeps its whole width, up to two thirds.
-TEST(ListColumns, HistoryListsKeepTheirFirstColumnWhole) {
+// The history window cut its snapshot times ("026-12-14 04:01:5") and the parameters'
+// descriptions: every column now gets its widest text; the room left over goes by weight, and
+// texts wider than the list together keep their widths (the list scrolls sideways).
+TEST(ListColumns, HistoryListsKeepEveryColumnsTextWhole) {
   struct Case {
-    int usable, firstText;
-    std::vector<int> widths;
+    const char* name;
+    int usable;
+    std::vector<int> weights, texts, widths;
   };
-  const std::vector<int> weights = {11, 10};
   const Case cases[] = {
-      {210, 100, {110, 100}},  // its share is enough
-      {210, 130, {130, 80}},   // more than half: kept whole
-      {210, 180, {140, 70}},   // never more than two thirds
-      {0, 130, {0, 0}},
+      {"shares are enough", 210, {11, 10}, {100, 50}, {110, 100}},
+      {"a time wider than its share", 210, {11, 10}, {130, 50}, {130, 80}},
+      {"texts wider than the list", 210, {11, 10}, {180, 60}, {180, 60}},
+      {"a description wider than its share", 500, {5, 12, 9, 9}, {60, 250, 40, 40}, {70, 250, 90, 90}},
+      {"a share made narrower by a wide column", 300, {1, 1, 1}, {150, 90, 10}, {150, 90, 60}},
+      {"not laid out yet", 0, {11, 10}, {130, 50}, {130, 50}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(HistoryListColumnWidths(c.usable, weights, c.firstText), c.widths) << c.usable << " px, " << c.firstText;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HistoryListColumnWidths(c.usable, c.weights, c.texts), c.widths);
+  }
+}
+
+// The comparison's descriptions were wider than the list with the values beside them: the
+// description column gives way (its text wraps) so the names and values stay whole and in sight.
+TEST(ListColumns, TheDescriptionColumnGivesWaySoTheValuesStayInSight) {
+  const std::vector<int> weights = {5, 12, 9, 9};
+  struct Case {
+    const char* name;
+    int usable;
+    std::vector<int> texts, widths;
+  };
+  const Case cases[] = {
+      {"everything fits: shares as before", 500, {60, 250, 40, 40}, {70, 250, 90, 90}},
+      {"descriptions too wide", 455, {60, 420, 170, 90}, {60, 135, 170, 90}},
+      {"never below a quarter of the list", 350, {60, 420, 170, 90}, {60, 87, 170, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HistoryListColumnWidths(c.usable, weights, c.texts, 1), c.widths);
+  }
 }
 
 // One rule for both renderers: the scroll bar's place is always kept out of the columns (they do

@@ -48,6 +48,21 @@ public:
     shown = exportPath;
     return exportPath;
   }
+  bool AskCertificateFields(tank::TankIdentity& identity) override {
+    fieldsShown.push_back(identity);
+    if (!fieldsTyped) return false;
+    identity = *fieldsTyped;
+    return true;
+  }
+  std::string AskDocumentFileName(const std::string& proposed, std::string& shown) override {
+    proposedDocument = proposed;
+    shown = documentPath;
+    return documentPath;
+  }
+  void OfferToOpen(const std::string& text, std::function<void()> open) override {
+    offers.push_back(text);
+    openOffered = std::move(open);
+  }
 
   bool Has(const std::string& status) const {
     return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
@@ -65,6 +80,13 @@ public:
   int cues = 0;
   std::string proposedName, exportPath;
   size_t exportType = 0;
+  // The certificate: the fields as the dialog showed them, what is typed (none: cancelled), the
+  // file chosen (empty: cancelled), the offers made and the last offer's action.
+  std::vector<tank::TankIdentity> fieldsShown;
+  std::optional<tank::TankIdentity> fieldsTyped;
+  std::string proposedDocument, documentPath;
+  std::vector<std::string> offers;
+  std::function<void()> openOffered;
 };
 
 // Hands the state machine's notices to the controller, as the main window does.
@@ -447,6 +469,123 @@ TEST_F(TankWindowTest, AStoredSessionIsShownCorrectedAndExportedWithoutTouchingT
   controller->OnClose();
   EXPECT_FALSE(PathExists(path));
   EXPECT_TRUE(sent.empty());
+}
+
+// ---- the certificate --------------------------------------------------------------------------
+
+class TankCertificateTest : public TankWindowTest {
+protected:
+  // The stored session of StoredOf, its certificate opened through `opened`; noon UTC, so the
+  // date in the proposed name is one in every usual zone.
+  void OpenStored() {
+    sessionPath = h.Dir() + "/stored.json";
+    controller = std::make_unique<TankWindowController>(
+        *backend, view, TankWindowOptions{"E123456", {}, [] { return 1700049600; }, StoredOf(sessionPath), {}});
+    controller->SetDocumentOpener([this](const std::string& path) {
+      opened.push_back(path);
+      return opens;
+    });
+    forwarder.controller = controller.get();
+    controller->Start();
+  }
+  static tank::TankIdentity Typed() { return {"А123ВС 77", "левый", "Петров П. П.", "ООО \"Рога & <копыта>\"", "", ""}; }
+
+  std::string sessionPath;
+  std::vector<std::string> opened;
+  bool opens = true;
+};
+
+TEST_F(TankCertificateTest, IsWrittenWithTheFieldsKeptInTheSessionAndOffersToOpenIt) {
+  OpenStored();
+  EXPECT_TRUE(view.enabled[kIdTankCertificate]);
+  view.fieldsTyped = Typed();
+  view.documentPath = h.Dir() + "/akt.html";
+  controller->OnCertificate();
+  ASSERT_EQ(view.fieldsShown.size(), 1u);
+  EXPECT_EQ(view.fieldsShown[0].vehicle, "");  // the session had none yet
+  EXPECT_EQ(view.proposedDocument, "akt-А123ВС-77-2023-11-15.html");
+  const auto html = ReadFileBytes(view.documentPath);
+  ASSERT_TRUE(html);
+  for (const char* shown : {"А123ВС 77", "левый", "Петров П. П.", "ООО &quot;Рога &amp; &lt;копыта&gt;&quot;", "E777777"})
+    EXPECT_NE(html->find(shown), std::string::npos) << shown;
+  EXPECT_EQ(html->find("<копыта>"), std::string::npos);
+  ASSERT_EQ(view.offers, std::vector<std::string>{"Акт тарировки сохранён: " + view.documentPath});
+  EXPECT_TRUE(opened.empty());  // only when the button is pressed
+  view.openOffered();
+  EXPECT_EQ(opened, std::vector<std::string>{view.documentPath});
+  EXPECT_TRUE(view.informed.empty());
+
+  const auto reread = tank::LoadSession(sessionPath);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->params.identity.vehicle, "А123ВС 77");
+  EXPECT_EQ(reread->params.identity.customer, Typed().customer);
+  // The next certificate starts from what was typed.
+  view.fieldsTyped.reset();
+  controller->OnCertificate();
+  ASSERT_EQ(view.fieldsShown.size(), 2u);
+  EXPECT_EQ(view.fieldsShown[1].technician, "Петров П. П.");
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(TankCertificateTest, ABrowserThatDoesNotStartIsSaidWithThePath) {
+  OpenStored();
+  opens = false;
+  view.fieldsTyped = Typed();
+  view.documentPath = h.Dir() + "/akt.html";
+  controller->OnCertificate();
+  ASSERT_TRUE(view.openOffered);
+  view.openOffered();
+  ASSERT_EQ(view.informed.size(), 1u);
+  EXPECT_NE(view.informed[0].find(view.documentPath), std::string::npos) << view.informed[0];
+  EXPECT_NE(view.informed[0].find("браузере"), std::string::npos) << view.informed[0];
+}
+
+TEST_F(TankCertificateTest, CancelAtEitherQuestionWritesNothing) {
+  OpenStored();
+  view.documentPath = h.Dir() + "/akt.html";
+  controller->OnCertificate();  // the fields dialog cancelled
+  EXPECT_TRUE(view.proposedDocument.empty());
+  view.fieldsTyped = Typed();
+  view.documentPath.clear();  // the file dialog cancelled
+  controller->OnCertificate();
+  EXPECT_FALSE(view.proposedDocument.empty());
+  EXPECT_FALSE(PathExists(h.Dir() + "/akt.html"));
+  EXPECT_TRUE(view.offers.empty());
+  EXPECT_TRUE(view.informed.empty());
+  const auto reread = tank::LoadSession(sessionPath);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(reread->params.identity.vehicle, "");  // kept only with a certificate written
+}
+
+TEST_F(TankCertificateTest, AFileThatCannotBeWrittenIsSaidWithItsPath) {
+  OpenStored();
+  view.fieldsTyped = Typed();
+  view.documentPath = h.Dir() + "/no-such-folder/akt.html";
+  controller->OnCertificate();
+  EXPECT_TRUE(view.offers.empty());
+  ASSERT_EQ(view.informed.size(), 1u);
+  EXPECT_EQ(view.informed[0], "Акт тарировки не сохранён: не удалось записать файл " + view.documentPath);
+}
+
+TEST_F(TankCertificateTest, ALiveSessionNamesTheLinkedSensorsSerialAndIsRefusedBeforeTwoPoints) {
+  view.fieldsTyped = Typed();
+  view.documentPath = h.Dir() + "/live.html";
+  Begin();
+  ASSERT_TRUE(RunUntilPoints(1));
+  EXPECT_FALSE(view.enabled[kIdTankCertificate]);
+  controller->OnCertificate();
+  EXPECT_TRUE(view.fieldsShown.empty());
+  Pour(kPortion);
+  ASSERT_TRUE(RunUntilPoints(2));
+  EXPECT_TRUE(view.enabled[kIdTankCertificate]);
+  controller->OnCertificate();
+  const auto html = ReadFileBytes(view.documentPath);
+  ASSERT_TRUE(html);
+  const auto stored = tank::LoadSession(controller->SessionPath());
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(stored->params.identity.sensorSerial.empty());
+  EXPECT_NE(html->find(stored->params.identity.sensorSerial), std::string::npos);
+  EXPECT_EQ(stored->params.identity.vehicle, "А123ВС 77");
 }
 
 TEST_F(TankWindowTest, ADamagedOrForeignFileIsRefusedWithTheReason) {

@@ -167,5 +167,18 @@ TEST_F(FuelReportWin32, TheReportIsSavedAsCsvWithThePictureBesideIt) {
   EXPECT_FALSE(SaveFuelReportAs(window, dir.File(L"no\\such\\folder\\r.csv")));
 }
 
+TEST_F(FuelReportWin32, TheReportPageHasTheEventsTheWindowShows) {
+  Open(kTenUnitsALitre);
+  if (IsSkipped()) return;
+  Folder dir;
+  ASSERT_TRUE(SaveFuelPageAs(window, dir.File(L"отчёт.html")));
+  const std::string html = ReadFile(dir.File(L"отчёт.html"));
+  EXPECT_NE(html.find("<svg"), std::string::npos);
+  EXPECT_NE(html.find("<tr class=\"refuel\">"), std::string::npos);
+  EXPECT_NE(html.find("<tr class=\"drain\">"), std::string::npos);
+  EXPECT_NE(html.find("по таблице датчика"), std::string::npos);
+  EXPECT_FALSE(SaveFuelPageAs(window, dir.File(L"no\\such\\folder\\r.html")));
+}
+
 }  // namespace
 }  // namespace zentrel::win32

@@ -10,6 +10,7 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +262,7 @@ TEST_F(LogWindowWin32, ResizingGivesTheRoomToTheChart) {
   struct Shown {
     LogWindowView view;
     RECT table{}, client{};
+    LONG buttonsTop = LONG_MAX;  // the topmost button: a narrow window has two rows of them
   };
   auto resize = [&](int width, int height) {
     SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
@@ -269,6 +271,14 @@ TEST_F(LogWindowWin32, ResizingGivesTheRoomToTheChart) {
     GetWindowRect(s.view.table, &s.table);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&s.table), 2);
     GetClientRect(window, &s.client);
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      wchar_t cls[32] = {};
+      GetClassNameW(child, cls, 32);
+      RECT r{};
+      GetWindowRect(child, &r);
+      MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+      if (_wcsicmp(cls, L"Button") == 0) s.buttonsTop = std::min(s.buttonsTop, r.top);
+    }
     return s;
   };
   // The narrow size stays above the window's smallest one, which follows the font's measures
@@ -288,8 +298,11 @@ TEST_F(LogWindowWin32, ResizingGivesTheRoomToTheChart) {
   EXPECT_EQ(narrow.table.right - narrow.table.left, wide.table.right - wide.table.left);
   EXPECT_EQ((wide.view.chartRect.right - wide.view.chartRect.left) - (narrow.view.chartRect.right - narrow.view.chartRect.left),
             wide.client.right - narrow.client.right);
+  // All the height the buttons leave goes to the chart (less in a narrow window, where they take
+  // two rows).
   EXPECT_EQ((wide.view.chartRect.bottom - wide.view.chartRect.top) - (narrow.view.chartRect.bottom - narrow.view.chartRect.top),
-            wide.client.bottom - narrow.client.bottom);
+            wide.buttonsTop - narrow.buttonsTop);
+  EXPECT_GE(wide.buttonsTop - narrow.buttonsTop, wide.client.bottom - narrow.client.bottom);
   // Side by side within the window, neither under the other.
   EXPECT_LT(narrow.view.chartRect.right, narrow.table.left);
   EXPECT_LE(narrow.table.right, narrow.client.right);
@@ -313,7 +326,7 @@ TEST_F(LogWindowWin32, TheSmallestWindowStillShowsEverything) {
   EXPECT_EQ(table.right - table.left, tableBig.right - tableBig.left);
   EXPECT_GE(v.chartRect.right - v.chartRect.left, 300);
   EXPECT_GE(v.chartRect.bottom - v.chartRect.top, 150);
-  // The buttons in one row, none over another, all inside the window.
+  // The buttons in one row (two in a narrow window), none over another, all inside the window.
   std::vector<RECT> buttons;
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     wchar_t cls[32] = {};
@@ -324,7 +337,7 @@ TEST_F(LogWindowWin32, TheSmallestWindowStillShowsEverything) {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
     buttons.push_back(r);
   }
-  ASSERT_EQ(buttons.size(), 7u);  // the view, open, the fuel report and the four saves
+  ASSERT_EQ(buttons.size(), 8u);  // the view, open, the fuel report page and CSV, the four saves
   for (size_t i = 0; i < buttons.size(); ++i) {
     EXPECT_GE(buttons[i].left, 0);
     EXPECT_LE(buttons[i].right, client.right);

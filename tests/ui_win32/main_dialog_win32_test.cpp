@@ -15,6 +15,7 @@
 #include "tests/support/fake_sensor_backend.h"
 #include "tests/ui_win32/window_fixture.h"
 #include "ui/behaviour/main_window_rules.h"
+#include "ui/win32/lines_label.h"
 #include "ui/win32/message_pump.h"
 
 namespace zentrel::win32::test {
@@ -209,6 +210,28 @@ TEST_F(MainDialogTest, ALabelCutByItsEllipsisShowsTheWholeTextInItsTip) {
   dialog_->SetTooltip(kIdPortReason, "нет доступа к порту");  // a tip given on purpose wins
   dialog_->SetText(kIdPortReason, "нет");
   EXPECT_EQ(TipAsked(hwnd_, dialog_->Tips(), Item(kIdPortReason)), L"нет доступа к порту");
+}
+
+// The failure text under the buttons wraps onto its second line before anything is cut; a text
+// that needs more lines than the label holds ends with an ellipsis and its tip has it whole.
+TEST_F(MainDialogTest, AFailureTextWrapsOntoTwoLinesBeforeItIsCut) {
+  Open();
+  HWND reason = Item(kIdPortReason);
+  ASSERT_TRUE(IsLinesLabel(reason));
+  const std::string text = "Не удалось открыть COM3: порт занят — его держит другая программа "
+                           "(терминал, другая копия ZentrelTool?)";
+  dialog_->SetText(kIdPortReason, text);
+  const FittedLines two = LinesOfLabel(reason);
+  EXPECT_EQ(two.lines.size(), 2u);
+  EXPECT_TRUE(two.whole);
+  EXPECT_EQ(TipAsked(hwnd_, dialog_->Tips(), reason), L"") << "a text shown whole needs no tip";
+  const std::string longer = text + " " + text + " " + text;
+  dialog_->SetText(kIdPortReason, longer);
+  const FittedLines cut = LinesOfLabel(reason);
+  EXPECT_EQ(cut.lines.size(), 2u);
+  EXPECT_FALSE(cut.whole);
+  EXPECT_TRUE(cut.lines.back().ends_with("…")) << cut.lines.back();
+  EXPECT_EQ(TipAsked(hwnd_, dialog_->Tips(), reason), WideFromUtf8(longer));
 }
 
 // Why the port or the server was not reached, under the status and in its tip: Russian, and the

@@ -42,7 +42,9 @@ const CtlTemplate kMainControls[] = {
     {kIdDisconnect, CtlKind::PushButton, "Отключиться от датчика", 95, 71, 110, 14},
     {kIdFindSensor, CtlKind::PushButton, "Найти датчик", 207, 71, 76, 14},
     {kIdActionsMenu, CtlKind::MenuButton, "Доп. действия", 207, 71, 76, 14},
-    {kIdPortReason, CtlKind::Label, "", 95, 87, 305, 12},
+    // Two lines of the dialog font between the buttons above and the tabs below: a failure
+    // text wraps before it is cut.
+    {kIdPortReason, CtlKind::WrappingLabel, "", 95, 85, 305, 17},
     {kIdProgress, CtlKind::ProgressBar, "", 95, 88, 100, 10},
     {kIdProgressText, CtlKind::Label, "", 199, 87, 201, 12},
 };

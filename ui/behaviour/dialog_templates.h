@@ -13,7 +13,9 @@ enum class CtlKind : uint8_t {
   LabelCentre,         // centred static text
   LabelRight,          // right-aligned static text
   FramedLabel,         // centred static text with a sunken frame
-  StatusLine,          // centred static text that wraps onto a second line
+  StatusLine,          // centred static text on the lines its height holds; the last one ends
+                       // with an ellipsis when more is left (the tooltip has the whole text)
+  WrappingLabel,       // the same, left-aligned
   Edit,                // single-line edit
   EditPassword,        // edit that hides what is typed
   EditDigits,          // edit that accepts decimal digits only

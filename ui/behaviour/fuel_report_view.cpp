@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "documents/fuel_page.h"
+#include "documents/fuel_page_from_report.h"
 #include "foundation/file.h"
+#include "foundation/text_codec.h"
 #include "tank/fuel_report_csv.h"
 #include "tank/number_text.h"
 #include "tank/table_loader.h"
@@ -156,8 +159,9 @@ std::string CFuelReportView::SetValue(int parameter, double value) {
   switch (parameter) {
     case MinVolume: p.minVolume = value; break;
     case Window:
-      if (value != std::floor(value) || static_cast<int>(value) % 2 == 0)
-        return f.label + ": нечётное число записей от 1 до 31.";
+      if (!tank::IsWindowSize(value))
+        return f.label + ": нечётное число записей от " + std::to_string(tank::kMinWindow) + " до " +
+               std::to_string(tank::kMaxWindow) + ".";
       p.window = static_cast<int>(value);
       break;
     case MaxRise: p.maxRiseSeconds = Seconds(value); break;
@@ -231,15 +235,10 @@ std::string CFuelReportView::Used() const {
 }
 
 std::string CFuelReportView::Totals() const {
-  size_t refuels = 0, drains = 0;
-  double added = 0, taken = 0;
-  for (const tank::FuelEvent& e : report_.events) {
-    if (e.kind == tank::FuelEventKind::Refuel) ++refuels, added += e.Change();
-    else ++drains, taken += e.Change();
-  }
+  const tank::FuelTotals t = tank::TotalsOf(report_);
   const std::string u = " " + Unit();
-  return "Заправок: " + std::to_string(refuels) + " (" + Signed(added) + u + ")   Сливов: " + std::to_string(drains) +
-         " (" + Signed(taken) + u + ")   Израсходовано: " + tank::LitresText(report_.consumption.total) + u + ", " +
+  return "Заправок: " + std::to_string(t.refuels) + " (" + Signed(t.refuelled) + u + ")   Сливов: " +
+         std::to_string(t.drains) + " (" + Signed(-t.drained) + u + ")   Израсходовано: " + tank::LitresText(t.consumed) + u + ", " +
          tank::LitresText(tank::ConsumedPerDay(report_)) + u + " в сутки";
 }
 
@@ -268,6 +267,27 @@ std::string CFuelReportView::PicturePathFor(const std::string& csvPath) {
 
 bool CFuelReportView::WriteReportCsv(const std::string& path) const {
   return WriteFileAtomically(path, ReportCsv(), 0644);
+}
+
+std::string CFuelReportView::ProposedPageName() const {
+  const std::string name = ProposedReportName();
+  return name.substr(0, name.size() - 4) + ".html";  // in place of ".csv"
+}
+
+std::string CFuelReportView::PageHtml(int64_t issuedUnix) const {
+  documents::FuelPageData page = documents::FuelPageFromReport(volumes_, report_, params_, issuedUnix);
+  const LogViewData& data = log_.Data();
+  if (data.stationId != 0) page.trackerId = std::to_string(data.stationId);
+  page.sensorId = Cp1251ToUtf8(data.sensorId);
+  switch (source_) {
+    case FuelTableSource::Sensor: page.tableOrigin = "по таблице датчика (" + PointsText(sensorTable_.size()) + ")"; break;
+    case FuelTableSource::File:
+      page.tableOrigin = "по таблице из файла " + fileName_ + " (" + PointsText(fileTable_.size()) + ")";
+      break;
+    default: page.tableOrigin = "без таблицы: в единицах датчика"; break;
+  }
+  page.logFile = data.source;
+  return documents::FuelPageHtml(page);
 }
 
 std::string CFuelReportView::PictureCaption(TimeSpan shown) const {

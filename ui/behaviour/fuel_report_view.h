@@ -106,6 +106,10 @@ public:
   bool WriteReportCsv(const std::string& path) const;
   // The lines over the chart's picture: the log's caption, then the totals.
   std::string PictureCaption(TimeSpan shown) const;
+  // "Сохранить отчёт...": the report's page ("<log name>_fuel.html") as the window shows it — the
+  // log's volumes, the events, the parameters set and the table chosen.
+  std::string ProposedPageName() const;
+  std::string PageHtml(int64_t issuedUnix) const;
 
 private:
   void Remake();

@@ -57,17 +57,17 @@ bool HistoryWindowController::StartWithProfile() {
 void HistoryWindowController::LoadSnapshots() {
   stored_.clear();
   rows_.clear();
-  std::vector<HistoryEntry> entries = ListHistory(root_, settings_.sensorId);
+  std::vector<history::HistoryEntry> entries = history::ListHistory(root_, settings_.sensorId);
   std::vector<Stored> oldestFirst;
-  for (const HistoryEntry& e : entries) {
+  for (const history::HistoryEntry& e : entries) {
     Stored s{e.path, std::nullopt, {}};
     std::string text, error;
-    Snapshot snapshot;
-    if (ReadTextFile(e.path, text, error) && SnapshotFromJson(text, snapshot, error)) s.snapshot = std::move(snapshot);
+    history::Snapshot snapshot;
+    if (history::ReadTextFile(e.path, text, error) && history::SnapshotFromJson(text, snapshot, error)) s.snapshot = std::move(snapshot);
     else s.error = error;
     oldestFirst.push_back(std::move(s));
   }
-  const Snapshot* previous = nullptr;
+  const history::Snapshot* previous = nullptr;
   std::vector<SnapshotRow> rows;
   for (const Stored& s : oldestFirst) {
     if (!s.snapshot) {
@@ -82,7 +82,7 @@ void HistoryWindowController::LoadSnapshots() {
   rows_.assign(rows.rbegin(), rows.rend());
 }
 
-Snapshot HistoryWindowController::SensorNow() const {
+history::Snapshot HistoryWindowController::SensorNow() const {
   return sensor_.SettingsSnapshot(settings_.sensorId, SensorTypeFromId(settings_.sensorId), now_());
 }
 
@@ -92,10 +92,10 @@ bool HistoryWindowController::ComparesWithSensor() const {
   return choice_.profile.has_value() || (choice_.left && !choice_.right);
 }
 
-std::optional<RestoreTarget> HistoryWindowController::Target() const {
+std::optional<history::RestoreTarget> HistoryWindowController::Target() const {
   if (choice_.profile) return choice_.profile;
   if (choice_.left && !choice_.right && stored_[*choice_.left].snapshot)
-    return RestoreTarget{*stored_[*choice_.left].snapshot, {}};
+    return history::RestoreTarget{*stored_[*choice_.left].snapshot, {}};
   return std::nullopt;
 }
 
@@ -124,11 +124,11 @@ void HistoryWindowController::OnSelectionChanged(const std::vector<int>& rows) {
 
 void HistoryWindowController::RefreshComparison() {
   CompareContent content;
-  const Snapshot* left = choice_.left ? (stored_[*choice_.left].snapshot ? &*stored_[*choice_.left].snapshot : nullptr)
+  const history::Snapshot* left = choice_.left ? (stored_[*choice_.left].snapshot ? &*stored_[*choice_.left].snapshot : nullptr)
                                       : nullptr;
-  const Snapshot* right =
+  const history::Snapshot* right =
       choice_.right ? (stored_[*choice_.right].snapshot ? &*stored_[*choice_.right].snapshot : nullptr) : nullptr;
-  const std::optional<RestoreTarget> target = Target();
+  const std::optional<history::RestoreTarget> target = Target();
   if ((choice_.left && !left) || (choice_.right && !right)) {
     content.summary = "Этот снимок не читается";
   } else if (choice_.right) {
@@ -136,16 +136,16 @@ void HistoryWindowController::RefreshComparison() {
     content.leftTitle = rows_[*choice_.left].time;
     content.rightTitle = rows_[*choice_.right].time;
     content.rows = CompareRows(*left, *right);
-    content.summary = CompareSummary(CompareSettings(*left, *right), left->sensorType, right->sensorType);
+    content.summary = CompareSummary(history::CompareSettings(*left, *right), left->sensorType, right->sensorType);
   } else if (target && SensorReady()) {
-    const Snapshot now = SensorNow();
+    const history::Snapshot now = SensorNow();
     const std::string title = TargetTitle();
     content.title = "Сравнение: " + title + " и датчик сейчас";
     content.leftTitle = choice_.profile ? "Профиль" : rows_[*choice_.left].time;
     content.rightTitle = "Датчик сейчас";
     content.rows = CompareRows(target->settings, now, target->Only());
     content.summary =
-        CompareSummary(CompareSettings(target->settings, now, target->Only()), target->settings.sensorType, now.sensorType);
+        CompareSummary(history::CompareSettings(target->settings, now, target->Only()), target->settings.sensorType, now.sensorType);
   } else if (target) {
     content.summary = "Датчик не готов: выберите два снимка, чтобы сравнить их между собой";
   } else {
@@ -173,11 +173,11 @@ void HistoryWindowController::UpdateButtons() {
 
 void HistoryWindowController::OnRestore() {
   if (restoring_ || !SensorReady()) return;
-  const std::optional<RestoreTarget> target = Target();
+  const std::optional<history::RestoreTarget> target = Target();
   if (!target || !ComparesWithSensor()) return;
   target_ = *target;
   const std::string id = Cp1251ToUtf8(settings_.sensorId);
-  if (!restore_steps::Prepare(target_, SensorNow(), false, result_)) {
+  if (!history::restore_steps::Prepare(target_, SensorNow(), false, result_)) {
     const std::string text = RestoreOutcomeText(result_, id, target_.settings.sensorType, SensorTypeFromId(settings_.sensorId));
     if (RestoreSucceeded(result_))
       view_.InformDone(text);
@@ -187,14 +187,14 @@ void HistoryWindowController::OnRestore() {
   }
   if (result_.writes.empty()) {
     // Only settings no restore writes differ (a serial number, the firmware).
-    result_.outcome = RestoreResult::Done;
+    result_.outcome = history::RestoreResult::Done;
     view_.Inform("Записывать нечего: различаются только настройки, которые не записываются.");
     return;
   }
   // One question lists every change with its values; the pages' own questions before those
   // writes are answered by it rather than asked again without the values.
   if (!view_.Ask(RestoreQuestion(TargetTitle(), id, result_))) return;
-  restore_steps::AskAll([](const char*) { return true; }, result_);
+  history::restore_steps::AskAll([](const char*) { return true; }, result_);
   restoring_ = true;
   nextWrite_ = 0;
   UpdateButtons();
@@ -203,16 +203,16 @@ void HistoryWindowController::OnRestore() {
 
 void HistoryWindowController::SendNextWrite() {
   if (nextWrite_ == result_.writes.size()) {
-    restore_steps::Conclude(target_, SensorNow(), result_);
+    history::restore_steps::Conclude(target_, SensorNow(), result_);
     FinishRestore();
     return;
   }
-  if (!restore_steps::BeginWrite(nextWrite_, target_, sensor_.Params(), result_)) {
+  if (!history::restore_steps::BeginWrite(nextWrite_, target_, sensor_.Params(), result_)) {
     FinishRestore();
     return;
   }
   if (sensor_.SendParameterCommand(result_.writes[nextWrite_].command, false) != 1) {
-    restore_steps::EndWrite(false, false, result_);
+    history::restore_steps::EndWrite(false, false, result_);
     FinishRestore();
     return;
   }
@@ -239,7 +239,7 @@ void HistoryWindowController::OnNotice(uint32_t) {
     if (state == kStateReady) {
       // The answer and any read back are in; a refusal leaves its flag set.
       waitingForWrite_ = false;
-      if (restore_steps::EndWrite(true, sensor_.Params().refusalFlag > 0, result_)) {
+      if (history::restore_steps::EndWrite(true, sensor_.Params().refusalFlag > 0, result_)) {
         ++nextWrite_;
         SendNextWrite();
       } else {
@@ -249,7 +249,7 @@ void HistoryWindowController::OnNotice(uint32_t) {
     }
     if (state != kStateSendSensorCommand && state != kStateReadSettings) {
       waitingForWrite_ = false;
-      restore_steps::EndWrite(false, false, result_);
+      history::restore_steps::EndWrite(false, false, result_);
       FinishRestore();
     }
     return;
@@ -261,7 +261,7 @@ void HistoryWindowController::OnNotice(uint32_t) {
 
 void HistoryWindowController::OnSaveProfile() {
   if (restoring_ || !choice_.left || choice_.right || !stored_[*choice_.left].snapshot) return;
-  const Snapshot& snapshot = *stored_[*choice_.left].snapshot;
+  const history::Snapshot& snapshot = *stored_[*choice_.left].snapshot;
   std::vector<SettingChoice> choices = ProfileChoices(snapshot);
   if (!view_.ChooseSettings(choices)) return;
   std::vector<std::string> names;
@@ -272,20 +272,20 @@ void HistoryWindowController::OnSaveProfile() {
     view_.Inform("Профиль не сохранён: не отмечено ни одной настройки.");
     return;
   }
-  Profile profile;
+  history::Profile profile;
   std::string error;
-  if (!MakeProfile(snapshot, names, profile, error)) {
+  if (!history::MakeProfile(snapshot, names, profile, error)) {
     view_.Inform("Профиль не составлен: " + error);
     return;
   }
   std::string shownPath;
   const std::string path = view_.AskSaveFileName(ProposedProfileName(snapshot), shownPath);
   if (path.empty()) return;
-  if (!WriteFileAtomically(path, ProfileToJson(profile), 0644)) {
+  if (!WriteFileAtomically(path, history::ProfileToJson(profile), 0644)) {
     view_.Inform("Не удалось записать профиль в файл " + shownPath);
     return;
   }
-  view_.InformDone("Профиль для датчиков типа " + SensorTypeName(profile.sensorType) + " (" + JoinNames(profile.Names()) +
+  view_.InformDone("Профиль для датчиков типа " + history::SensorTypeName(profile.sensorType) + " (" + history::JoinNames(profile.Names()) +
                ") сохранён в файл " + shownPath);
 }
 
@@ -295,13 +295,13 @@ void HistoryWindowController::OnCompareWithProfile() {
   const std::string path = view_.AskOpenFileName(shownPath);
   if (path.empty()) return;
   std::string text, error;
-  Profile profile;
-  if (!ReadTextFile(path, text, error) || !ProfileFromJson(text, profile, error)) {
+  history::Profile profile;
+  if (!history::ReadTextFile(path, text, error) || !history::ProfileFromJson(text, profile, error)) {
     view_.Inform("Файл " + shownPath + " не прочитан как профиль настроек: " + error);
     return;
   }
   choice_ = Choice();
-  choice_.profile = RestoreTarget{profile.AsSnapshot(), profile.Names()};
+  choice_.profile = history::RestoreTarget{profile.AsSnapshot(), profile.Names()};
   choice_.profileName = FileNameOf(shownPath);
   view_.SelectSnapshot(-1);
   RefreshComparison();

@@ -66,29 +66,29 @@ public:
   bool Restoring() const { return restoring_; }
   const CompareContent& Comparison() const { return shown_; }
   const std::vector<SnapshotRow>& Snapshots() const { return rows_; }
-  const RestoreResult& LastRestore() const { return result_; }
+  const history::RestoreResult& LastRestore() const { return result_; }
 
 private:
   struct Stored {
     std::string path;
-    std::optional<Snapshot> snapshot;
+    std::optional<history::Snapshot> snapshot;
     std::string error;  // UTF-8, why it could not be read
   };
   // What the compare view shows on its left side, and against what.
   struct Choice {
     std::optional<size_t> left;    // a stored snapshot
     std::optional<size_t> right;   // a stored snapshot; none: the sensor now
-    std::optional<RestoreTarget> profile;
+    std::optional<history::RestoreTarget> profile;
     std::string profileName;       // UTF-8, the file's name as shown
   };
 
   void LoadSnapshots();
   void ShowStoredSnapshots();
   void ReloadSnapshotsKeepingChoice();
-  Snapshot SensorNow() const;
+  history::Snapshot SensorNow() const;
   bool SensorReady() const;
   bool ComparesWithSensor() const;
-  std::optional<RestoreTarget> Target() const;
+  std::optional<history::RestoreTarget> Target() const;
   std::string TargetTitle() const;
   void RefreshComparison();
   void UpdateButtons();
@@ -107,8 +107,8 @@ private:
   bool restoring_ = false;
   bool waitingForWrite_ = false;
   size_t nextWrite_ = 0;
-  RestoreTarget target_;
-  RestoreResult result_;
+  history::RestoreTarget target_;
+  history::RestoreResult result_;
 };
 
 }  // namespace zentrel

@@ -58,6 +58,10 @@ struct CompareContent {
 struct ColumnSet {
   std::vector<std::string> titles;
   std::vector<int> weights;
+  // The column of long texts (descriptions, lists of names) that gives way when the texts are
+  // wider than the list together: it wraps its texts (or, where a list cannot wrap, ends them
+  // with an ellipsis) so the times, names and values stay in sight.
+  int givesWay = 1;
 };
 ColumnSet SnapshotColumns();
 ColumnSet CompareColumns(const CompareContent& content);
@@ -72,28 +76,28 @@ struct SettingChoice {
 };
 
 // "2026-12-13 17:05:09" and what it changed against `previous` (none for the oldest kept).
-SnapshotRow SnapshotListRow(const Snapshot& snapshot, const Snapshot* previous);
+SnapshotRow SnapshotListRow(const history::Snapshot& snapshot, const history::Snapshot* previous);
 SnapshotRow UnreadableSnapshotRow(const std::string& fileName, const std::string& error);
 
 // The rows of a comparison: the differing settings as CompareSettings orders them (writable
 // first), highlighted, then the settings both sides hold alike. With `only` (a profile), just
 // those names.
-std::vector<CompareRow> CompareRows(const Snapshot& left, const Snapshot& right,
+std::vector<CompareRow> CompareRows(const history::Snapshot& left, const history::Snapshot& right,
                                     const std::vector<std::string>* only = nullptr);
-std::string CompareSummary(const std::vector<Difference>& differences, int32_t leftType, int32_t rightType);
+std::string CompareSummary(const std::vector<history::Difference>& differences, int32_t leftType, int32_t rightType);
 
 // The settings of a snapshot a profile may hold, the writable ones chosen at first.
-std::vector<SettingChoice> ProfileChoices(const Snapshot& snapshot);
+std::vector<SettingChoice> ProfileChoices(const history::Snapshot& snapshot);
 // "profile-E-E123456.json": the proposed file name.
-std::string ProposedProfileName(const Snapshot& snapshot);
+std::string ProposedProfileName(const history::Snapshot& snapshot);
 
 // The question before a restore writes: what is written, from what to what.
-std::string RestoreQuestion(const std::string& targetTitle, const std::string& sensorId, const RestoreResult& planned);
+std::string RestoreQuestion(const std::string& targetTitle, const std::string& sensorId, const history::RestoreResult& planned);
 // What the user is told at a restore's end; empty when nothing needs saying (declined).
 // `targetType` the type the settings are for, `sensorType` the connected sensor's.
 // The sensor ends as the file says (written, or nothing to write): told with the information icon.
-bool RestoreSucceeded(const RestoreResult& result);
-std::string RestoreOutcomeText(const RestoreResult& result, const std::string& sensorId, int32_t targetType,
+bool RestoreSucceeded(const history::RestoreResult& result);
+std::string RestoreOutcomeText(const history::RestoreResult& result, const std::string& sensorId, int32_t targetType,
                                int32_t sensorType);
 
 inline constexpr const char* kJsonFileFilter = "Файлы JSON (*.json)";

@@ -49,14 +49,46 @@ std::vector<int> ColumnWidthsWithFirstAtLeast(int usableWidth, std::span<const i
   return out;
 }
 
-std::vector<int> HistoryListColumnWidths(int usableWidth, std::span<const int> weights, int firstTextWidth) {
-  std::vector<int> out = ColumnWidths(usableWidth, weights);
-  if (out.size() < 2 || out[0] >= firstTextWidth) return out;
-  const int first = std::min(firstTextWidth, usableWidth * 2 / 3);
-  if (first <= out[0]) return out;
-  const std::vector<int> others = ColumnWidths(usableWidth - first, weights.subspan(1));
-  out[0] = first;
-  std::copy(others.begin(), others.end(), out.begin() + 1);
+namespace {
+
+std::vector<int> TextColumnWidths(int usableWidth, std::span<const int> weights, std::span<const int> textWidths) {
+  const size_t n = weights.size();
+  const auto text = [&](size_t i) { return i < textWidths.size() ? std::max(textWidths[i], 0) : 0; };
+  // A column whose share is narrower than its text takes its text's width; the others share
+  // what is left, until no share is too narrow.
+  std::vector<bool> fixed(n, false);
+  std::vector<int> out(n, 0);
+  for (;;) {
+    int rest = usableWidth;
+    std::vector<int> freeWeights;
+    for (size_t i = 0; i < n; ++i) {
+      if (fixed[i]) rest -= text(i);
+      else freeWeights.push_back(weights[i]);
+    }
+    const std::vector<int> shares = ColumnWidths(std::max(rest, 0), freeWeights);
+    bool changed = false;
+    for (size_t i = 0, k = 0; i < n; ++i) {
+      if (fixed[i]) {
+        out[i] = text(i);
+        continue;
+      }
+      out[i] = shares[k++];
+      if (out[i] < text(i)) fixed[i] = changed = true;
+    }
+    if (!changed) return out;
+  }
+}
+
+}  // namespace
+
+std::vector<int> HistoryListColumnWidths(int usableWidth, std::span<const int> weights, std::span<const int> textWidths,
+                                         int givesWay) {
+  std::vector<int> out = TextColumnWidths(usableWidth, weights, textWidths);
+  int total = 0;
+  for (int w : out) total += w;
+  if (givesWay < 0 || static_cast<size_t>(givesWay) >= out.size() || total <= usableWidth) return out;
+  const size_t g = static_cast<size_t>(givesWay);
+  out[g] = std::max(usableWidth / 4, usableWidth - (total - out[g]));
   return out;
 }
 

@@ -25,10 +25,13 @@ std::vector<int> ColumnWidths(int usableWidth, std::span<const int> weights);
 // The same, but the first column gets at least `firstMinimum` (the widest text it must show),
 // up to half the usable width; the other columns share the rest by their weights.
 std::vector<int> ColumnWidthsWithFirstAtLeast(int usableWidth, std::span<const int> weights, int firstMinimum);
-// The history window's lists: their first column (a snapshot's time, a parameter's name) is
-// what a row is found by, so it is kept whole (`firstTextWidth`, its widest text with the
-// cell's margins) up to two thirds of the usable width; the others share the rest by weight.
-std::vector<int> HistoryListColumnWidths(int usableWidth, std::span<const int> weights, int firstTextWidth);
+// The history window's lists: every column at least as wide as its widest text (title or cell,
+// with the cell's margins, in `textWidths`), so no time, name or description is cut; the room
+// left over goes to the columns by weight. When the texts need more than the list has, the
+// columns keep their texts' widths and the list scrolls sideways, unless a column `givesWay`
+// (-1: none): that one then takes what the others leave, a quarter of the width at least.
+std::vector<int> HistoryListColumnWidths(int usableWidth, std::span<const int> weights, std::span<const int> textWidths,
+                                         int givesWay = -1);
 // The columns of a report list, in every renderer. `innerWidth` is the list's width inside its
 // frame with the vertical scroll bar's place counted in, whether the bar shows or not: room for
 // the bar is always kept, so the widths do not jump when it appears. The first column gets at

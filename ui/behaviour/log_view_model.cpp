@@ -13,6 +13,7 @@
 
 #include "foundation/file.h"
 #include "foundation/text_codec.h"
+#include "foundation/utc_time.h"
 #include "sensor_control/kept_logs.h"
 #include "sensor_data/catalogue.h"
 #include "sensor_data/log_csv.h"
@@ -37,16 +38,6 @@ std::tm LocalCalendar(int64_t unixSeconds) {
   std::tm local{};
   localtime_r(&t, &local);
   return local;
-}
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
 // How far local time is ahead of UTC at that moment, in seconds.

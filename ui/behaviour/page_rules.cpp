@@ -21,7 +21,7 @@ FuelPageEntries LoadFuelPage(const SensorParameters& p) {
 
 void StoreFuelPage(FuelPageEntries e, SensorParameters& p) {
   // The page clamps where a file is refused: the field shows the bounds, the table holds them.
-  const SettingLimit& smoothing = *FindSettingLimit("wm_sm", kSensorFuel);
+  const history::SettingLimit& smoothing = *history::FindSettingLimit("wm_sm", kSensorFuel);
   e.smoothing = std::clamp<int>(e.smoothing, static_cast<int>(smoothing.min), static_cast<int>(smoothing.max));
   p.BuildValueList();
   // The four work-mode settings are set as numbers only; the decode below makes them valid and
@@ -161,7 +161,7 @@ bool RunReadTable(ISensorBackend& sensor) {
 }
 
 std::optional<int> PageEntryNumber(std::string_view text) {
-  if (!IsNumber(text) || DigitsToNumber(text) > static_cast<uint64_t>(kMaxSettingNumber)) return std::nullopt;
+  if (!IsNumber(text) || DigitsToNumber(text) > static_cast<uint64_t>(history::kMaxSettingNumber)) return std::nullopt;
   return static_cast<int>(DigitsToNumber(text));
 }
 

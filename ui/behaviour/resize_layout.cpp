@@ -54,6 +54,8 @@ LayoutSize MinimumTrackSize(int initialWidth, int initialHeight) {
   return {(initialWidth * 2) / 3, (initialHeight * 2) / 3};
 }
 
+LayoutSize FixedFontMinimumSize(int initialWidth, int initialHeight) { return {initialWidth, initialHeight}; }
+
 LayoutRect CentredOn(const LayoutRect& owner, int width, int height, const LayoutRect& workArea) {
   width = std::min(width, workArea.Width());
   height = std::min(height, workArea.Height());

@@ -48,6 +48,9 @@ struct LayoutSize {
   int width = 0, height = 0;
 };
 LayoutSize MinimumTrackSize(int initialWidth, int initialHeight);
+// The smallest size of a window whose fonts do not shrink with it (the tank calibration and
+// history windows): its designed size, for which its texts were laid out; it only grows.
+LayoutSize FixedFontMinimumSize(int initialWidth, int initialHeight);
 
 // A window `width` x `height` centred on its owner's rectangle, moved (and if need be shrunk)
 // into the work area of the owner's screen.

@@ -69,8 +69,8 @@ public:
   std::optional<std::string> TakeHistoryFailure() override {
     return history_ ? history_->TakeFailure() : std::nullopt;
   }
-  Snapshot SettingsSnapshot(std::string_view sensorId, int32_t sensorType, int64_t unixTime) override {
-    return TakeSnapshot(sensor_->Data(), sensorId, sensorType, unixTime);
+  history::Snapshot SettingsSnapshot(std::string_view sensorId, int32_t sensorType, int64_t unixTime) override {
+    return history::TakeSnapshot(sensor_->Data(), sensorId, sensorType, unixTime);
   }
   void FinishHistoryWrites() override {
     if (history_) history_->WaitIdle();
@@ -94,30 +94,30 @@ private:
   // Every settings read's snapshot goes to the history; the store is made at the first read, when
   // the data folder is settled.
   void RecordHistory() {
-    RecordSettingsReads(*sensor_, [this]() -> CHistoryStore* {
+    history::RecordSettingsReads(*sensor_, [this]() -> history::HistoryStore* {
       if (!history_) {
-        const size_t limit = HistoryLimitSetting();
+        const size_t limit = history::HistoryLimitSetting();
         if (limit == 0) return nullptr;
-        history_ = std::make_unique<CHistoryStore>(HistoryFolder(), limit);
+        history_ = std::make_unique<history::HistoryStore>(history::HistoryFolder(), limit);
       }
       return history_.get();
     });
   }
 
   TRef<CSensor> sensor_;
-  std::unique_ptr<CHistoryStore> history_;
+  std::unique_ptr<history::HistoryStore> history_;
 };
 
 }  // namespace
 
-Snapshot ISensorBackend::SettingsSnapshot(std::string_view sensorId, int32_t sensorType, int64_t unixTime) {
+history::Snapshot ISensorBackend::SettingsSnapshot(std::string_view sensorId, int32_t sensorType, int64_t unixTime) {
   // A backend without the state machine's record: the values and what it knows of the tracker.
   SensorData data;
   static_cast<SensorParameters&>(data) = Params();
   data.softwareVersion = SoftwareVersion();
   data.trackerKind = TrackerKind();
   data.stationId = StationId();
-  return TakeSnapshot(data, sensorId, sensorType, unixTime);
+  return history::TakeSnapshot(data, sensorId, sensorType, unixTime);
 }
 
 int32_t ControlState(const ISensorBackend& sensor) {

@@ -14,9 +14,11 @@
 #include "sensor_data/sensor_parameters.h"
 #include "ui/behaviour/window_state.h"
 
-namespace zentrel {
-
+namespace zentrel::history {
 struct Snapshot;
+}
+
+namespace zentrel {
 
 class ISensorBackend {
 public:
@@ -62,7 +64,7 @@ public:
   // Waits until the snapshots already taken are stored, so a listing of the history has them.
   virtual void FinishHistoryWrites() {}
   // The sensor's settings now as a history snapshot; the ID and type as the settings name them.
-  virtual Snapshot SettingsSnapshot(std::string_view sensorId, int32_t sensorType, int64_t unixTime);
+  virtual history::Snapshot SettingsSnapshot(std::string_view sensorId, int32_t sensorType, int64_t unixTime);
 
   // State and texts (Windows-1251).
   virtual int32_t State() const = 0;

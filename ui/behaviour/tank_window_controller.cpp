@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "documents/certificate.h"
+#include "documents/certificate_from_session.h"
+#include "foundation/text_codec.h"
 #include "sensor_data/catalogue.h"
 #include "sensor_data/sensor_parameters.h"
 #include "foundation/file.h"
@@ -15,16 +18,11 @@
 namespace zentrel {
 namespace {
 
-constexpr uint32_t kPollTimer = 1;
 constexpr uint32_t kSecondTimer = 2;  // the settle countdown and the capture notice
-constexpr uint32_t kLevelIndex = 1;   // UL, the level "GD" answers with
 // Two hours of readings at the shortest period; older ones leave the chart.
 constexpr size_t kMaxReadings = 7200;
 
 bool LinkStands(int32_t state) { return state >= kStateReadSettings && state <= kStateReadSensorLog; }
-
-// Capturing pauses with it (the capture button greys); the points so far are on disk.
-constexpr const char* kTankNoLinkStatus = "Нет связи с датчиком — точки сохранены";
 
 }  // namespace
 
@@ -65,23 +63,33 @@ void TankWindowController::Start() {
   loop_.SetTimer(window_, kSecondTimer, 1000);
 }
 
+TankPhase TankWindowController::Phase() const {
+  if (stored_) return TankPhase::Stored;
+  switch (run_.Phase()) {
+    case tank::RunPhase::Idle:
+      break;
+    case tank::RunPhase::Starting:
+      return TankPhase::Starting;
+    case tank::RunPhase::Running:
+      return TankPhase::Running;
+    case tank::RunPhase::Ended:
+      return TankPhase::Ended;
+  }
+  return TankPhase::Setup;
+}
+
 TankFacts TankWindowController::Facts() const {
   TankFacts f;
-  f.phase = phase_;
+  f.phase = Phase();
   f.points = session_ ? session_->Points().size() : 0;
-  f.linkReady = sensor_.State() == kStateReady || (phase_ != TankPhase::Setup && LinkStands(sensor_.State()));
+  f.linkReady =
+      sensor_.State() == kStateReady || (f.phase != TankPhase::Setup && LinkStands(sensor_.State()));
   // Capturing pauses while no level comes: the newest one is stale.
-  if (SensorSilent()) f.linkReady = false;
+  if (run_.SensorSilent()) f.linkReady = false;
   f.resumable = resumable_.has_value();
   f.demo = static_cast<bool>(options_.demoPour);
   f.pointSelected = selected_.has_value() && *selected_ < f.points;
   return f;
-}
-
-bool TankWindowController::SensorSilent() const {
-  if (phase_ != TankPhase::Running || !lastLevelMs_ || !session_) return false;
-  const int64_t limitMs = std::max<int64_t>(10000, 3000 * static_cast<int64_t>(session_->Params().pollSeconds));
-  return Now() - *lastLevelMs_ > limitMs;
 }
 
 bool TankWindowController::Allowed(int id) const {
@@ -90,15 +98,10 @@ bool TankWindowController::Allowed(int id) const {
   return false;
 }
 
-int TankWindowController::RangeTop() const {
-  const CZentrelValue* range = sensor_.Params().Value(kParamWmRng);
-  return range && range->valid && range->intValue == 0 ? 1023 : 4095;
-}
-
 // ---- starting ---------------------------------------------------------------------------------
 
 void TankWindowController::OnBegin() {
-  if (phase_ != TankPhase::Setup || sensor_.State() != kStateReady) return;
+  if (Phase() != TankPhase::Setup || sensor_.State() != kStateReady) return;
   TankEntries e;
   e.portion = view_.Text(kIdTankPortion);
   e.start = view_.Text(kIdTankStart);
@@ -114,12 +117,12 @@ void TankWindowController::OnBegin() {
     return;
   }
   params->sensorId = options_.sensorId;
-  params->rangeTop = RangeTop();
+  params->rangeTop = tank::SensorRangeTop(sensor_.Params());
   Open(std::make_unique<tank::TankSession>(*params), tank::DefaultSessionPath(options_.sensorId, options_.unixNow()));
 }
 
 void TankWindowController::OnResume() {
-  if (phase_ != TankPhase::Setup || !resumable_ || sensor_.State() != kStateReady) return;
+  if (Phase() != TankPhase::Setup || !resumable_ || sensor_.State() != kStateReady) return;
   // Locked before it is read, so no other program adds points between the reading and the run.
   std::string target;
   if (!Claim(*resumable_, target)) return;
@@ -171,16 +174,18 @@ bool TankWindowController::Open(std::unique_ptr<tank::TankSession> session, std:
   session_ = std::move(session);
   path_ = std::move(path);
   view_.SetText(kIdTankSessionPath, "Сессия: " + ShownPath(path_));
-  SendCalibrationMode();
+  run_.Attach(*session_, path_);
+  run_.Begin();
   return true;
 }
 
 // Nothing goes to the sensor: the session is only shown, corrected and exported.
 void TankWindowController::ShowStored(StoredTankSession stored) {
   ShowEntries(EntriesOf(stored.session.params));
-  phase_ = TankPhase::Stored;
+  stored_ = true;
   session_ = std::make_unique<tank::TankSession>(stored.session.params, std::move(stored.session.points));
   path_ = std::move(stored.path);
+  run_.Attach(*session_, path_);
   const auto& points = session_->Points();
   // The level chart has no readings to draw, only the points on the session's own time.
   if (!points.empty())
@@ -200,67 +205,13 @@ void TankWindowController::ShowEntries(const TankEntries& e) {
   view_.SetText(kIdTankBand, e.band);
 }
 
-void TankWindowController::SendCalibrationMode() {
-  // The sensor has no command of its own for calibration mode; the log command puts it there,
-  // exactly as the actions menu sends it.
-  if (!sensor_.SendParameterCommand(CmdGetLog, false)) return;
-  if (options_.calibrationMode) options_.calibrationMode(true);
-  phase_ = TankPhase::Starting;
-  awaitingLevel_ = false;
-  loop_.SetTimer(window_, kPollTimer, 1000);
-  Refresh();
-}
-
-// ---- polling ----------------------------------------------------------------------------------
+// ---- the run --------------------------------------------------------------------------------
 
 void TankWindowController::OnTimerExpired(uint32_t timerId) {
-  if (timerId == kSecondTimer) {
-    FollowLink();
-    ShowStatus();
-    ShowControls();
-    loop_.SetTimer(window_, kSecondTimer, 1000);
-    return;
-  }
-  if (timerId != kPollTimer || !session_) return;
-  FollowLink();
-  if (phase_ == TankPhase::Starting) {
-    if (sensor_.State() == kStateReady) phase_ = TankPhase::Running;
-    else loop_.SetTimer(window_, kPollTimer, 1000);
-  }
-  if (phase_ != TankPhase::Running) return;
-  Poll();
-  loop_.SetTimer(window_, kPollTimer, static_cast<uint32_t>(session_->Params().pollSeconds * 1000));
-}
-
-void TankWindowController::Poll() {
-  // A read still under way (or the main window's own command) is left to finish; the next
-  // period asks again.
-  if (sensor_.State() != kStateReady) return;
-  if (sensor_.SendParameterCommand(CmdGetData, false)) awaitingLevel_ = true;
-}
-
-// Reconnection leaves the sensor in its normal mode, so the calibration mode goes again; a link
-// that ended for good ends the session here (it stays stored).
-void TankWindowController::FollowLink() {
-  if (phase_ != TankPhase::Running && phase_ != TankPhase::Starting) return;
-  const int32_t state = sensor_.State();
-  if (state == kStateIdle || state == kStateFinished) {
-    phase_ = TankPhase::Ended;
-    awaitingLevel_ = false;
-    loop_.KillTimer(window_, kPollTimer);
-    Refresh();
-    return;
-  }
-  if (!LinkStands(state)) {
-    linkLost_ = true;
-    gapOpen_ = true;
-    awaitingLevel_ = false;
-    return;
-  }
-  if (linkLost_ && state == kStateReady) {
-    linkLost_ = false;
-    SendCalibrationMode();
-  }
+  if (timerId != kSecondTimer) return;
+  ShowStatus();
+  ShowControls();
+  loop_.SetTimer(window_, kSecondTimer, 1000);
 }
 
 void TankWindowController::OnNotice(uint32_t bits) {
@@ -268,32 +219,33 @@ void TankWindowController::OnNotice(uint32_t bits) {
     ShowControls();
     return;
   }
-  FollowLink();
-  if ((bits & kNoticeValues) && awaitingLevel_ && phase_ == TankPhase::Running) TakeLevel();
+  run_.OnNotice((bits & kNoticeValues) != 0);
   ShowStatus();
   ShowControls();
 }
 
-void TankWindowController::TakeLevel() {
-  awaitingLevel_ = false;
-  const CZentrelValue* level = sensor_.Params().Value(kLevelIndex);
-  if (!level || !level->valid) return;
-  const int64_t now = Now();
-  if (!originMs_) originMs_ = now;
-  if (gapOpen_ || SensorSilent()) {
-    // After the gap: no line across it, and the settle starts afresh.
-    breaksMs_.push_back(now);
-    session_->OnGap();
-    gapOpen_ = false;
-  }
-  lastLevelMs_ = now;
-  readings_.push_back({now, level->intValue});
+void TankWindowController::ModeEntered() {
+  if (options_.calibrationMode) options_.calibrationMode(true);
+}
+
+void TankWindowController::ModeToEnd() {
+  if (options_.calibrationMode) options_.calibrationMode(false);
+}
+
+void TankWindowController::LevelRead(int64_t nowMs, int32_t level, bool afterGap) {
+  if (!originMs_) originMs_ = nowMs;
+  // After a gap: no line across it.
+  if (afterGap) breaksMs_.push_back(nowMs);
+  readings_.push_back({nowMs, level});
   if (readings_.size() > kMaxReadings) readings_.erase(readings_.begin());
-  if (session_->OnReading(now, level->intValue)) {
-    Save();
-    view_.CaptureCue();
-  }
   Refresh();
+}
+
+void TankWindowController::SaveFailed(const std::string&) {
+  // Once: a full disk would otherwise ask after every reading.
+  if (saveFailureShown_) return;
+  saveFailureShown_ = true;
+  view_.Inform("Не удалось сохранить сессию в файл " + ShownPath(path_));
 }
 
 // ---- the points -------------------------------------------------------------------------------
@@ -329,7 +281,7 @@ void TankWindowController::OnCorrectLitres() {
   std::string text = view_.Text(kIdTankPointLitres);
   for (char& c : text)
     if (c == ',') c = '.';
-  const std::optional<double> litres = tank::ParseNumber(text);
+  const std::optional<double> litres = ParseNumber(text, kLooseNumber);
   if (!litres || *litres < 0 || *litres > 100000) {
     view_.Inform("Литры точки — число не меньше нуля");
     return;
@@ -353,34 +305,56 @@ void TankWindowController::OnExport() {
     view_.Inform(result.text);
 }
 
+void TankWindowController::OnCertificate() {
+  if (!Allowed(kIdTankCertificate) || !session_) return;
+  tank::TankIdentity identity = session_->Params().identity;
+  if (!view_.AskCertificateFields(identity)) return;
+  const std::string& subject = identity.vehicle.empty() ? session_->Params().sensorId : identity.vehicle;
+  DocumentSaveSteps steps;
+  steps.askFileName = [this](const std::string& name, std::string& shown) { return view_.AskDocumentFileName(name, shown); };
+  // Run later, when a button is pressed; the renderer runs them only while the window exists.
+  steps.inform = [this](const std::string& text) { view_.Inform(text); };
+  steps.offerToOpen = [this](const std::string& text, std::function<void()> open) { view_.OfferToOpen(text, std::move(open)); };
+  steps.open = openDocument_;
+  SaveDocument(steps, CertificateFileName(subject, options_.unixNow()), "Акт тарировки", [&] {
+    FillSensorIdentity(identity);
+    // The fields belong to the session: a later certificate, or one from the command line, has them.
+    session_->SetIdentity(identity);
+    Save();
+    return documents::CertificateHtml(
+        documents::CertificateFromSession(session_->Params(), session_->Points(), options_.unixNow(), ShownPath(path_)));
+  });
+}
+
+void TankWindowController::FillSensorIdentity(tank::TankIdentity& identity) const {
+  if (stored_ || session_->Params().sensorId != options_.sensorId) return;
+  const auto text = [this](uint32_t index) {
+    const CZentrelValue* v = sensor_.Params().Value(index);
+    std::string t;
+    if (v && v->valid) v->ToText(t);
+    return Cp1251ToUtf8(t);
+  };
+  if (identity.sensorSerial.empty()) identity.sensorSerial = text(kParamSerial);
+  if (identity.sensorFirmware.empty()) identity.sensorFirmware = text(kParamFirmware);
+}
+
 void TankWindowController::OnDemoPour() {
   if (!Allowed(kIdTankDemoPour) || !session_) return;
   options_.demoPour(session_->Params().portion);
 }
 
 bool TankWindowController::OnKey(uint32_t code, bool focusInEdit) {
-  const TankKeyOutcome outcome = TankWindowKey(code, focusInEdit, phase_);
+  const TankKeyOutcome outcome = TankWindowKey(code, focusInEdit, Phase());
   if (outcome.capture) OnCapture();
   return outcome.consumed;
 }
 
 void TankWindowController::OnClose() {
-  loop_.KillTimer(window_, kPollTimer);
   loop_.KillTimer(window_, kSecondTimer);
   // A stored session was saved at each correction; a file only viewed stays untouched.
-  if (session_ && phase_ != TankPhase::Stored) Save();
-  awaitingLevel_ = false;
-  const bool inMode = phase_ == TankPhase::Starting || phase_ == TankPhase::Running;
-  if (inMode && options_.calibrationMode) options_.calibrationMode(false);
-  // Closed once: a second close (the view's destruction) must not end the mode again.
-  if (inMode) phase_ = TankPhase::Ended;
-}
-
-void TankWindowController::Save() {
-  if (tank::SaveSession(path_, *session_) || saveFailureShown_) return;
-  // Once: a full disk would otherwise ask after every reading.
-  saveFailureShown_ = true;
-  view_.Inform("Не удалось сохранить сессию в файл " + ShownPath(path_));
+  if (session_ && !stored_) Save();
+  // Closed once: a second close (the view's destruction) does not end the mode again.
+  run_.Leave();
 }
 
 // ---- what the window shows --------------------------------------------------------------------
@@ -395,18 +369,14 @@ void TankWindowController::Refresh() {
 
 void TankWindowController::ShowStatus() {
   std::string text;
-  switch (phase_) {
+  switch (Phase()) {
     case TankPhase::Setup:
       text = sensor_.State() == kStateReady ? "Задайте порцию и нажмите «Начать»" : "Датчик не готов: дождитесь связи с ним";
       break;
     case TankPhase::Starting:
-      text = linkLost_ ? kTankNoLinkStatus : "Включение режима тарировки";
-      break;
     case TankPhase::Running:
-      text = LinkGone() ? kTankNoLinkStatus : session_->StatusText(Now());
-      break;
     case TankPhase::Ended:
-      text = "Связь завершена. Точек сохранено: " + std::to_string(session_->Points().size());
+      text = run_.StatusText();
       break;
     case TankPhase::Stored:
       text = kStoredSessionStatus;

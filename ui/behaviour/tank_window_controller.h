@@ -1,23 +1,24 @@
 #pragma once
-// TankWindowController: the tank calibration window without a toolkit. It runs a guided session
-// (tank/) on the sensor the main window is linked to: it sends the calibration mode the actions
-// menu sends, then reads the level with "GD" every poll period, feeds the readings to the
-// session, stores the session after every change, and tells the view what to show. It writes
-// nothing else to the sensor; leaving the mode is the main window's (CalibrationExit), as it has
-// to outlive this window. Both renderers implement ITankWindowView and hand every user action
-// and every state machine notice to the controller.
+// TankWindowController: the tank calibration window without a toolkit. The run on the sensor is
+// tank::CalibrationRun's (the calibration mode, the level reads, the points, the stored session,
+// the lost link); this adapts it to the window: the entries, keys, charts' data, table files and
+// what the view shows. It writes nothing else to the sensor; leaving the mode is the main
+// window's (CalibrationExit), as it has to outlive this window. Both renderers implement
+// ITankWindowView and hand every user action and every state machine notice to the controller.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "foundation/file_lock.h"
 #include <vector>
 
+#include "foundation/file_lock.h"
 #include "foundation/message_loop.h"
+#include "tank/calibration_run.h"
 #include "tank/session_store.h"
 #include "tank/tank_session.h"
+#include "ui/behaviour/backend_level_source.h"
+#include "ui/behaviour/document_files.h"
 #include "ui/behaviour/sensor_backend.h"
 #include "ui/behaviour/tank_window_rules.h"
 #include "ui/behaviour/tank_window_template.h"
@@ -45,6 +46,14 @@ public:
   // A save-file request offering TableFileTypes(); the chosen path in the file system's encoding
   // and the chosen type, empty when cancelled. `shownPath` as the user reads it.
   virtual std::string AskTableFileName(const std::string& proposedName, size_t& typeIndex, std::string& shownPath) = 0;
+  // kCertificateFieldsTemplate filled from `identity`; false when cancelled, else the four
+  // fields typed are in it.
+  virtual bool AskCertificateFields(tank::TankIdentity& identity) = 0;
+  // A save-file request for a page (kDocumentFileFilter); as AskTableFileName.
+  virtual std::string AskDocumentFileName(const std::string& proposedName, std::string& shownPath) = 0;
+  // The success line with a button (kOpenDocumentButton) that runs `open` when chosen; like
+  // Inform it does not wait for the answer.
+  virtual void OfferToOpen(const std::string& text, std::function<void()> open) = 0;
 };
 
 // A session file read from disk, to be shown without its sensor.
@@ -72,7 +81,7 @@ struct TankWindowOptions {
   std::function<void(bool inMode)> calibrationMode;
 };
 
-class TankWindowController : private IEventTarget {
+class TankWindowController : private IEventTarget, private tank::ICalibrationRunEvents {
 public:
   TankWindowController(ISensorBackend& sensor, ITankWindowView& view, TankWindowOptions options);
   ~TankWindowController() override;
@@ -91,6 +100,10 @@ public:
   void OnPointSelected(std::optional<size_t> index);
   void OnCorrectLitres();
   void OnExport();
+  // "Акт тарировки...": the fields, a file name, the certificate written, the offer to open it.
+  void OnCertificate();
+  // What opens a written certificate: the system's browser unless a test stands in for it.
+  void SetDocumentOpener(DocumentOpener open) { openDocument_ = std::move(open); }
   void OnDemoPour();
   // Key press code as TankWindowKey takes it; true when consumed.
   bool OnKey(uint32_t code, bool focusInEdit);
@@ -100,7 +113,7 @@ public:
   // The state machine's notice, as the main window got it.
   void OnNotice(uint32_t bits);
 
-  TankPhase Phase() const { return phase_; }
+  TankPhase Phase() const;
   const tank::TankSession* Session() const { return session_.get(); }
   const std::string& SessionPath() const { return path_; }
   TankFacts Facts() const;
@@ -108,6 +121,13 @@ public:
 private:
   void OnMessage(uint32_t, uintptr_t, intptr_t) override {}
   void OnTimerExpired(uint32_t timerId) override;
+  // The run's events.
+  void ModeEntered() override;
+  void ModeToEnd() override;
+  void LevelRead(int64_t nowMs, int32_t level, bool afterGap) override;
+  void PointTaken() override { view_.CaptureCue(); }
+  void Changed() override { Refresh(); }
+  void SaveFailed(const std::string& error) override;
 
   bool Open(std::unique_ptr<tank::TankSession> session, std::string path);
   // Takes the session file for this window alone (`target`: the file written, a link's target);
@@ -115,44 +135,36 @@ private:
   bool Claim(const std::string& path, std::string& target);
   void ShowStored(StoredTankSession stored);
   void ShowEntries(const TankEntries& entries);
-  void SendCalibrationMode();
-  void Poll();
-  void TakeLevel();
-  void FollowLink();
-  void Save();
+  void Save() { run_.Save(); }
+  // The sensor's serial and firmware for a live session that began without them.
+  void FillSensorIdentity(tank::TankIdentity& identity) const;
   void Refresh();
   void ShowStatus();
   void ShowControls();
   void ShowPoints();
   int64_t Now() const { return loop_.NowMs(); }
-  int RangeTop() const;
   // The action of a control acts only while its rule enables it (keys reach actions directly).
   bool Allowed(int id) const;
-  // No level has come for several poll periods while the link seems to stand (a read that goes
-  // unanswered takes its own time-out): shown as a lost link.
-  bool SensorSilent() const;
-  bool LinkGone() const { return linkLost_ || SensorSilent(); }
 
   ISensorBackend& sensor_;
   ITankWindowView& view_;
   TankWindowOptions options_;
   TMessageLoop& loop_;
   EventHandle window_ = 0;
-  TankPhase phase_ = TankPhase::Setup;
+  bool stored_ = false;  // a session shown without its sensor
   std::unique_ptr<tank::TankSession> session_;
   std::string path_;
   FileLock lock_;
   std::optional<std::string> resumable_;
-  bool awaitingLevel_ = false;
-  bool linkLost_ = false;
+  BackendLevelSource levelSource_{sensor_};
+  tank::CalibrationRun run_{levelSource_, *this};
   bool saveFailureShown_ = false;
   std::optional<size_t> selected_;
   std::vector<tank::Reading> readings_;
   std::optional<int64_t> originMs_;
-  std::optional<int64_t> lastLevelMs_;  // loop time of the newest level read
-  bool gapOpen_ = false;                // the link went since the newest level read
-  std::vector<int64_t> breaksMs_;       // see MakeTankChartData
+  std::vector<int64_t> breaksMs_;  // see MakeTankChartData
   std::string shownStatus_;
+  DocumentOpener openDocument_ = SystemDocumentOpener();
 };
 
 }  // namespace zentrel

@@ -12,10 +12,7 @@ namespace {
 using tank::NumberText;
 
 // People type a decimal comma as often as a point.
-std::optional<double> Number(std::string text) {
-  std::replace(text.begin(), text.end(), ',', '.');
-  return tank::ParseNumber(text);
-}
+std::optional<double> Number(const std::string& text) { return ParseNumber(text, kTypedNumber); }
 
 bool Whole(double value) { return std::floor(value) == value; }
 
@@ -110,6 +107,7 @@ std::vector<TankControlRule> TankControlsFor(const TankFacts& f) {
   rules.push_back({kIdTankPointLitres, true, hasSession && f.pointSelected});
   rules.push_back({kIdTankCorrect, true, hasSession && f.pointSelected});
   rules.push_back({kIdTankExport, true, hasSession && f.points >= 2});
+  rules.push_back({kIdTankCertificate, true, hasSession && f.points >= 2});
   rules.push_back({kIdTankDemoPour, f.demo, f.demo && !setup && f.phase != TankPhase::Stored});
   return rules;
 }

@@ -36,11 +36,27 @@ const CtlTemplate kTankControls[] = {
     {kIdTankCorrect, CtlKind::PushButton, "Исправить", 343, 293, 44, 14},
     {kIdTankExport, CtlKind::PushButton, "Экспорт...", 390, 293, 46, 14},
     {kIdTankDemoPour, CtlKind::PushButton, "Долить (симуляция)", 4, 310, 94, 14},
+    {kIdTankCertificate, CtlKind::PushButton, "Акт тарировки...", 322, 310, 65, 14},
     {kIdTankClose, CtlKind::PushButton, "Закрыть", 390, 310, 46, 14},
+};
+
+const CtlTemplate kCertificateFieldsControls[] = {
+    {kStaticId, CtlKind::Label, "Эти поля войдут в акт и сохранятся в сессии.", 7, 6, 236, 8},
+    {kStaticId, CtlKind::LabelRight, "Транспортное средство", 7, 22, 84, 8},
+    {kIdCertVehicle, CtlKind::Edit, "", 95, 20, 148, 12},
+    {kStaticId, CtlKind::LabelRight, "Бак", 7, 38, 84, 8},
+    {kIdCertTank, CtlKind::Edit, "", 95, 36, 148, 12},
+    {kStaticId, CtlKind::LabelRight, "Тарировку провёл", 7, 54, 84, 8},
+    {kIdCertTechnician, CtlKind::Edit, "", 95, 52, 148, 12},
+    {kStaticId, CtlKind::LabelRight, "Заказчик", 7, 70, 84, 8},
+    {kIdCertCustomer, CtlKind::Edit, "", 95, 68, 148, 12},
+    {kIdOk, CtlKind::DefaultButton, "OK", 139, 88, 50, 14},
+    {kIdCancel, CtlKind::PushButton, "Отмена", 193, 88, 50, 14},
 };
 
 }  // namespace
 
+const DialogTemplate kCertificateFieldsTemplate{0, "Акт тарировки", 250, 108, 8, false, false, kCertificateFieldsControls};
 const DialogTemplate kTankTemplate{240, "Тарировка бака", 440, 328, 8, false, false, kTankControls};
 const uint32_t kTankLayout[2] = {0x00010000 | kIdTankStatus, 0};
 

@@ -30,7 +30,18 @@ enum TankWindowId : int {
   kIdTankDemoPour = 3026,  // only in the demo
   kIdTankClose = 3027,
   kIdTankSessionPath = 3028,
+  kIdTankCertificate = 3029,  // "Акт тарировки...": the certificate page of the session
 };
+
+// The certificate's fields, asked for before it is written: the vehicle, the tank, who did the
+// calibration and for whom.
+enum CertificateFieldsId : int {
+  kIdCertVehicle = 3041,
+  kIdCertTank = 3042,
+  kIdCertTechnician = 3043,
+  kIdCertCustomer = 3044,
+};
+extern const DialogTemplate kCertificateFieldsTemplate;
 
 extern const DialogTemplate kTankTemplate;
 // The status line uses the font 1.5 times as high. Ends with 0.

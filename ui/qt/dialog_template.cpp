@@ -80,88 +80,112 @@ bool CTemplateDialog::Create() {
 
 void CTemplateDialog::BuildControls() {
   for (const CtlTemplate& t : tpl_.controls) {
-    QString text = QString::fromUtf8(t.text ? t.text : "");
-    QWidget* w = nullptr;
-    switch (t.kind) {
-      case CtlKind::Label:
-      case CtlKind::LabelCentre:
-      case CtlKind::LabelRight:
-      case CtlKind::FramedLabel:
-      case CtlKind::StatusLine: {
-        // A plain label ends a long text with an ellipsis and shows it whole in its tooltip.
-        auto* l = t.kind == CtlKind::Label ? new CElidedLabel(text, this) : new QLabel(text, this);
-        Qt::Alignment h = t.kind == CtlKind::Label ? Qt::AlignLeft
-                          : t.kind == CtlKind::LabelRight ? Qt::AlignRight
-                                                          : Qt::AlignHCenter;
-        l->setAlignment(h | Qt::AlignVCenter);
-        if (t.kind == CtlKind::FramedLabel) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        // Status texts run to two sentences; they wrap rather than lose their ends.
-        if (t.kind == CtlKind::StatusLine) l->setWordWrap(true);
-        w = l;
-        break;
-      }
-      case CtlKind::Edit:
-      case CtlKind::EditPassword:
-      case CtlKind::EditDigits:
-      case CtlKind::EditReadOnlyCentre: {
-        auto* e = new QLineEdit(text, this);
-        if (t.kind == CtlKind::EditPassword) e->setEchoMode(QLineEdit::Password);
-        if (t.kind == CtlKind::EditDigits)
-          e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-        if (t.kind == CtlKind::EditReadOnlyCentre) {
-          e->setReadOnly(true);
-          e->setAlignment(Qt::AlignCenter);
-          e->setFocusPolicy(Qt::NoFocus);
-        }
-        w = e;
-        break;
-      }
-      case CtlKind::PushButton:
-      case CtlKind::DefaultButton:
-      case CtlKind::MenuButton: {
-        auto* b = new QPushButton(text, this);
-        b->setDefault(t.kind == CtlKind::DefaultButton);
-        // In the main window and its pages Enter presses nothing: a button that had the focus
-        // once must not become the one Enter presses later, as these buttons write to the sensor.
-        if (tpl_.sizable || tpl_.child) b->setAutoDefault(false);
-        w = b;
-        break;
-      }
-      case CtlKind::GroupBox:
-        w = new QGroupBox(text, this);
-        break;
-      case CtlKind::RadioFirst:
-      case CtlKind::Radio: {
-        auto* r = new QRadioButton(text, this);
-        if (t.kind == CtlKind::RadioFirst || !currentGroup_) currentGroup_ = new QButtonGroup(this);
-        currentGroup_->addButton(r, currentGroup_->buttons().size());
-        w = r;
-        break;
-      }
-      case CtlKind::CheckBox:
-        w = new QCheckBox(text, this);
-        break;
-      case CtlKind::ProgressBar: {
-        auto* bar = new QProgressBar(this);
-        bar->setRange(0, 1000);
-        bar->setTextVisible(false);  // the text beside it says what the share is of
-        w = bar;
-        break;
-      }
-      case CtlKind::Custom:
-        w = bound_.value(t.id, nullptr);
-        if (!w) continue;
-        w->setParent(this);
-        break;
-    }
-    w->setProperty(kCtlIdProperty, t.id);
-    if (t.id != kStaticId) {
-      w->setObjectName(QStringLiteral("ctl%1").arg(t.id));
-      items_[t.id] = w;
-    }
-    w->setGeometry(units_.ToPixels(t.x, t.y, t.cx, t.cy));
-    w->show();
+    QWidget* w = CreateControl(t);
+    if (!w) continue;  // a Custom control nobody bound
+    PlaceControl(*w, t);
   }
+}
+
+QWidget* CTemplateDialog::CreateControl(const CtlTemplate& t) {
+  QString text = QString::fromUtf8(t.text ? t.text : "");
+  switch (t.kind) {
+    case CtlKind::Label:
+    case CtlKind::LabelCentre:
+    case CtlKind::LabelRight:
+    case CtlKind::FramedLabel:
+    case CtlKind::StatusLine:
+    case CtlKind::WrappingLabel:
+      return CreateLabel(t.kind, text);
+    case CtlKind::Edit:
+    case CtlKind::EditPassword:
+    case CtlKind::EditDigits:
+    case CtlKind::EditReadOnlyCentre:
+      return CreateEdit(t.kind, text);
+    case CtlKind::PushButton:
+    case CtlKind::DefaultButton:
+    case CtlKind::MenuButton:
+      return CreateButton(t.kind, text);
+    case CtlKind::GroupBox:
+      return new QGroupBox(text, this);
+    case CtlKind::RadioFirst:
+    case CtlKind::Radio:
+      return CreateRadio(t.kind, text);
+    case CtlKind::CheckBox:
+      return new QCheckBox(text, this);
+    case CtlKind::ProgressBar:
+      return CreateProgressBar();
+    case CtlKind::Custom:
+      return AdoptBoundControl(t.id);
+  }
+  return nullptr;
+}
+
+QWidget* CTemplateDialog::CreateLabel(CtlKind kind, const QString& text) {
+  // A plain label ends a long text with an ellipsis and shows it whole in its tooltip;
+  // status texts run to two sentences: they wrap first, onto the lines their label holds.
+  const bool lines = kind == CtlKind::StatusLine || kind == CtlKind::WrappingLabel;
+  QLabel* l = kind == CtlKind::Label ? new CElidedLabel(text, this)
+              : lines                ? static_cast<QLabel*>(new CLinesLabel(text, this))
+                                     : new QLabel(text, this);
+  Qt::Alignment h = kind == CtlKind::Label || kind == CtlKind::WrappingLabel ? Qt::AlignLeft
+                    : kind == CtlKind::LabelRight                           ? Qt::AlignRight
+                                                                            : Qt::AlignHCenter;
+  l->setAlignment(h | Qt::AlignVCenter);
+  if (kind == CtlKind::FramedLabel) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  return l;
+}
+
+QWidget* CTemplateDialog::CreateEdit(CtlKind kind, const QString& text) {
+  auto* e = new QLineEdit(text, this);
+  if (kind == CtlKind::EditPassword) e->setEchoMode(QLineEdit::Password);
+  if (kind == CtlKind::EditDigits)
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+  if (kind == CtlKind::EditReadOnlyCentre) {
+    e->setReadOnly(true);
+    e->setAlignment(Qt::AlignCenter);
+    e->setFocusPolicy(Qt::NoFocus);
+  }
+  return e;
+}
+
+QWidget* CTemplateDialog::CreateButton(CtlKind kind, const QString& text) {
+  auto* b = new QPushButton(text, this);
+  b->setDefault(kind == CtlKind::DefaultButton);
+  // In the main window and its pages Enter presses nothing: a button that had the focus
+  // once must not become the one Enter presses later, as these buttons write to the sensor.
+  if (tpl_.sizable || tpl_.child) b->setAutoDefault(false);
+  return b;
+}
+
+QWidget* CTemplateDialog::CreateRadio(CtlKind kind, const QString& text) {
+  auto* r = new QRadioButton(text, this);
+  if (kind == CtlKind::RadioFirst || !currentGroup_) currentGroup_ = new QButtonGroup(this);
+  currentGroup_->addButton(r, currentGroup_->buttons().size());
+  return r;
+}
+
+QWidget* CTemplateDialog::CreateProgressBar() {
+  auto* bar = new QProgressBar(this);
+  bar->setRange(0, 1000);
+  bar->setTextVisible(false);  // the text beside it says what the share is of
+  return bar;
+}
+
+QWidget* CTemplateDialog::AdoptBoundControl(int id) {
+  QWidget* w = bound_.value(id, nullptr);
+  if (w) w->setParent(this);
+  return w;
+}
+
+// Tags the control with its id, registers it and puts it where the template says.
+void CTemplateDialog::PlaceControl(QWidget& w, const CtlTemplate& t) {
+  w.setProperty(kCtlIdProperty, t.id);
+  if (t.id != kStaticId) {
+    w.setObjectName(QStringLiteral("ctl%1").arg(t.id));
+    items_[t.id] = &w;
+  }
+  w.setGeometry(units_.ToPixels(t.x, t.y, t.cx, t.cy));
+  w.show();
 }
 
 }  // namespace zentrel

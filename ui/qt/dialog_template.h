@@ -70,6 +70,15 @@ protected:
 
 private:
   void BuildControls();
+  QWidget* CreateControl(const CtlTemplate& t);
+  QWidget* CreateLabel(CtlKind kind, const QString& text);
+  QWidget* CreateEdit(CtlKind kind, const QString& text);
+  QWidget* CreateButton(CtlKind kind, const QString& text);
+  QWidget* CreateRadio(CtlKind kind, const QString& text);
+  QWidget* CreateProgressBar();
+  // The widget bound for a Custom control, now a child of this dialog; null when none was bound.
+  QWidget* AdoptBoundControl(int id);
+  void PlaceControl(QWidget& w, const CtlTemplate& t);
 
   DialogTemplate tpl_;
   DialogUnits units_;

@@ -22,10 +22,10 @@ namespace zentrel {
 
 namespace {
 
-// The window is not `sizable` (see its template), so the framework sets no minimum: two thirds
-// of the designed size, as for the main window.
+// The window is not `sizable` (see its template), so the framework sets no minimum; its fonts
+// do not shrink, so it keeps its designed size (at two thirds its labels and buttons were cut).
 void KeepMinimumSize(QWidget* window) {
-  const LayoutSize minimum = MinimumTrackSize(window->width(), window->height());
+  const LayoutSize minimum = FixedFontMinimumSize(window->width(), window->height());
   window->setMinimumSize(minimum.width, minimum.height);
 }
 
@@ -41,7 +41,8 @@ CHistoryList::CHistoryList(QAbstractItemView::SelectionMode mode, QWidget* paren
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(mode);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setWordWrap(false);
+  // Only the column that gives way has texts longer than their cells; they wrap, the row grows.
+  setWordWrap(true);
   setTabKeyNavigation(false);  // Tab goes on to the next control
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
@@ -54,6 +55,7 @@ void CHistoryList::SetColumns(const ColumnSet& columns) {
   for (const std::string& t : columns.titles) titles << UiText(t);
   setHorizontalHeaderLabels(titles);
   weights_ = columns.weights;
+  givesWay_ = columns.givesWay;
   FitColumns();
 }
 
@@ -73,13 +75,26 @@ void CHistoryList::SetRows(const std::vector<std::vector<std::string>>& rows, co
 
 void CHistoryList::FitColumns() {
   const int usable = contentsRect().width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  int firstText = 0;
-  for (int r = 0; r < rowCount(); ++r)
-    if (const QTableWidgetItem* cell = item(r, 0)) firstText = std::max(firstText, fontMetrics().horizontalAdvance(cell->text()));
-  // The cell's margins and its grid line.
+  // Each column's widest text, its title included, with the cell's margins and its grid line.
   const int margins = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
-  const std::vector<int> widths = HistoryListColumnWidths(usable, weights_, firstText + margins);
+  const int headerMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2;
+  std::vector<int> texts(static_cast<size_t>(columnCount()), 0);
+  for (int c = 0; c < columnCount(); ++c) {
+    if (const QTableWidgetItem* title = horizontalHeaderItem(c))
+      texts[static_cast<size_t>(c)] = horizontalHeader()->fontMetrics().horizontalAdvance(title->text()) + headerMargins;
+    for (int r = 0; r < rowCount(); ++r) {
+      const QTableWidgetItem* cell = item(r, c);
+      if (!cell) continue;
+      // A ticked box before the text takes its room too.
+      const int box = cell->flags() & Qt::ItemIsUserCheckable
+                          ? style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4 : 0;
+      texts[static_cast<size_t>(c)] =
+          std::max(texts[static_cast<size_t>(c)], fontMetrics().horizontalAdvance(cell->text()) + margins + box);
+    }
+  }
+  const std::vector<int> widths = HistoryListColumnWidths(usable, weights_, texts, givesWay_);
   for (int i = 0; i < static_cast<int>(widths.size()); ++i) setColumnWidth(i, widths[i]);
+  resizeRowsToContents();
 }
 
 void CHistoryList::resizeEvent(QResizeEvent* event) {
@@ -94,7 +109,7 @@ CHistoryWindow::CHistoryWindow(ISensorBackend* sensor, QWidget* parent)
     : CResizableDialog(nullptr, kHistoryTemplate, parent),
       snapshots_(new CHistoryList(QAbstractItemView::ExtendedSelection)),
       compare_(new CHistoryList(QAbstractItemView::SingleSelection)),
-      controller_(*sensor, AppSettings(), *this, HistoryFolder(), SystemUnixTime) {
+      controller_(*sensor, AppSettings(), *this, history::HistoryFolder(), history::SystemUnixTime) {
   BindControl(kIdHistorySnapshots, snapshots_);
   BindControl(kIdHistoryCompare, compare_);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
@@ -224,6 +239,7 @@ bool CProfileChoiceDlg::OnInitDialog() {
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(choices_[static_cast<size_t>(r)].chosen ? Qt::Checked : Qt::Unchecked);
   }
+  list_->FitColumns();  // the boxes take room before the names
   connect(ItemAs<QPushButton>(kIdOk), &QPushButton::clicked, this, [this] { accept(); });
   connect(ItemAs<QPushButton>(kIdCancel), &QPushButton::clicked, this, [this] { reject(); });
   if (list_->rowCount() > 0) list_->setCurrentCell(0, 0);

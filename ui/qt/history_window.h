@@ -28,6 +28,7 @@ protected:
 
 private:
   std::vector<int> weights_;
+  int givesWay_ = -1;
 };
 
 class CHistoryWindow : public CResizableDialog, private IHistoryWindowView {

@@ -5,6 +5,7 @@
 // LabelTooltip's. text() stays the whole text.
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 
 namespace zentrel {
 
@@ -21,6 +22,24 @@ public:
 
   // A whole text has no width of its own to ask for: the template gives the label its place.
   QSize minimumSizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+};
+
+// CLinesLabel: a wrapping label (status lines, failure texts) that shows as many lines as its
+// height holds; when the text needs more, the last line shown ends with an ellipsis and the
+// tooltip has the whole text. The lines are FitToLines', as in the Win32 window.
+class CLinesLabel : public QLabel {
+  Q_OBJECT
+public:
+  explicit CLinesLabel(const QString& text, QWidget* parent = nullptr);
+
+  bool TextFits() const;
+  // The lines drawn now.
+  QStringList ShownLines() const;
+  QString ShownTip() const;
 
 protected:
   void paintEvent(QPaintEvent* event) override;

@@ -17,6 +17,7 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScreen>
@@ -29,6 +30,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <optional>
 
 #include "sensor_data/catalogue.h"
@@ -45,6 +47,8 @@ namespace zentrel {
 namespace {
 
 const QColor kLineColour(32, 96, 176);
+constexpr int kSmallestChartWidth = 300;
+constexpr int kSmallestChartHeight = 260;
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -235,7 +239,24 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   readout_ = new QLabel(this);
   readout_->setMinimumHeight(readout_->fontMetrics().height());
   view_ = new CLogChartView(new QChart, this);
+  // The window's smallest size follows: below this the plot shrank to a strip with its time
+  // labels cut to "...".
+  view_->setMinimumSize(kSmallestChartWidth, kSmallestChartHeight);
   BuildChart();
+  BuildTable();
+  QSplitter* chartAndTable = BuildChartAndTable();
+  QSplitter* chartAndReport = BuildFuelReport(chartAndTable);
+  QHBoxLayout* buttons = BuildButtonRow();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(summary_);
+  layout->addWidget(chartAndReport, 1);
+  layout->addLayout(buttons);
+  resize(1100, 800);
+  PlaceOnOwner();
+}
+
+void CLogWindow::BuildTable() {
   table_ = new QTableView(this);
   table_->setModel(new CLogTableModel(model_, table_));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -247,7 +268,10 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   table_->setMinimumWidth(WidthForAllColumns(*table_));
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { MarkRow(current.row()); });
+}
 
+// The chart with its readout below on the left, the table on the right.
+QSplitter* CLogWindow::BuildChartAndTable() {
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   auto* chartSide = new QWidget(splitter);
   auto* chartLayout = new QVBoxLayout(chartSide);
@@ -259,7 +283,11 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({700, 420});
+  return splitter;
+}
 
+// The fuel report's layer on the chart and its panel below the chart and table.
+QSplitter* CLogWindow::BuildFuelReport(QSplitter* chartAndTable) {
   std::vector<QAbstractSeries*> levelSeries(segments_.begin(), segments_.end());
   levelSeries.push_back(marker_);
   levelSeries.push_back(rowMark_);
@@ -268,11 +296,15 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   connect(fuelPanel_, &CFuelPanel::ReportChanged, this, [this] { fuelChart_->Update(); });
   connect(fuelPanel_, &CFuelPanel::EventChosen, this, [this](int row) { ShowEvent(row); });
   auto* chartAndReport = new QSplitter(Qt::Vertical, this);
-  chartAndReport->addWidget(splitter);
+  chartAndReport->addWidget(chartAndTable);
   chartAndReport->addWidget(fuelPanel_);
   chartAndReport->setStretchFactor(0, 3);
   chartAndReport->setStretchFactor(1, 2);
+  return chartAndReport;
+}
 
+// The buttons along the bottom; also hooks the chart's pointer and zoom reset up.
+QHBoxLayout* CLogWindow::BuildButtonRow() {
   saveEntries_ = new QPushButton(QStringLiteral("Сохранить данные лога..."), this);
   saveRaw_ = new QPushButton(QStringLiteral("Сохранить сырые данные..."), this);
   saveCsv_ = new QPushButton(QStringLiteral("Сохранить CSV..."), this);
@@ -280,6 +312,8 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   open_ = new QPushButton(QStringLiteral("Открыть лог..."), this);
   saveFuel_ = new QPushButton(QStringLiteral("Отчёт о топливе..."), this);
   connect(saveFuel_, &QPushButton::clicked, this, [this] { SaveFuelReport(); });
+  saveFuelPage_ = new QPushButton(QStringLiteral("Сохранить отчёт..."), this);
+  connect(saveFuelPage_, &QPushButton::clicked, this, [this] { SaveFuelPage(); });
   auto* reset = new QPushButton(QStringLiteral("Весь лог"), this);
   saveRaw_->setEnabled(model_.HasRaw());
   if (!model_.HasRaw()) saveRaw_->setToolTip(QStringLiteral("Сырые данные этого лога неизвестны"));
@@ -296,15 +330,9 @@ CLogWindow::CLogWindow(LogViewData data, QWidget* parent) : QWidget(parent, Qt::
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {reset, open_}) buttons->addWidget(b);
   buttons->addStretch(1);
-  for (QPushButton* b : {saveFuel_, saveEntries_, saveRaw_, saveCsv_, savePng_}) buttons->addWidget(b);
+  for (QPushButton* b : {saveFuelPage_, saveFuel_, saveEntries_, saveRaw_, saveCsv_, savePng_}) buttons->addWidget(b);
   for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(summary_);
-  layout->addWidget(chartAndReport, 1);
-  layout->addLayout(buttons);
-  resize(1100, 800);
-  PlaceOnOwner();
+  return buttons;
 }
 
 // Centred on the window that opened it, inside that screen's work area: left to the window
@@ -504,6 +532,24 @@ bool CLogWindow::SaveFuelReport() {
     UserPrompts().Inform(this, Utf8(SaveFailedMessage(QDir::toNativeSeparators(ok ? picturePath : path).toStdString())));
   }
   return ok && pictureOk;
+}
+
+bool CLogWindow::SaveFuelPage() {
+  DocumentSaveSteps steps;
+  steps.askFileName = [this](const std::string& name, std::string& shown) {
+    const QString path = UserPrompts().AskSaveFileNameOfKind(this, DocumentsFolder(), Utf8(name), Utf8(kDocumentFileFilter));
+    shown = QDir::toNativeSeparators(path).toStdString();
+    return QFile::encodeName(path).toStdString();
+  };
+  // The result box does not block: its button may be pressed after this window is gone.
+  QPointer<CLogWindow> self(this);
+  steps.inform = [self](const std::string& text) { UserPrompts().Inform(self, Utf8(text)); };
+  steps.offerToOpen = [self](const std::string& text, std::function<void()> open) {
+    UserPrompts().InformDoneWithAction(self, Utf8(text), Utf8(kOpenDocumentButton), std::move(open));
+  };
+  steps.open = openDocument_;
+  return SaveDocument(steps, fuelView_.ProposedPageName(), "Отчёт о топливе",
+                      [this] { return fuelView_.PageHtml(static_cast<int64_t>(std::time(nullptr))); });
 }
 
 CLogWindow* CLogWindow::OpenAnother() { return OpenLogFromDisk(parentWidget() ? parentWidget() : this); }

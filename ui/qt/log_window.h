@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sensor_data/sensor_log.h"
+#include "ui/behaviour/document_files.h"
 #include "ui/behaviour/fuel_report_view.h"
 #include "ui/behaviour/log_view_data.h"
 #include "ui/behaviour/log_view_model.h"
@@ -21,10 +22,12 @@
 class QCategoryAxis;
 class QChart;
 class QDateTimeAxis;
+class QHBoxLayout;
 class QLabel;
 class QLineSeries;
 class QPushButton;
 class QScatterSeries;
+class QSplitter;
 class QTableView;
 class QValueAxis;
 
@@ -95,6 +98,7 @@ public:
   QPushButton* SavePngButton() const { return savePng_; }
   QPushButton* OpenButton() const { return open_; }
   QPushButton* SaveFuelButton() const { return saveFuel_; }
+  QPushButton* SaveFuelPageButton() const { return saveFuelPage_; }
   // The fuel report under the chart and on it.
   const CFuelReportView& FuelView() const { return fuelView_; }
   CFuelPanel* FuelPanel() const { return fuelPanel_; }
@@ -111,6 +115,10 @@ public:
   bool SavePng();
   // "Отчёт о топливе...": the report as CSV and the chart's picture beside it (same name, .png).
   bool SaveFuelReport();
+  // "Сохранить отчёт...": the report's page for a browser or for print, then the offer to open it.
+  bool SaveFuelPage();
+  // What opens a written page: the system's browser unless a test stands in for it.
+  void SetDocumentOpener(DocumentOpener open) { openDocument_ = std::move(open); }
   // Zooms the chart to an event of the fuel report's list.
   void ShowEvent(int row);
   // Asks for a saved log and shows it in a new window; the new window, or null.
@@ -126,6 +134,10 @@ protected:
 private:
   bool Save(LogFileKind kind);
   void BuildChart();
+  void BuildTable();
+  QSplitter* BuildChartAndTable();
+  QSplitter* BuildFuelReport(QSplitter* chartAndTable);
+  QHBoxLayout* BuildButtonRow();
   void UpdateTimeLabels();
   QPixmap Picture(const QString& caption);
 
@@ -135,6 +147,8 @@ private:
   CFuelPanel* fuelPanel_ = nullptr;
   CFuelChartLayer* fuelChart_ = nullptr;
   QPushButton* saveFuel_ = nullptr;
+  QPushButton* saveFuelPage_ = nullptr;
+  DocumentOpener openDocument_ = SystemDocumentOpener();
   CLogChartView* view_ = nullptr;
   QDateTimeAxis* timeAxis_ = nullptr;
   QCategoryAxis* timeLabels_ = nullptr;

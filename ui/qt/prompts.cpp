@@ -26,7 +26,13 @@ public:
 
   void InformWithAction(QWidget* parent, const QString& text, const QString& actionText,
                         std::function<void()> action) override {
-    QMessageBox* box = MakeBox(parent, text);
+    ShowWithAction(MakeBox(parent, text), actionText, std::move(action));
+  }
+  void InformDoneWithAction(QWidget* parent, const QString& text, const QString& actionText,
+                            std::function<void()> action) override {
+    ShowWithAction(MakeBox(parent, text, QMessageBox::Information), actionText, std::move(action));
+  }
+  static void ShowWithAction(QMessageBox* box, const QString& actionText, std::function<void()> action) {
     QPushButton* button = box->addButton(actionText, QMessageBox::AcceptRole);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [button, action = std::move(action)](QAbstractButton* b) {
       if (b == button && action) action();

@@ -27,6 +27,11 @@ public:
   // Inform it does not block; the action runs later, when the user picks it.
   virtual void InformWithAction(QWidget* parent, const QString& text, const QString& actionText,
                                 std::function<void()> action) = 0;
+  // The same for a success (a document written): the information icon.
+  virtual void InformDoneWithAction(QWidget* parent, const QString& text, const QString& actionText,
+                                    std::function<void()> action) {
+    InformWithAction(parent, text, actionText, std::move(action));
+  }
   // A save-file request for a text file; an empty result means cancelled.
   virtual QString AskSaveFileName(QWidget* parent, const QString& folder, const QString& proposedName) = 0;
   // The same for another kind of file, named by a file-dialog filter such as "CSV (*.csv)".

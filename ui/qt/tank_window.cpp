@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "tank/number_text.h"
+#include "ui/qt/dialog_template.h"
 #include "ui/qt/log_window.h"
 #include "ui/qt/prompts.h"
 
@@ -68,6 +69,37 @@ void DrawMarks(QPainter& p, const Axes& a, const std::vector<std::pair<double, d
   for (const auto& [x, y] : marks) p.drawEllipse(a.At(x, y), 3.5, 3.5);
   p.setBrush(Qt::NoBrush);
 }
+
+// The certificate's four fields before it is written; OK takes what is typed.
+class CCertificateFieldsDlg : public CTemplateDialog {
+public:
+  CCertificateFieldsDlg(const tank::TankIdentity& identity, QWidget* parent)
+      : CTemplateDialog(kCertificateFieldsTemplate, parent), identity_(identity) {
+    Create();
+  }
+  const tank::TankIdentity& Identity() const { return identity_; }
+
+protected:
+  bool OnInitDialog() override {
+    for (const auto& [id, field] : Fields()) ItemAs<QLineEdit>(id)->setText(UiText(identity_.*field));
+    connect(ItemAs<QPushButton>(kIdOk), &QPushButton::clicked, this, &QDialog::accept);
+    connect(ItemAs<QPushButton>(kIdCancel), &QPushButton::clicked, this, &QDialog::reject);
+    return true;
+  }
+  void accept() override {
+    for (const auto& [id, field] : Fields()) identity_.*field = ToUtf8(ItemAs<QLineEdit>(id)->text());
+    QDialog::accept();
+  }
+
+private:
+  static std::vector<std::pair<int, std::string tank::TankIdentity::*>> Fields() {
+    return {{kIdCertVehicle, &tank::TankIdentity::vehicle},
+            {kIdCertTank, &tank::TankIdentity::tankName},
+            {kIdCertTechnician, &tank::TankIdentity::technician},
+            {kIdCertCustomer, &tank::TankIdentity::customer}};
+  }
+  tank::TankIdentity identity_;
+};
 
 }  // namespace
 
@@ -146,8 +178,9 @@ CTankWindow::~CTankWindow() {
 
 bool CTankWindow::OnInitDialog() {
   CResizableDialog::OnInitDialog();
-  // Not the main window's shared font set: this window is placed in proportion but keeps its font.
-  const LayoutSize minimum = MinimumTrackSize(width(), height());
+  // Not the main window's shared font set: this window is placed in proportion but keeps its font,
+  // so it is never smaller than designed (at two thirds its labels and buttons were cut).
+  const LayoutSize minimum = FixedFontMinimumSize(width(), height());
   setMinimumSize(minimum.width, minimum.height);
   for (QPushButton* b : findChildren<QPushButton*>()) {
     // Enter presses no button here: a capture or a delete by accident would cost a pour.
@@ -163,6 +196,7 @@ bool CTankWindow::OnInitDialog() {
   Connect(kIdTankRedo, &TankWindowController::OnRedoLast);
   Connect(kIdTankCorrect, &TankWindowController::OnCorrectLitres);
   Connect(kIdTankExport, &TankWindowController::OnExport);
+  Connect(kIdTankCertificate, &TankWindowController::OnCertificate);
   Connect(kIdTankDemoPour, &TankWindowController::OnDemoPour);
   connect(ItemAs<QPushButton>(kIdTankClose), &QPushButton::clicked, this, [this] { close(); });
   connect(points_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -244,9 +278,14 @@ void CTankWindow::ShowPoints(const std::vector<std::string>& rows, std::optional
 }
 
 void CTankWindow::ShowChecks(const std::vector<std::string>& rows) {
-  if (checks_->count() == static_cast<int>(rows.size())) return;
+  // Refilled only when a finding changed: every refresh would scroll the list back down.
+  QStringList texts;
+  for (const std::string& row : rows) texts << UiText(row);
+  QStringList shown;
+  for (int i = 0; i < checks_->count(); ++i) shown << checks_->item(i)->text();
+  if (shown == texts) return;
   checks_->clear();
-  for (const std::string& row : rows) checks_->addItem(UiText(row));
+  checks_->addItems(texts);
   checks_->scrollToBottom();
 }
 
@@ -281,6 +320,29 @@ std::string CTankWindow::AskTableFileName(const std::string& proposedName, size_
   typeIndex = static_cast<size_t>(chosen < 0 ? 0 : chosen);
   shownPath = ToUtf8(QDir::toNativeSeparators(path));
   return QFile::encodeName(path).toStdString();
+}
+
+bool CTankWindow::AskCertificateFields(tank::TankIdentity& identity) {
+  CCertificateFieldsDlg dlg(identity, this);
+  if (UserPrompts().RunDialog(dlg) != QDialog::Accepted) return false;
+  identity = dlg.Identity();
+  return true;
+}
+
+std::string CTankWindow::AskDocumentFileName(const std::string& proposedName, std::string& shownPath) {
+  const QString path =
+      UserPrompts().AskSaveFileNameOfKind(this, DocumentsFolder(), UiText(proposedName), UiText(kDocumentFileFilter));
+  if (path.isEmpty()) return {};
+  shownPath = ToUtf8(QDir::toNativeSeparators(path));
+  return QFile::encodeName(path).toStdString();
+}
+
+void CTankWindow::OfferToOpen(const std::string& text, std::function<void()> open) {
+  // The box stays open without blocking: the window may be closed before its button is pressed.
+  QPointer<CTankWindow> self(this);
+  UserPrompts().InformDoneWithAction(this, UiText(text), UiText(kOpenDocumentButton), [self, open = std::move(open)] {
+    if (self) open();
+  });
 }
 
 }  // namespace zentrel

@@ -81,6 +81,9 @@ private:
   void Inform(const std::string& text) override;
   void InformDone(const std::string& text) override;
   std::string AskTableFileName(const std::string& proposedName, size_t& typeIndex, std::string& shownPath) override;
+  bool AskCertificateFields(tank::TankIdentity& identity) override;
+  std::string AskDocumentFileName(const std::string& proposedName, std::string& shownPath) override;
+  void OfferToOpen(const std::string& text, std::function<void()> open) override;
 
   // Space and Enter as the controller takes them; true when consumed.
   bool TakeKey(const QKeyEvent& event);

@@ -42,8 +42,10 @@ ControlStyle StyleOfControl(CtlKind kind, bool enterPressesNothing) {
     case CtlKind::LabelCentre: return {L"STATIC", kStaticCommon | SS_CENTER | SS_CENTERIMAGE, 0};
     case CtlKind::LabelRight: return {L"STATIC", kStaticCommon | SS_RIGHT | SS_CENTERIMAGE, 0};
     case CtlKind::FramedLabel: return {L"STATIC", kStaticCommon | SS_CENTER | SS_CENTERIMAGE | SS_SUNKEN, 0};
-    // Status texts run to two sentences: they wrap rather than lose their ends.
+    // Status texts run to two sentences: they wrap rather than lose their ends (the template
+    // dialog draws their lines, see lines_label.h).
     case CtlKind::StatusLine: return {L"STATIC", kStaticCommon | SS_CENTER, 0};
+    case CtlKind::WrappingLabel: return {L"STATIC", kStaticCommon | SS_LEFT, 0};
     // A one-pixel edge, not the client edge's two: at the smallest window an entry has no room
     // for a line of the readable font inside the thicker one. (An entry turns WS_BORDER into
     // the client edge itself, so the thin edge is the static one.)

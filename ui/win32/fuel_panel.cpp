@@ -189,9 +189,7 @@ void CFuelPanel::OnValueLeft(int parameter) {
   if (refreshing_) return;
   const std::string text = WindowTextUtf8(boxes_[static_cast<size_t>(parameter)]);
   // A decimal comma is what a Russian keyboard gives.
-  std::string number = text;
-  std::replace(number.begin(), number.end(), ',', '.');
-  const std::optional<double> value = tank::ParseNumber(number);
+  const std::optional<double> value = ParseNumber(text, kTypedNumber);
   if (value && *value == view_.Value(parameter)) return;
   const std::string error = value ? view_.SetValue(parameter, *value)
                                   : view_.Field(parameter).label + ": введите число.";

@@ -53,6 +53,7 @@ void WeightedList::SetColumns(const ColumnSet& columns) {
   }
   columns_ = static_cast<int>(columns.titles.size());
   weights_ = columns.weights;
+  givesWay_ = columns.givesWay;
   FitColumns();
 }
 
@@ -84,15 +85,27 @@ void WeightedList::FitColumns() {
   GetClientRect(list_, &client);
   const bool barShown = (GetWindowLongW(list_, GWL_STYLE) & WS_VSCROLL) != 0;
   const int usable = client.right - (barShown ? 0 : GetSystemMetrics(SM_CXVSCROLL));
-  int firstText = 0;
+  // Each column's widest text, its title included. A list view's cell keeps about 6 px either
+  // side of its text, a header item a little more; a check box takes its own room.
+  const bool boxes = (ListView_GetExtendedListViewStyle(list_) & LVS_EX_CHECKBOXES) != 0;
+  std::vector<int> texts(static_cast<size_t>(columns_), 0);
   const int rows = ListView_GetItemCount(list_);
-  for (int r = 0; r < rows; ++r) {
-    wchar_t text[128] = {};
-    ListView_GetItemText(list_, r, 0, text, 128);
-    firstText = std::max(firstText, ListView_GetStringWidth(list_, text));
+  for (int c = 0; c < columns_; ++c) {
+    wchar_t text[512] = {};
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = text;
+    column.cchTextMax = 512;
+    if (ListView_GetColumn(list_, c, &column)) texts[static_cast<size_t>(c)] = ListView_GetStringWidth(list_, text) + 16;
+    for (int r = 0; r < rows; ++r) {
+      ListView_GetItemText(list_, r, c, text, 512);
+      const int box = c == 0 && boxes ? GetSystemMetrics(SM_CXSMICON) + 4 : 0;
+      texts[static_cast<size_t>(c)] = std::max(texts[static_cast<size_t>(c)], ListView_GetStringWidth(list_, text) + 14 + box);
+    }
   }
-  // A list view's cell keeps about 6 px either side of its text.
-  const std::vector<int> widths = HistoryListColumnWidths(usable, weights_, firstText + 14);
+  // A list view cannot wrap: the column that gives way ends its long texts with an ellipsis
+  // (a wider window shows them whole).
+  const std::vector<int> widths = HistoryListColumnWidths(usable, weights_, texts, givesWay_);
   for (int i = 0; i < static_cast<int>(widths.size()); ++i) ListView_SetColumnWidth(list_, i, widths[static_cast<size_t>(i)]);
 }
 
@@ -134,13 +147,13 @@ void SizableFrame::Add(HWND window) {
 
 void SizableFrame::OnGetMinMaxInfo(MINMAXINFO& info) const {
   if (initial_.cx == 0) return;
-  const LayoutSize minimum = MinimumTrackSize(initial_.cx, initial_.cy);
+  const LayoutSize minimum = FixedFontMinimumSize(initial_.cx, initial_.cy);
   info.ptMinTrackSize = {minimum.width, minimum.height};
 }
 
 void SizableFrame::OnWindowPosChanging(HWND window, WINDOWPOS& pos) const {
   if (initial_.cx == 0 || (pos.flags & SWP_NOSIZE) || IsIconic(window)) return;
-  const LayoutSize minimum = MinimumTrackSize(initial_.cx, initial_.cy);
+  const LayoutSize minimum = FixedFontMinimumSize(initial_.cx, initial_.cy);
   pos.cx = std::max(pos.cx, minimum.width);
   pos.cy = std::max(pos.cy, minimum.height);
 }
@@ -149,7 +162,7 @@ void SizableFrame::OnWindowPosChanging(HWND window, WINDOWPOS& pos) const {
 
 HistoryWindow::HistoryWindow(ISensorBackend& sensor)
     : ResizableDialog(kHistoryTemplate, nullptr),
-      controller_(sensor, AppSettings(), *this, HistoryFolder(), SystemUnixTime) {}
+      controller_(sensor, AppSettings(), *this, history::HistoryFolder(), history::SystemUnixTime) {}
 
 void HistoryWindow::Run(HWND owner, bool withProfile) {
   withProfile_ = withProfile;

@@ -32,12 +32,13 @@ private:
   HWND list_ = nullptr;
   int columns_ = 0;
   std::vector<int> weights_;
+  int givesWay_ = -1;
   std::vector<bool> highlighted_;
 };
 
 // Keeps a window built from a template without a sizing border sizable: the border is added,
-// the controls follow through the shared layout, and the window is kept above two thirds of its
-// designed size.
+// the controls follow through the shared layout, and the window never gets smaller than designed
+// (its fonts do not shrink with it).
 class SizableFrame {
 public:
   void Add(HWND window);

@@ -4,6 +4,7 @@
 
 #include "foundation/wide_text.h"
 #include "ui/behaviour/label_tips.h"
+#include "ui/win32/lines_label.h"
 #include "ui/win32/window_text.h"
 
 namespace zentrel::win32 {
@@ -62,7 +63,7 @@ void LabelTips::Create(HWND owner) {
   EnumChildWindows(
       owner,
       [](HWND child, LPARAM self) -> BOOL {
-        if (IsEllipsisLabel(child)) reinterpret_cast<LabelTips*>(self)->AddTool(child);
+        if (IsEllipsisLabel(child) || IsLinesLabel(child)) reinterpret_cast<LabelTips*>(self)->AddTool(child);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(this));
@@ -88,8 +89,9 @@ void LabelTips::SetGiven(HWND control, const std::string& text) {
 std::wstring LabelTips::TipOf(HWND control) const {
   const auto given = given_.find(control);
   const std::string givenTip = given == given_.end() ? std::string() : given->second;
-  const bool ellipsis = IsEllipsisLabel(control);
-  return WideFromUtf8(LabelTooltip(givenTip, WindowTextUtf8(control), !ellipsis || StaticTextFits(control)));
+  const bool fits = IsLinesLabel(control) ? LinesOfLabel(control).whole
+                                          : !IsEllipsisLabel(control) || StaticTextFits(control);
+  return WideFromUtf8(LabelTooltip(givenTip, WindowTextUtf8(control), fits));
 }
 
 bool LabelTips::OnNotify(const NMHDR& header) {

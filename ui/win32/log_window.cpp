@@ -4,10 +4,12 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 #include "foundation/wide_text.h"
+#include "ui/behaviour/document_files.h"
 #include "ui/behaviour/fuel_report_view.h"
 #include "ui/behaviour/log_view_model.h"
 #include "ui/behaviour/notice_rules.h"
@@ -37,6 +39,7 @@ enum ControlId : int {
   kIdSaveCsv,
   kIdSavePng,
   kIdSaveFuel,
+  kIdSaveFuelPage,
   kIdFuelFirst = 200,  // the fuel panel's controls from here on
 };
 
@@ -46,7 +49,8 @@ struct ButtonSpec {
 };
 // Left: the view and other logs; right: the fuel report and the four ways to save this log.
 constexpr ButtonSpec kLeftButtons[] = {{kIdShowAll, L"Весь лог"}, {kIdOpen, L"Открыть лог..."}};
-constexpr ButtonSpec kRightButtons[] = {{kIdSaveFuel, L"Отчёт о топливе..."},
+constexpr ButtonSpec kRightButtons[] = {{kIdSaveFuelPage, L"Сохранить отчёт..."},
+                                        {kIdSaveFuel, L"Отчёт о топливе..."},
                                         {kIdSaveEntries, L"Сохранить данные лога..."},
                                         {kIdSaveRaw, L"Сохранить сырые данные..."},
                                         {kIdSaveCsv, L"Сохранить CSV..."},
@@ -112,6 +116,7 @@ public:
   void ReportOwnership(bool* taken) { ownershipTaken_ = taken; }
   bool SaveAs(LogFileKind kind, const std::wstring& path);
   bool SaveFuelReportAs(const std::wstring& csvPath);
+  bool SaveFuelPageAs(const std::wstring& path) const;
   bool UseTableFile(const std::wstring& path) { return fuelPanel_.UseTableFile(path); }
 
   static CLogWindow* Of(HWND hwnd) {
@@ -128,6 +133,9 @@ private:
   HWND AddControl(const wchar_t* cls, const std::wstring& text, DWORD style, int id, DWORD exStyle = 0);
   void Layout();
   int ButtonWidth(HWND button) const;
+  int RowWidth(const std::vector<HWND>& row) const;
+  // The buttons do not fit side by side in `width`: the view's go in a row above the saves.
+  bool ButtonsInTwoRows(int width) const;
   // The smallest window that shows the table whole, the buttons side by side and a usable chart.
   POINT SmallestSize() const;
   void OnCommand(int id);
@@ -138,6 +146,8 @@ private:
   void ShowEvent(size_t row) { chart_.ShowSpan(fuel_.EventSpan(row)); }
   std::wstring AskTableFile();
   void SaveFuelReport();
+  // "Сохранить отчёт...": the report's page, then the offer to open it.
+  void SaveFuelPage();
   // The list's rows and its header, with the panel's own rows.
   int FuelHeight() const { return fuelPanel_.FixedHeight() + (kFuelRows + 2) * (lineHeight_ + 4); }
 
@@ -158,6 +168,7 @@ private:
   std::vector<HWND> rightButtons_;
   std::wstring cellText_;  // the list view keeps only a pointer to the text it is given
   bool* ownershipTaken_ = nullptr;
+  Prompts prompts_;  // the offer to open a page written, shown after the click is handled
 };
 
 HWND CLogWindow::Create(HWND owner) {
@@ -260,13 +271,24 @@ int CLogWindow::ButtonWidth(HWND button) const {
   return size.cx + lineHeight_ + 8;
 }
 
+int CLogWindow::RowWidth(const std::vector<HWND>& row) const {
+  int width = -kGap;
+  for (HWND b : row) width += ButtonWidth(b) + kGap;
+  return width;
+}
+
+bool CLogWindow::ButtonsInTwoRows(int width) const {
+  return RowWidth(leftButtons_) + 4 * kGap + RowWidth(rightButtons_) > width;
+}
+
 POINT CLogWindow::SmallestSize() const {
-  int buttons = -kGap;
-  for (const std::vector<HWND>* row : {&leftButtons_, &rightButtons_})
-    for (HWND b : *row) buttons += ButtonWidth(b) + kGap;
-  const int widest = std::max({buttons + 3 * kGap, kSmallestChartWidth + kGap + tableWidth_, fuelPanel_.SmallestWidth()});
+  // A narrow window puts the view's buttons in a row above the saves: the two rows need not fit
+  // side by side.
+  const int buttons = std::max(RowWidth(leftButtons_), RowWidth(rightButtons_));
+  const int widest = std::max({buttons, kSmallestChartWidth + kGap + tableWidth_, fuelPanel_.SmallestWidth()});
+  const int secondRow = ButtonsInTwoRows(widest) ? lineHeight_ + 12 + kGap : 0;
   RECT frame{0, 0, widest + 2 * kMargin,
-             2 * kMargin + 3 * lineHeight_ + 3 * kGap + 16 + kSmallestChartHeight + FuelHeight()};
+             2 * kMargin + 3 * lineHeight_ + 3 * kGap + 16 + kSmallestChartHeight + FuelHeight() + secondRow};
   AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
   return {frame.right - frame.left, frame.bottom - frame.top};
@@ -279,7 +301,8 @@ void CLogWindow::Layout() {
   const int buttonHeight = lineHeight_ + 12;
   MoveWindow(summary_, kMargin, kMargin, width, lineHeight_ + 2, TRUE);
   const int top = kMargin + lineHeight_ + 2 + kGap;
-  const int buttonsTop = client.bottom - kMargin - buttonHeight;
+  const int savesTop = client.bottom - kMargin - buttonHeight;
+  const int buttonsTop = ButtonsInTwoRows(width) ? savesTop - kGap - buttonHeight : savesTop;
   // The fuel report below the chart and the table, always as high.
   const int fuelHeight = FuelHeight();
   const int middleHeight = std::max(0, buttonsTop - kGap - top - fuelHeight - kGap);
@@ -301,7 +324,7 @@ void CLogWindow::Layout() {
   for (auto it = rightButtons_.rbegin(); it != rightButtons_.rend(); ++it) {
     const int w = ButtonWidth(*it);
     x -= w;
-    MoveWindow(*it, x, buttonsTop, w, buttonHeight, TRUE);
+    MoveWindow(*it, x, savesTop, w, buttonHeight, TRUE);
     x -= kGap;
   }
 }
@@ -339,6 +362,29 @@ void CLogWindow::SaveFuelReport() {
   if (path.empty()) return;
   ShowReadout();
   if (!SaveFuelReportAs(path)) Warn(hwnd_, SaveFailedMessage(Utf8FromWide(path)));
+}
+
+bool CLogWindow::SaveFuelPageAs(const std::wstring& path) const {
+  return WriteDocument(Utf8FromWide(path), Utf8FromWide(path), fuel_.PageHtml(static_cast<int64_t>(std::time(nullptr))),
+                       "Отчёт о топливе")
+      .written;
+}
+
+void CLogWindow::SaveFuelPage() {
+  DocumentSaveSteps steps;
+  steps.askFileName = [this](const std::string& name, std::string& shown) {
+    FileDialogRequest request = SaveDialog(FileFilter({L"Страница HTML (*.html)", L"*.html"}), WideFromUtf8(name));
+    request.defaultExtension = L"html";
+    shown = Utf8FromWide(AskFileName(hwnd_, request).path);
+    return shown;  // paths are UTF-8 inside the program on every platform
+  };
+  steps.inform = [this](const std::string& text) { Warn(hwnd_, text); };
+  steps.offerToOpen = [this](const std::string& text, std::function<void()> open) {
+    prompts_.InformDoneWithAction(text, kOpenDocumentButton, std::move(open));
+  };
+  steps.open = SystemDocumentOpener();
+  SaveDocument(steps, fuel_.ProposedPageName(), "Отчёт о топливе",
+               [this] { return fuel_.PageHtml(static_cast<int64_t>(std::time(nullptr))); });
 }
 
 bool CLogWindow::Query(LogWindowView& view) const {
@@ -396,6 +442,7 @@ void CLogWindow::OnCommand(int id) {
     case kIdSaveCsv: Save(LogFileKind::Csv); break;
     case kIdSavePng: Save(LogFileKind::Png); break;
     case kIdSaveFuel: SaveFuelReport(); break;
+    case kIdSaveFuelPage: SaveFuelPage(); break;
     default: break;
   }
 }
@@ -404,6 +451,7 @@ LRESULT CLogWindow::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   switch (msg) {
     case WM_NCCREATE:
       hwnd_ = hwnd;
+      prompts_.SetOwner(hwnd);
       if (ownershipTaken_) *ownershipTaken_ = true;
       ownershipTaken_ = nullptr;
       break;
@@ -445,6 +493,7 @@ LRESULT CLogWindow::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     }
     case WM_CLOSE: DestroyWindow(hwnd_); return 0;
+    case Prompts::kShowMessage: prompts_.ShowNext(); return 0;
     default: break;
   }
   return DefWindowProcW(hwnd_, msg, wParam, lParam);
@@ -497,6 +546,11 @@ bool SaveLogWindowAs(HWND window, LogFileKind kind, const std::wstring& path) {
 bool SaveFuelReportAs(HWND window, const std::wstring& csvPath) {
   CLogWindow* log = CLogWindow::Of(window);
   return log && log->SaveFuelReportAs(csvPath);
+}
+
+bool SaveFuelPageAs(HWND window, const std::wstring& path) {
+  const CLogWindow* log = CLogWindow::Of(window);
+  return log && log->SaveFuelPageAs(path);
 }
 
 bool UseFuelTableFile(HWND window, const std::wstring& path) {

@@ -48,6 +48,8 @@ bool QueryLogWindow(HWND window, LogWindowView& view);
 bool SaveLogWindowAs(HWND window, LogFileKind kind, const std::wstring& path);
 // The fuel report's CSV at `csvPath` and the chart's picture beside it (".png"), without asking.
 bool SaveFuelReportAs(HWND window, const std::wstring& csvPath);
+// The fuel report's page ("Сохранить отчёт...") at `path`, without asking or offering to open it.
+bool SaveFuelPageAs(HWND window, const std::wstring& path);
 // Takes a table file (a calibration session or a CSV table) for the fuel report, as the choice
 // "Файл таблицы..." does; false, the user told why, when it is no table.
 bool UseFuelTableFile(HWND window, const std::wstring& path);

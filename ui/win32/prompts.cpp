@@ -87,6 +87,11 @@ void Prompts::InformWithAction(const std::string& text, const std::string& actio
   Post({MessageBoxText(text), WideFromUtf8(actionText), std::move(action)});
 }
 
+void Prompts::InformDoneWithAction(const std::string& text, const std::string& actionText,
+                                   std::function<void()> action) {
+  Post({MessageBoxText(text), WideFromUtf8(actionText), std::move(action), true});
+}
+
 void Prompts::ShowNext() {
   if (waiting_.empty()) return;
   Message m = std::move(waiting_.front());
@@ -105,14 +110,14 @@ void Prompts::ShowNext() {
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
   config.dwCommonButtons = TDCBF_OK_BUTTON;
   config.pszWindowTitle = caption.c_str();
-  config.pszMainIcon = TD_WARNING_ICON;
+  config.pszMainIcon = m.success ? TD_INFORMATION_ICON : TD_WARNING_ICON;
   config.pszContent = m.text.c_str();
   config.cButtons = 1;
   config.pButtons = buttons;
   config.nDefaultButton = IDOK;
   int pressed = 0;
   if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
-    RussianMessageBox(owner_, m.text, caption, MB_OK | MB_ICONWARNING);
+    RussianMessageBox(owner_, m.text, caption, MB_OK | (m.success ? MB_ICONINFORMATION : MB_ICONWARNING));
     return;
   }
   if (pressed == kActionButton && m.action) m.action();

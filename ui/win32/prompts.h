@@ -21,6 +21,8 @@ public:
   void Inform(const std::string& text);  // the warning icon
   void InformDone(const std::string& text);  // a success: the information icon
   void InformWithAction(const std::string& text, const std::string& actionText, std::function<void()> action);
+  // A success with a button of its own (a document written: "open it"): the information icon.
+  void InformDoneWithAction(const std::string& text, const std::string& actionText, std::function<void()> action);
   void ShowNext();
   size_t Waiting() const { return waiting_.size(); }
 

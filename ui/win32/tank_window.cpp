@@ -5,8 +5,11 @@
 
 #include "foundation/wide_text.h"
 #include "tank/number_text.h"
+#include "ui/win32/file_dialog.h"
 #include "ui/win32/table_file_dialog.h"
+#include "ui/win32/template_dialog.h"
 #include "ui/win32/window_text.h"
+#include "ui/win32/wrapped_list.h"
 
 namespace zentrel::win32 {
 namespace {
@@ -155,6 +158,40 @@ bool IsEdit(HWND window) {
   return _wcsicmp(name, L"Edit") == 0;
 }
 
+// The certificate's four fields before it is written; OK takes what is typed.
+class CertificateFieldsDialog : public TemplateDialog {
+public:
+  explicit CertificateFieldsDialog(const tank::TankIdentity& identity)
+      : TemplateDialog(kCertificateFieldsTemplate), identity_(identity) {}
+  bool Run(HWND owner) { return RunModal(owner) == IDOK; }
+  const tank::TankIdentity& Identity() const { return identity_; }
+
+private:
+  static constexpr std::pair<int, std::string tank::TankIdentity::*> kFields[] = {
+      {kIdCertVehicle, &tank::TankIdentity::vehicle},
+      {kIdCertTank, &tank::TankIdentity::tankName},
+      {kIdCertTechnician, &tank::TankIdentity::technician},
+      {kIdCertCustomer, &tank::TankIdentity::customer}};
+
+  void OnInitDialog() override {
+    for (const auto& [id, field] : kFields) SetWindowTextUtf8(Item(id), identity_.*field);
+  }
+  bool OnCommand(int id, int, HWND) override {
+    if (id == kIdOk) {
+      for (const auto& [field, member] : kFields) identity_.*member = WindowTextUtf8(Item(field));
+      EndDialog(Hwnd(), IDOK);
+      return true;
+    }
+    if (id == kIdCancel) {
+      EndDialog(Hwnd(), IDCANCEL);
+      return true;
+    }
+    return false;
+  }
+
+  tank::TankIdentity identity_;
+};
+
 }  // namespace
 
 TankWindow::TankWindow(ISensorBackend& sensor, TankWindowOptions options)
@@ -181,7 +218,8 @@ CustomControl TankWindow::CustomControlOf(int id) const {
     case kIdTankPoints:
       return {L"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case kIdTankChecks:
-      return {L"LISTBOX", LBS_NOINTEGRALHEIGHT | LBS_NOSEL | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE};
+      // A finding is one long sentence: its row wraps to show it whole.
+      return {L"LISTBOX", kWrappedListStyle, WS_EX_CLIENTEDGE};
     default:
       return {};
   }
@@ -196,7 +234,8 @@ void TankWindow::OnInitDialog() {
   prompts_.SetOwner(hwnd);
   RECT window{};
   GetWindowRect(hwnd, &window);
-  const LayoutSize minimum = MinimumTrackSize(window.right - window.left, window.bottom - window.top);
+  // Its font does not shrink: never smaller than designed (at two thirds its texts were cut).
+  const LayoutSize minimum = FixedFontMinimumSize(window.right - window.left, window.bottom - window.top);
   minimum_ = {minimum.width, minimum.height};
   SetWindowLongW(hwnd, GWL_STYLE, GetWindowLongW(hwnd, GWL_STYLE) | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
   SetWindowLongW(hwnd, GWL_EXSTYLE, (GetWindowLongW(hwnd, GWL_EXSTYLE) & ~WS_EX_DLGMODALFRAME) | WS_EX_APPWINDOW);
@@ -234,6 +273,7 @@ bool TankWindow::OnCommand(int id, int code, HWND) {
     case kIdTankRedo: controller_->OnRedoLast(); return true;
     case kIdTankCorrect: controller_->OnCorrectLitres(); return true;
     case kIdTankExport: controller_->OnExport(); return true;
+    case kIdTankCertificate: controller_->OnCertificate(); return true;
     case kIdTankDemoPour: controller_->OnDemoPour(); return true;
     case kIdTankClose: Close(); return true;
     default: return false;
@@ -252,6 +292,16 @@ INT_PTR TankWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& hand
       Close();
       handled = true;
       return 0;
+    case WM_MEASUREITEM:
+      if (wParam != kIdTankChecks) break;
+      MeasureWrappedRow(Item(kIdTankChecks), *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+      handled = true;
+      return TRUE;
+    case WM_DRAWITEM:
+      if (wParam != kIdTankChecks) break;
+      DrawWrappedRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      handled = true;
+      return TRUE;
     case WM_TIMER:
       if (wParam == kCueTimer) {
         KillTimer(Hwnd(), kCueTimer);
@@ -316,25 +366,13 @@ void TankWindow::ShowPoints(const std::vector<std::string>& rows, std::optional<
 }
 
 void TankWindow::ShowChecks(const std::vector<std::string>& rows) {
-  HWND list = Item(kIdTankChecks);
-  if (SendMessageW(list, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(rows.size())) return;
-  SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  // A finding is one long sentence: the list scrolls sideways to show its end.
-  HDC dc = GetDC(list);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
-  LONG widest = 0;
-  for (const std::string& row : rows) {
-    const std::wstring text = WideFromUtf8(row);
-    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    widest = std::max(widest, size.cx);
-  }
-  SelectObject(dc, old);
-  ReleaseDC(list, dc);
-  SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
-  if (!rows.empty()) SendMessageW(list, LB_SETTOPINDEX, rows.size() - 1, 0);
+  // Refilled only when a finding changed: every refresh would scroll the list back down.
+  if (rows == checks_) return;
+  checks_ = rows;
+  FillWrappedList(Item(kIdTankChecks), rows);
 }
+
+void TankWindow::OnLayoutChanged() { RefitWrappedRows(Item(kIdTankChecks)); }
 
 void TankWindow::ShowCharts(const TankChartData& data) {
   chart_ = data;
@@ -357,6 +395,27 @@ std::string TankWindow::AskTableFileName(const std::string& proposedName, size_t
   if (path.empty()) return {};
   shownPath = Utf8FromWide(path);
   return shownPath;  // paths are UTF-8 inside the program on every platform
+}
+
+bool TankWindow::AskCertificateFields(tank::TankIdentity& identity) {
+  CertificateFieldsDialog dialog(identity);
+  if (!dialog.Run(Hwnd())) return false;
+  identity = dialog.Identity();
+  return true;
+}
+
+std::string TankWindow::AskDocumentFileName(const std::string& proposedName, std::string& shownPath) {
+  FileDialogRequest request = SaveDialog(FileFilter({L"Страница HTML (*.html)", L"*.html"}), WideFromUtf8(proposedName));
+  request.defaultExtension = L"html";
+  const std::wstring path = AskFileName(Hwnd(), request).path;
+  if (path.empty()) return {};
+  shownPath = Utf8FromWide(path);
+  return shownPath;  // paths are UTF-8 inside the program on every platform
+}
+
+// Shown from this window's own queue, so the box and its action go with the window.
+void TankWindow::OfferToOpen(const std::string& text, std::function<void()> open) {
+  prompts_.InformDoneWithAction(text, kOpenDocumentButton, std::move(open));
 }
 
 }  // namespace zentrel::win32

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/behaviour/tank_window_controller.h"
 #include "ui/win32/prompts.h"
@@ -32,6 +33,8 @@ protected:
   void OnInitDialog() override;
   bool OnCommand(int id, int code, HWND control) override;
   INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
+  // The checks' rows wrap anew at the list's new width.
+  void OnLayoutChanged() override;
 
 private:
   // ITankWindowView.
@@ -46,12 +49,16 @@ private:
   void Inform(const std::string& text) override;
   void InformDone(const std::string& text) override;
   std::string AskTableFileName(const std::string& proposedName, size_t& typeIndex, std::string& shownPath) override;
+  bool AskCertificateFields(tank::TankIdentity& identity) override;
+  std::string AskDocumentFileName(const std::string& proposedName, std::string& shownPath) override;
+  void OfferToOpen(const std::string& text, std::function<void()> open) override;
 
   void Close();
 
   std::unique_ptr<TankWindowController> controller_;
   Prompts prompts_;
   TankChartData chart_;
+  std::vector<std::string> checks_;  // as the checks list shows them
   HBRUSH cueBrush_ = nullptr;
   bool cueShown_ = false;
   SIZE minimum_{};

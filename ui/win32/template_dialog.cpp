@@ -1,5 +1,6 @@
 #include "ui/win32/template_dialog.h"
 
+#include "ui/win32/lines_label.h"
 #include "ui/win32/window_text.h"
 
 namespace zentrel::win32 {
@@ -44,6 +45,10 @@ INT_PTR CALLBACK TemplateDialog::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     auto* self = reinterpret_cast<TemplateDialog*>(lParam);
     SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
     self->hwnd_ = hwnd;
+    for (const CtlTemplate& c : self->tpl_.controls) {
+      if (c.id != kStaticId && (c.kind == CtlKind::StatusLine || c.kind == CtlKind::WrappingLabel))
+        MakeLinesLabel(GetDlgItem(hwnd, c.id));
+    }
     self->OnInitDialog();
     return TRUE;
   }
