@@ -123,7 +123,8 @@ TEST_F(FuelReportAgreement, TheOptionsHaveTheWindowsLimits) {
   const std::pair<std::string, int> fields[] = {
       {"--rise", CFuelReportView::MaxRise}, {"--join", CFuelReportView::Join}, {"--settle", CFuelReportView::Settle}};
   ASSERT_EQ(FuelMinutesOptions().size(), std::size(fields));
-  for (const auto& [name, field] : fields) {
+  for (const auto& [fieldName, field] : fields) {
+    const std::string& name = fieldName;  // a plain name: lambdas cannot capture a structured binding everywhere
     const auto option = std::find_if(FuelMinutesOptions().begin(), FuelMinutesOptions().end(),
                                      [&](const FuelMinutesOption& m) { return name == m.name; });
     ASSERT_NE(option, FuelMinutesOptions().end()) << name;

@@ -139,8 +139,17 @@ TEST(BufferTest, ResizeKeepsBytes) {
   EXPECT_EQ(buffer.Size(), 0u);
 }
 
-TEST(BufferTest, FailedGrowthKeepsOldBlock) {
+// g++ says it builds with the address sanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZENTREL_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZENTREL_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(BufferTest, FailedGrowthKeepsOldBlock) {
+#if defined(ZENTREL_TEST_UNDER_ASAN)
   GTEST_SKIP() << "the address sanitizer aborts on an impossible allocation";
 #endif
   TBuffer buffer(8);
