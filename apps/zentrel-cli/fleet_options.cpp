@@ -6,7 +6,7 @@
 #include "foundation/wide_text.h"
 
 #include <filesystem>
-#include <set>
+#include <iterator>
 
 #include "foundation/file.h"
 #include "foundation/number_text.h"
@@ -14,9 +14,34 @@
 namespace zentrel::cli {
 namespace {
 
-const std::set<Command> kFleetOperations = {Command::Read,     Command::Table,    Command::Log,
-                                            Command::SetMode,  Command::SetTimes, Command::CheckPassword,
-                                            Command::Backup,   Command::Diff,     Command::Restore};
+// What a fleet runs, in the words its jobs are given (a profile's two by their fleet names).
+struct FleetOperation {
+  const char* word;
+  Command command;
+};
+constexpr FleetOperation kFleetOperations[] = {
+    {"read", Command::Read},           {"table", Command::Table},         {"log", Command::Log},
+    {"set-mode", Command::SetMode},    {"set-times", Command::SetTimes},  {"check-password", Command::CheckPassword},
+    {"backup", Command::Backup},       {"check-profile", Command::Diff},  {"apply-profile", Command::Restore},
+};
+
+bool IsFleetOperation(Command command) {
+  for (const FleetOperation& op : kFleetOperations) {
+    if (op.command == command) return true;
+  }
+  return false;
+}
+
+// "read, table, ... or apply-profile" (with `lastJoin` " or ") for the messages.
+std::string FleetOperationList(const char* lastJoin) {
+  std::string list;
+  const size_t count = std::size(kFleetOperations);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? lastJoin : ", ";
+    list += kFleetOperations[i].word;
+  }
+  return list;
+}
 
 // Each job runs in its own folder: a profile named relative to where the fleet started must be
 // found from there.
@@ -143,10 +168,7 @@ std::string TakeFleetWords(const std::vector<std::string>& a, FleetOptions& f) {
 
 // What a fleet cannot run of a parsed operation, or "".
 std::string OperationError(const Options& op) {
-  if (!kFleetOperations.count(op.command)) {
-    return "a fleet runs read, table, log, set-mode, set-times, check-password, backup, check-profile or "
-           "apply-profile";
-  }
+  if (!IsFleetOperation(op.command)) return "a fleet runs " + FleetOperationList(" or ");
   if (op.command == Command::Diff && op.files.size() != 1) return "check-profile takes one profile (or snapshot) file";
   if (op.command == Command::Restore && !op.yes && !op.dryRun) {
     return "apply-profile in a fleet needs --yes (or --dry-run): no one is there to answer";
@@ -168,8 +190,9 @@ std::string OperationError(const Options& op) {
 }  // namespace
 
 std::vector<std::string> FleetOperationWords() {
-  return {"read",           "table",  "log",           "set-mode",     "set-times",
-          "check-password", "backup", "check-profile", "apply-profile"};
+  std::vector<std::string> words;
+  for (const FleetOperation& op : kFleetOperations) words.push_back(op.word);
+  return words;
 }
 
 FleetParse ParseFleetOptions(const Options& global) {
@@ -181,8 +204,7 @@ FleetParse ParseFleetOptions(const Options& global) {
   if (f.jobsFile.empty()) return r.error = "fleet needs the jobs file (JOBS.csv)", r;
   if (f.outDir.empty()) return r.error = "fleet needs --out DIR", r;
   if (f.operation.empty()) {
-    return r.error = "fleet needs an operation (read, table, log, set-mode, set-times, check-password, backup, "
-                     "check-profile, apply-profile)", r;
+    return r.error = "fleet needs an operation (" + FleetOperationList(", ") + ")", r;
   }
   ParseResult op = ParseArguments(f.operation);
   if (!op.error.empty()) return r.error = op.error, r;
