@@ -19,31 +19,13 @@
 #include "ui/behaviour/fuel_report_view.h"
 #include "ui/win32/log_window.h"
 #include "window_fixture.h"
+#include "tests/ui_behaviour/refuel_drain_log.h"
 
 namespace zentrel::win32 {
 namespace {
 
-constexpr uint32_t kStep = 120;
-
 // Two hours at 1000 units, a refuel to 3000, two hours, a drain to 2500, two hours.
-LogViewData StoryLog(tank::CalibrationTable table) {
-  std::vector<uint32_t> values(60, 1000);
-  values.push_back(2000);
-  values.insert(values.end(), 60, 3000);
-  values.push_back(2750);
-  values.insert(values.end(), 60, 2500);
-  LogViewData d;
-  d.validity = kLogValid;
-  d.log.valid = true;
-  d.log.utcTime = 473385600;
-  d.log.sensorTime = 1000000;
-  for (size_t i = values.size(); i-- > 0;)
-    d.log.entries.push_back({static_cast<uint32_t>(d.log.sensorTime - (values.size() - 1 - i) * kStep), values[i]});
-  d.sensorId = "E123456";
-  d.stationId = 7;
-  d.sensorTable = std::move(table);
-  return d;
-}
+LogViewData StoryLog(tank::CalibrationTable table) { return zentrel::testing::RefuelDrainLog(60, std::move(table)); }
 
 const tank::CalibrationTable kTenUnitsALitre{{0, 0}, {4000, 400}};
 

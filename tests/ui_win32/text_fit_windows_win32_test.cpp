@@ -16,6 +16,7 @@
 #include "ui/behaviour/tank_window_template.h"
 #include "ui/win32/log_window.h"
 #include "ui/win32/tank_window.h"
+#include "tests/ui_behaviour/refuel_drain_log.h"
 
 namespace zentrel::win32::test {
 namespace {
@@ -48,22 +49,8 @@ protected:
 
 // Two days of two-minute levels with a refuel and a drain, in litres through the sensor's table.
 LogViewData RefuelLog() {
-  std::vector<uint32_t> values(700, 1000);
-  values.push_back(2000);
-  values.insert(values.end(), 700, 3000);
-  values.push_back(2750);
-  values.insert(values.end(), 700, 2500);
-  LogViewData d;
-  d.validity = kLogValid;
-  d.log.valid = true;
-  d.log.utcTime = 473385600;
-  d.log.sensorTime = 1000000;
-  for (size_t i = values.size(); i-- > 0;)
-    d.log.entries.push_back({static_cast<uint32_t>(d.log.sensorTime - (values.size() - 1 - i) * 120), values[i]});
+  LogViewData d = zentrel::testing::RefuelDrainLog(700, tank::CalibrationTable{{0, 0}, {4000, 400}});
   d.raw = "raw\r";
-  d.sensorId = "E123456";
-  d.stationId = 7;
-  d.sensorTable = tank::CalibrationTable{{0, 0}, {4000, 400}};
   return d;
 }
 
